@@ -1,0 +1,114 @@
+// Process entry: banner, MP3 path, window, start-up order, and the event loop.
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/audio_bridge.h"
+#include "app/phase.h"
+#include "common/globals.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+const char* const kDefaultTrack = "velquor.mp3";
+
+// freeglut's own fatal errors (no display, no visual) end the process; say so plainly.
+void reportToolkitError(const char* format, va_list args) {
+    std::fprintf(stderr, "Error: ");
+    std::vfprintf(stderr, format, args);
+    std::fprintf(stderr, "\n");
+    std::exit(1);
+}
+
+void printBanner() {
+    std::printf("🎵 Tavorine Visualizer\n");
+    std::printf("%s\n", std::string(39, '=').c_str());
+}
+
+void printHelp() {
+    std::printf("\nControls:\n");
+    std::printf("  SPACE - Play/Pause audio\n");
+    std::printf("  S     - Stop audio\n");
+    std::printf("  R     - Restart audio\n");
+    std::printf("  I     - Show audio info\n");
+    std::printf("  H     - Show help\n");
+    std::printf("  ESC   - Exit\n\n");
+}
+
+void buildVisualizer() {
+    initPixels();
+    initGameOfLife();
+    initLayers();
+    initSnowParticles();
+    initBuffers();
+    initSnowBuffers();
+    initGolBlockIndices();
+    updateProjection();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Lines reach a pipe or a log file as they are printed, not at exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    printBanner();
+    std::string mp3Path;
+    if (argc < 2) {
+        mp3Path = kDefaultTrack;
+        std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
+    } else {
+        mp3Path = argv[1];
+        std::printf("MP3 file specified: %s\n", mp3Path.c_str());
+    }
+
+    glutInitErrorFunc(reportToolkitError);
+    glutInit(&argc, argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+
+    windowWidth = 800;
+    windowHeight = 500;
+    glutInitWindowSize(windowWidth, windowHeight);
+    glutCreateWindow("Tavorine");
+    glutFullScreen();
+
+    GLenum glewStatus = glewInit();
+    if (glewStatus != GLEW_OK) {
+        std::printf("GLEW init failed: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+        return 1;
+    }
+    glGetError();  // GLEW's probing can leave an error flag that is not ours
+
+    if (!initShaders()) {
+        std::printf("Shader initialization failed\n");
+        return 1;
+    }
+
+    std::printf("Initializing audio system...\n");
+    if (!initAudio(mp3Path)) {
+        std::printf("Audio initialization failed, continuing without audio\n");
+    } else {
+        startAudioPlayback();
+    }
+
+    buildVisualizer();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    printHelp();
+
+    glutDisplayFunc(display);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(keyboard);
+    glutTimerFunc(0, update, 0);
+    std::atexit(cleanupAudio);
+    glutMainLoop();
+
+    // The window was closed: the user wants the program to end.
+    std::printf("Rubik's Cube Program start\n");
+    cleanupAudio();
+    return 0;
+}

@@ -1,0 +1,12 @@
+// What the rest of the program uses of the cube demo (the second phase).
+#pragma once
+
+bool initShadersRubik();   // cube and mirror-floor programs
+bool initBuffersRubik();   // piece mesh, then the 26 pieces
+bool initMirrorFloor();    // floor geometry
+void displayRubik();
+void keyboardRubik(unsigned char key, int x, int y);
+void specialKeyboard(int key, int x, int y);
+void updateRubik(int value);
+void startAutomaticShuffle();
+void cleanup();

@@ -1,0 +1,17 @@
+// Quarter turns of one layer, animated over 32 ticks, with a FIFO of waiting turns.
+#pragma once
+
+#include <cstdint>
+#include <queue>
+
+struct RotationAnimation {
+    int32_t layer;   // -1, 0, +1
+    int32_t axis;    // 0 x, 1 y, 2 z
+    bool clockwise;  // +90 degrees about the positive axis
+};
+
+extern bool isAnimating;
+extern std::queue<RotationAnimation> animationQueue;
+
+void startLayerRotation(int axis, int layer, bool clockwise);
+void updateAnimation(float dt);

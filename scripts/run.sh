@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds Tavorine and starts it: with no argument on the bundled track, else on your MP3.
+set -euo pipefail
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$repo/scripts/install-deps.sh"
+cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build "$repo/build" --target tavorine velquor_track -j "$(nproc)"
+if [[ $# -eq 0 ]]; then
+    cd "$repo/build"   # the default track, velquor.mp3, is looked up here
+    exec ./tavorine
+fi
+exec "$repo/build/tavorine" "$@"

@@ -1,0 +1,105 @@
+// The real program under Xvfb: start-up messages, its window, and how it ends.
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tests/support/process.h"
+
+namespace {
+
+const std::string kBinary = TAVORINE_BINARY;
+
+// Window id of the top-level window titled exactly "Tavorine", or "" when there is none.
+std::string findWindow(double timeoutSeconds) {
+    for (int tries = 0; tries < timeoutSeconds * 5; ++tries) {
+        int code = 0;
+        std::string id = shellOutput("xdotool search --name '^Tavorine$' 2>/dev/null | head -n1", &code);
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        if (!id.empty()) return id;
+        shellOutput("sleep 0.2");
+    }
+    return "";
+}
+
+// (width, height) of the window as X reports it.
+std::pair<int, int> windowSize(const std::string& id) {
+    std::istringstream geometry(shellOutput("xdotool getwindowgeometry --shell " + id));
+    int width = -1, height = -1;
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+    }
+    return {width, height};
+}
+
+std::pair<int, int> screenSize() {
+    std::istringstream info(shellOutput("xdpyinfo | grep dimensions"));
+    std::string word, size;
+    info >> word >> size;  // "dimensions:" "1280x800"
+    const auto x = size.find('x');
+    return {std::stoi(size.substr(0, x)), std::stoi(size.substr(x + 1))};
+}
+
+TEST(Program, OpensAFullScreenWindowTitledTavorineAndQuitsOnEscape) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    RunningProcess program({kBinary, "/nonexistent/song.mp3"});
+    ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
+    const std::string output = program.output();
+    EXPECT_EQ(output.rfind("🎵 Tavorine Visualizer\n" + std::string(39, '=') + "\n", 0), 0u) << output;
+    EXPECT_NE(output.find("MP3 file specified: /nonexistent/song.mp3\n"), std::string::npos);
+    EXPECT_NE(output.find("Initializing audio system...\n"), std::string::npos);
+    EXPECT_NE(output.find("Audio initialization failed, continuing without audio\n"),
+              std::string::npos);
+    EXPECT_NE(output.find("\nControls:\n  SPACE - Play/Pause audio\n"), std::string::npos);
+
+    const std::string window = findWindow(10);
+    ASSERT_FALSE(window.empty()) << "no window titled Tavorine";
+    shellOutput("sleep 1");  // full screen is applied once the window is mapped
+    EXPECT_EQ(windowSize(window), screenSize());
+
+    shellOutput("xdotool windowfocus --sync " + window + " key Escape");
+    ProcessResult result = program.finish(20);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("ESC pressed - exiting program"), std::string::npos);
+}
+
+TEST(Program, WithoutArgumentTriesTheBundledTrack) {
+    RunningProcess program({kBinary}, {{}, {}, "/tmp"});
+    ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
+    EXPECT_NE(program.output().find("No MP3 file specified, trying default: velquor.mp3\n"),
+              std::string::npos);
+}
+
+TEST(Program, WithoutADisplayExitsWithOneClearLineAndCode1) {
+    for (const char* display : {"", ":99999"}) {
+        ProcessOptions options;
+        if (*display) {
+            options.env = {std::string("DISPLAY=") + display};
+        } else {
+            options.unsetEnv = {"DISPLAY"};
+        }
+        ProcessResult result = runProcess({kBinary, "song.mp3"}, 20, options);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signal, 0) << "no crash or core dump";
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("Error: "), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("display"), std::string::npos) << result.output;
+    }
+}
+
+TEST(Program, ClosingTheWindowEndsTheProgramThroughItsSecondPath) {
+    RunningProcess program({kBinary, "/nonexistent/song.mp3"});
+    ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
+    const std::string window = findWindow(10);
+    ASSERT_FALSE(window.empty());
+    shellOutput("xdotool windowclose " + window);
+    ProcessResult result = program.finish(20);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Rubik's Cube Program start\n"), std::string::npos) << result.output;
+}
+
+}  // namespace

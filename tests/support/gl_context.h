@@ -1,0 +1,17 @@
+// A real GL context for tests: one hidden toolkit window per test process.
+#pragma once
+
+#include <GL/glew.h>
+#include <vector>
+
+// Creates the window and loads GL entry points on first use; later calls do nothing.
+// Fails the calling test (ASSERT-style) when no display is reachable.
+void ensureGlContext(int width = 800, int height = 500);
+
+// Reads the back buffer's RGB pixels, bottom row first.
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* at(int x, int y) const { return &rgb[(y * width + x) * 3]; }
+};
+RgbImage readFramebuffer(int width, int height);

@@ -1,0 +1,88 @@
+// The grid's vertex buffer as the GL holds it.
+
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "tests/support/gl_context.h"
+#include "visualizer/grid_buffers.h"
+#include "visualizer/pixel_grid.h"
+
+namespace {
+
+class GridBuffer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ensureGlContext();
+        initPixels();
+        initBuffers();
+    }
+    static VertexData vertexAt(int index) {
+        VertexData v{};
+        glBindBuffer(GL_ARRAY_BUFFER, VBO);
+        glGetBufferSubData(GL_ARRAY_BUFFER, index * sizeof(VertexData), sizeof v, &v);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return v;
+    }
+};
+
+TEST_F(GridBuffer, Holds256000VerticesOf32Bytes) {
+    GLint size = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, VBO);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(size, 8192000);
+}
+
+TEST_F(GridBuffer, FirstAndLastVerticesSitWhereThePixelsAre) {
+    const VertexData first = vertexAt(0);
+    EXPECT_EQ(first.position[0], 0.0f);
+    EXPECT_EQ(first.position[1], 1.0f);
+    EXPECT_EQ(first.position[2], 0.0f);
+    EXPECT_EQ(first.index, 0.0f);
+    EXPECT_EQ(first.color[0], pixels[0].color[0]);
+    EXPECT_EQ(first.brightness, pixels[0].brightness);
+
+    const VertexData last = vertexAt(255999);
+    EXPECT_EQ(last.position[0], 319.0f);
+    EXPECT_EQ(last.position[1], 199.0f);
+    EXPECT_EQ(last.index, 63999.0f);
+    EXPECT_EQ(last.brightness, pixels[63999].brightness);
+}
+
+TEST_F(GridBuffer, CornersRunClockwiseFromTopLeft) {
+    const int pixel = 5 * 320 + 7;  // x 7, y 5
+    const float expected[4][2] = {{7, 6}, {8, 6}, {8, 5}, {7, 5}};
+    for (int corner = 0; corner < 4; ++corner) {
+        const VertexData v = vertexAt(4 * pixel + corner);
+        EXPECT_EQ(v.position[0], expected[corner][0]) << corner;
+        EXPECT_EQ(v.position[1], expected[corner][1]) << corner;
+        EXPECT_EQ(v.index, static_cast<float>(pixel));
+    }
+}
+
+TEST_F(GridBuffer, AttributeLayoutIsRecordedInTheVertexArray) {
+    glBindVertexArray(VAO);
+    struct Attribute { GLuint location; GLint components; GLintptr offset; };
+    for (Attribute a : {Attribute{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}) {
+        GLint enabled = 0, size = 0, stride = 0, type = 0, normalized = 1, buffer = 0;
+        void* pointer = nullptr;
+        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        glGetVertexAttribPointerv(a.location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        EXPECT_EQ(enabled, GL_TRUE) << a.location;
+        EXPECT_EQ(size, a.components) << a.location;
+        EXPECT_EQ(stride, 32) << a.location;
+        EXPECT_EQ(type, GL_FLOAT) << a.location;
+        EXPECT_EQ(normalized, GL_FALSE) << a.location;
+        EXPECT_EQ(static_cast<GLuint>(buffer), VBO) << a.location;
+        EXPECT_EQ(reinterpret_cast<GLintptr>(pointer), a.offset) << a.location;
+    }
+    glBindVertexArray(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
