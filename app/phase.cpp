@@ -12,6 +12,7 @@
 #include "visualizer/visualizer.h"
 
 void update(int) {
+    if (glutGetWindow() == 0) return;  // the window was closed; the event loop is ending
     globalTime += 0.016f;
     if (glutGet(GLUT_ELAPSED_TIME) / 1000.0 >= PHASE_SWITCH_SECONDS) {
         switchToCubeDemo();

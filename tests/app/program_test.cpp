@@ -6,22 +6,11 @@
 #include <string>
 
 #include "tests/support/process.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
 const std::string kBinary = TAVORINE_BINARY;
-
-// Window id of the top-level window titled exactly "Tavorine", or "" when there is none.
-std::string findWindow(double timeoutSeconds) {
-    for (int tries = 0; tries < timeoutSeconds * 5; ++tries) {
-        int code = 0;
-        std::string id = shellOutput("xdotool search --name '^Tavorine$' 2>/dev/null | head -n1", &code);
-        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-        if (!id.empty()) return id;
-        shellOutput("sleep 0.2");
-    }
-    return "";
-}
 
 // (width, height) of the window as X reports it.
 std::pair<int, int> windowSize(const std::string& id) {
@@ -54,7 +43,7 @@ TEST(Program, OpensAFullScreenWindowTitledTavorineAndQuitsOnEscape) {
               std::string::npos);
     EXPECT_NE(output.find("\nControls:\n  SPACE - Play/Pause audio\n"), std::string::npos);
 
-    const std::string window = findWindow(10);
+    const std::string window = findProgramWindow(program.pid(), "Tavorine", 10);
     ASSERT_FALSE(window.empty()) << "no window titled Tavorine";
     shellOutput("sleep 1");  // full screen is applied once the window is mapped
     EXPECT_EQ(windowSize(window), screenSize());
@@ -93,9 +82,9 @@ TEST(Program, WithoutADisplayExitsWithOneClearLineAndCode1) {
 TEST(Program, ClosingTheWindowEndsTheProgramThroughItsSecondPath) {
     RunningProcess program({kBinary, "/nonexistent/song.mp3"});
     ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
-    const std::string window = findWindow(10);
+    const std::string window = findProgramWindow(program.pid(), "Tavorine", 10);
     ASSERT_FALSE(window.empty());
-    shellOutput("xdotool windowclose " + window);
+    ASSERT_TRUE(requestWindowClose(window));
     ProcessResult result = program.finish(20);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.output;

@@ -15,10 +15,11 @@ void main() { gl_Position = vec4(aPos, 1.0); }
 const char* const kBadVertex = R"glsl(#version 330 core
 void main() { gl_Position = undefinedThing; }
 )glsl";
-const char* const kFragmentNeedingInput = R"glsl(#version 330 core
-in vec3 Color;
+// Compiles alone, but nothing defines the function it calls.
+const char* const kFragmentWithUnresolvedCall = R"glsl(#version 330 core
 out vec4 FragColor;
-void main() { FragColor = vec4(Color, 1.0); }
+vec3 paletteColour(float t);
+void main() { FragColor = vec4(paletteColour(0.5), 1.0); }
 )glsl";
 
 TEST(GlProgram, CompilesAGoodStageWithAnEmptyLog) {
@@ -41,12 +42,12 @@ TEST(GlProgram, ReportsACompileErrorWithTheDriverLog) {
     glDeleteShader(shader);
 }
 
-TEST(GlProgram, ReportsALinkErrorWhenStagesDisagree) {
+TEST(GlProgram, ReportsALinkErrorForAnUnresolvedFunction) {
     ensureGlContext();
     GLuint vertex = 0, fragment = 0;
     std::string log;
     ASSERT_TRUE(compileShaderStage(GL_VERTEX_SHADER, kGoodVertex, vertex, log));
-    ASSERT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, kFragmentNeedingInput, fragment, log));
+    ASSERT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, kFragmentWithUnresolvedCall, fragment, log));
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);

@@ -1,0 +1,12 @@
+// Talking to the program's window the way a window manager would.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// Id of the window titled exactly `title` that belongs to process `pid` (as xdotool prints
+// it), or "" when none appeared within the time.
+std::string findProgramWindow(pid_t pid, const std::string& title, double timeoutSeconds);
+
+// Asks the window to close (WM_DELETE_WINDOW), like a window manager's close button.
+bool requestWindowClose(const std::string& windowId);
