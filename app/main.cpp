@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <malloc.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,10 @@ void buildVisualizer() {
 int main(int argc, char** argv) {
     // Lines reach a pipe or a log file as they are printed, not at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The software renderer allocates and frees large buffers every frame; keeping them in
+    // the heap instead of handing them back to the system saves thousands of page faults.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     printBanner();
     std::string mp3Path;
     if (argc < 2) {
