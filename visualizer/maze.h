@@ -2,6 +2,7 @@
 #pragma once
 
 #include <GL/glew.h>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,7 @@ enum Direction { NORTH = 0, EAST = 1, SOUTH = 2, WEST = 3 };  // y - 1, x + 1, y
 
 struct MazeCell {
     bool visited = false;
-    bool active = false;   // drawn: visited, or one of the five seed boxes
+    bool active = false;  // drawn: visited, or one of the five seed boxes
     float visitTime = 0.0f;
     bool walls[4] = {true, true, true, true};  // wall k faces the neighbour in direction k
 };
@@ -26,9 +27,16 @@ extern GLuint mazeVAO;
 extern GLuint mazeVBO;
 extern GLuint mazeShaderProgram;
 
+using MazePath = std::vector<std::pair<int, int>>;  // the walk from (20, 12) to its head
+
 bool initMazeShader();
-void initMazeBackground();
-void updateMazeBackground();
+void initMazeBackground();    // plantMazeSeeds, then createMazeBuffers
+void plantMazeSeeds();        // 1000 cells; five seed boxes drawn with rand()
+void createMazeBuffers();     // mazeVAO and its 320000-byte mazeVBO
+void updateMazeBackground();  // five walk steps with the walk's own path and engine
+// Up to `steps` steps of the growth walk; (re)starts at (20, 12) when `path` is empty.
+void advanceMazeWalk(MazePath& path, std::mt19937& rng, int steps);
+void buildMazeLines();  // mazeLines from the lattice: two vertices per standing wall
 void drawMazeBackground();
 Direction getDirection(std::pair<int, int> from, std::pair<int, int> to);
 bool isTurn(Direction a, Direction b);
