@@ -8,7 +8,7 @@ struct PongPaddle {
     glm::vec3 position;  // centre of the box
     glm::vec3 size;      // full extent: thickness, height, depth
     glm::vec3 color;
-    float speed;         // a key press moves the paddle 0.2 * speed
+    float speed;  // a key press moves the paddle 0.2 * speed
 };
 
 extern bool pongMode;
@@ -22,5 +22,8 @@ void initPongGame();
 void resetPongBall();
 void updatePongGame(float dt);
 void checkPongCollisions();
-void drawPongPaddle(const PongPaddle& paddle);
+void drawPongPaddle(const PongPaddle& paddle);  // with the cube program's view and lights set
 void drawPongPaddles();
+
+// Height a paddle eases towards for a music intensity (0..1; above 0.5 leaves the court).
+float musicPaddleTarget(const PongPaddle& paddle, float intensity);

@@ -1,0 +1,178 @@
+// The cube demo's keys: layer turns, cycle and physics triggers, camera nudges, paddles.
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/globals.h"
+#include "cube/cube.h"
+#include "cube/cube_model.h"
+#include "cube/cycle.h"
+#include "cube/layer_turns.h"
+#include "cube/physics.h"
+#include "cube/pong.h"
+#include "cube/rendering.h"
+#include "cube/restoration.h"
+
+namespace {
+
+constexpr unsigned char kEscape = 27;
+constexpr float kPaddleStepShare = 0.2f;  // of the paddle's speed per key press
+constexpr float kCourtBottom = -2.0f;
+constexpr float kCourtTop = 7.0f;
+
+// Digits turn clockwise, the shifted digits of a US layout turn back; index = digit - 1.
+const char kClockwiseKeys[] = "123456789";
+const char kCounterClockwiseKeys[] = "!@#$%^&*(";
+
+// Returns true when the key is a layer-turn key (handled or refused).
+bool turnLayerForKey(unsigned char key) {
+    if (key == 0) return false;
+    const char* clockwise = std::strchr(kClockwiseKeys, key);
+    const char* counter = std::strchr(kCounterClockwiseKeys, key);
+    if (clockwise == nullptr && counter == nullptr) return false;
+    if (physicsActive || restorationPhase) return true;  // no turn, not even queued
+    const int index =
+        clockwise != nullptr ? clockwise - kClockwiseKeys : counter - kCounterClockwiseKeys;
+    startLayerRotation(index / 3, 1 - index % 3, clockwise != nullptr);
+    return true;
+}
+
+// Each direction checks only the court edge it moves towards.
+void movePaddleUp(PongPaddle& paddle) {
+    const float half = paddle.size.y / 2.0f;
+    paddle.position.y += kPaddleStepShare * paddle.speed;
+    if (paddle.position.y + half > kCourtTop) paddle.position.y = kCourtTop - half;
+}
+
+void movePaddleDown(PongPaddle& paddle) {
+    const float half = paddle.size.y / 2.0f;
+    paddle.position.y -= kPaddleStepShare * paddle.speed;
+    if (paddle.position.y - half < kCourtBottom) paddle.position.y = kCourtBottom + half;
+}
+
+void startCycleByKey() {
+    if (pongMode || cubeState != Idle || physicsActive || restorationPhase || isAnimating) {
+        std::printf("Cannot start automatic cycle - already in progress or active animation\n");
+        return;
+    }
+    std::printf("Starting automatic shuffle-solve-earthquake cycle\n");
+    startAutomaticShuffle();
+}
+
+void togglePhysicsDebug() {
+    static bool debugPhysics = false;  // only decides whether B prints the state dump
+    debugPhysics = !debugPhysics;
+    std::printf("Physics debug output %s\n", debugPhysics ? "enabled" : "disabled");
+    if (!debugPhysics || !(physicsActive || restorationPhase)) return;
+    std::printf("Current physics state:\n");
+    for (size_t i = 0; i < cubes.size(); ++i) {
+        const CubeFace& piece = cubes[i];
+        std::printf("Cube %zu: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n", i,
+                    piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
+                    piece.velocity.y, piece.velocity.z, piece.onGround ? 1 : 0);
+    }
+}
+
+void forceEarthquake() {
+    if (pongMode || physicsActive || restorationPhase) return;
+    std::printf("Debug: Forcing earthquake to start immediately!\n");
+    startEarthquake();
+    std::printf("Physics activated! Cubes are now physics-driven.\n");
+}
+
+void forceRestoration() {
+    if (pongMode || !physicsActive) return;
+    std::printf("Debug: Forcing restoration phase to start immediately!\n");
+    startRestorationPhase();  // does nothing while a restoration already runs
+}
+
+// Turns, queue, pause, recorded moves and the Pong scores and paddles survive the reset.
+void resetCube() {
+    physicsActive = false;
+    restorationPhase = false;
+    globalTime = 0.0f;
+    cubeState = Idle;
+    pongMode = false;
+    initCubes();
+}
+
+void handleCommandKey(unsigned char key) {
+    const float cameraStep = 0.1f * params.cameraMoveStep;
+    switch (key) {
+        case ' ':
+            if (pongMode && showStartScreen) {
+                showStartScreen = false;
+                resetPongBall();
+            }
+            break;
+        case 'A':
+            startCycleByKey();
+            break;
+        case 'B':
+            togglePhysicsDebug();
+            break;
+        case 'E':
+            forceEarthquake();
+            break;
+        case 'F':
+            forceRestoration();
+            break;
+        case 'P':
+            if (!pongMode) initPongGame();
+            break;
+        case 'R':
+            resetCube();
+            break;
+        case 'a':
+            cameraPos.x -= cameraStep;
+            break;
+        case 'd':
+            cameraPos.x += cameraStep;
+            break;
+        case 'q':
+            cameraPos.y += cameraStep;
+            break;
+        case 'e':
+            cameraPos.y -= cameraStep;
+            break;
+        case 'r':
+            cameraPos = glm::vec3(4.0f, 3.0f, 3.0f);
+            break;
+        case 'w':
+            if (pongMode)
+                movePaddleUp(leftPaddle);
+            else
+                cameraPos.z -= cameraStep;
+            break;
+        case 's':
+            if (pongMode)
+                movePaddleDown(leftPaddle);
+            else
+                cameraPos.z += cameraStep;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void keyboardRubik(unsigned char key, int, int) {
+    if (key == kEscape) {
+        // The exit handler registered at start-up stops the audio player.
+        if (glutGetWindow() != 0) glutDestroyWindow(glutGetWindow());
+        std::exit(0);
+    }
+    if (!turnLayerForKey(key)) handleCommandKey(key);
+    glutPostRedisplay();
+}
+
+void specialKeyboard(int key, int, int) {
+    if (!pongMode) return;
+    if (key == GLUT_KEY_UP) movePaddleUp(rightPaddle);
+    if (key == GLUT_KEY_DOWN) movePaddleDown(rightPaddle);
+    glutPostRedisplay();
+}

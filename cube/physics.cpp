@@ -1,0 +1,193 @@
+// The earthquake: pieces launched outward, shaken, falling onto a floor inside four walls.
+
+#include "cube/physics.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <glm/gtc/quaternion.hpp>
+
+#include "common/globals.h"
+#include "cube/cube_model.h"
+#include "cube/layer_turns.h"
+#include "cube/restoration.h"
+
+// ---- Constants --------------------------------------------------------------
+namespace {
+constexpr float kGravity = 9.8f;  // units/s^2, scaled by kGravityScale
+constexpr float kGravityScale = 1.5f;
+constexpr float kLaunchExtraSpeed = 4.0f;  // outward speed beyond the distance, units/s
+constexpr float kLaunchUpSpeed = 5.0f;     // units/s
+constexpr float kQuakeSeconds = 5.0f;      // strength fades from 1 to 0 over this
+constexpr float kShakeThreshold = 0.01f;   // no shaking at or below this strength
+constexpr float kFloorY = -4.0f;
+constexpr float kWallLimit = 10.0f;  // bound of piece centres in x and z
+constexpr float kFloorBounce = -0.6f;
+constexpr float kFloorFriction = 0.95f;  // horizontal speed kept per bounce
+constexpr float kRestSpeed = 0.1f;       // slower rebounds settle on the floor
+constexpr float kWallBounce = -0.8f;
+constexpr float kDamping = 0.99f;            // per tick, linear and angular
+constexpr float kGroundSpinDamping = 0.95f;  // extra per tick while grounded
+constexpr float kSpinDeadBand = 0.01f;       // rad/s
+constexpr float kHandOverSeconds = 8.0f;     // fallback start of the restoration
+constexpr float kSelfStartTime = 666.0f;     // globalTime of the unasked-for earthquake
+constexpr float kReportPeriod = 0.5f;        // seconds of earthquake clock
+}  // namespace
+
+// ---- State ------------------------------------------------------------------
+bool physicsActive = false;     // the earthquake moves the pieces
+float physicsStartTime = 0.0f;  // globalTime at the kick-off, seconds
+
+// ---- Kick-off ---------------------------------------------------------------
+namespace {
+
+// One spin component from one rand() draw: -10.0 to +9.9 rad/s in steps of 0.1.
+float drawSpin() {
+    return static_cast<float>(std::rand() % 200 - 100) / 100.0f * 10.0f;
+}
+
+void launchPiece(CubeFace& piece) {
+    const float distance = glm::length(piece.position);
+    // A piece at the very centre has no outward direction; it goes straight up.
+    const glm::vec3 outward =
+        distance > 0.0f ? piece.position / distance : glm::vec3(0.0f, 1.0f, 0.0f);
+    piece.velocity =
+        outward * (distance + kLaunchExtraSpeed) + glm::vec3(0.0f, kLaunchUpSpeed, 0.0f);
+    // The draw order z, y, x keeps runs with one seed identical.
+    piece.angularVelocity.z = drawSpin();
+    piece.angularVelocity.y = drawSpin();
+    piece.angularVelocity.x = drawSpin();
+    piece.onGround = false;
+}
+
+void beginEarthquake() {
+    physicsActive = true;
+    restorationPhase = false;
+    physicsStartTime = globalTime;
+}
+
+// The timed start also reports every piece and abandons any layer turn.
+void selfStartEarthquake() {
+    std::printf("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", globalTime);
+    beginEarthquake();
+    for (CubeFace& piece : cubes) {
+        launchPiece(piece);
+        std::rand();  // an extra draw per piece; its value is not used
+        std::printf(
+            "Cube at position (%.2f, %.2f, %.2f) initialized with velocity (%.2f, %.2f, %.2f)\n",
+            piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
+            piece.velocity.y, piece.velocity.z);
+    }
+    isAnimating = false;
+    while (!animationQueue.empty()) animationQueue.pop();
+}
+
+}  // namespace
+
+void startEarthquake() {
+    beginEarthquake();
+    for (CubeFace& piece : cubes) launchPiece(piece);
+}
+
+// ---- Per-tick step ----------------------------------------------------------
+namespace {
+
+// Returns false when the tick must end here (no pieces to move).
+bool reportEarthquake(float t, float strength) {
+    static float lastPrintTime = 0.0f;  // earthquake clock of the last report, seconds
+    if (t - lastPrintTime < kReportPeriod) return true;
+    std::printf("Debug: Earthquake active! Time: %.1fs, Strength: %.2f, Cubes: %zu\n", t,
+                3.0f * strength, cubes.size());
+    lastPrintTime = t;
+    if (cubes.empty()) return false;
+    const CubeFace& sample = cubes.front();
+    std::printf("Sample cube: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n",
+                sample.position.x, sample.position.y, sample.position.z, sample.velocity.x,
+                sample.velocity.y, sample.velocity.z, sample.onGround ? 1 : 0);
+    return true;
+}
+
+// The sines are taken in double precision; each term is rounded to float before dt * 20.
+void shakePiece(CubeFace& piece, float t, float strength, float dt, bool wasOnGround) {
+    const double x = piece.position.x, z = piece.position.z;
+    const double a = std::sin(20.0 * t + 5.0 * x);
+    const double b = std::cos(18.0 * t + 4.0 * z);
+    const double c = std::sin(15.0 * t + 3.0 * x + 4.0 * z);
+    piece.velocity.y += static_cast<float>(c * 3.0 * strength * 0.8) * dt * 20.0f;
+    piece.velocity.x += static_cast<float>(a * 3.0 * strength) * dt * 20.0f;
+    piece.velocity.z += static_cast<float>(b * 3.0 * strength) * dt * 20.0f;
+    if (wasOnGround && std::rand() % 100 < 50) {
+        piece.onGround = false;
+        piece.velocity.y += static_cast<float>(std::rand() % 100) / 100.0f * strength * 8.0f;
+    }
+}
+
+// Returns true when the piece has just come to rest (its zero vertical speed stays undamped).
+bool bounceOnFloor(CubeFace& piece) {
+    if (piece.position.y - params.pieceHalfSize >= kFloorY || piece.velocity.y >= 0.0f)
+        return false;
+    piece.position.y = params.pieceHalfSize + kFloorY;
+    piece.velocity.y *= kFloorBounce;
+    piece.velocity.x *= kFloorFriction;
+    piece.velocity.z *= kFloorFriction;
+    piece.onGround = piece.velocity.y < kRestSpeed;
+    if (piece.onGround) piece.velocity.y = 0.0f;
+    return piece.onGround;
+}
+
+void bounceOnWall(float& position, float& velocity) {
+    if (std::fabs(position) <= kWallLimit) return;
+    velocity *= kWallBounce;
+    position = std::copysign(kWallLimit, position);
+}
+
+// Spin about the piece's own axes: the new rotation multiplies on the right.
+void spinPiece(CubeFace& piece, float dt) {
+    const glm::vec3 w = piece.angularVelocity;
+    if (glm::length(w) <= kSpinDeadBand) return;
+    glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
+    if (std::fabs(w.x) > kSpinDeadBand) q = glm::rotate(q, w.x * dt, glm::vec3(1.0f, 0.0f, 0.0f));
+    if (std::fabs(w.y) > kSpinDeadBand) q = glm::rotate(q, w.y * dt, glm::vec3(0.0f, 1.0f, 0.0f));
+    if (std::fabs(w.z) > kSpinDeadBand) q = glm::rotate(q, w.z * dt, glm::vec3(0.0f, 0.0f, 1.0f));
+    piece.orientation = piece.orientation * glm::mat4_cast(q);
+    piece.angularVelocity *= kDamping;
+    if (piece.onGround) piece.angularVelocity *= kGroundSpinDamping;
+}
+
+void updatePiece(CubeFace& piece, float t, float strength, float dt) {
+    const bool wasOnGround = piece.onGround;
+    if (!wasOnGround) piece.velocity.y -= kGravity * dt * kGravityScale;
+    if (strength > kShakeThreshold) shakePiece(piece, t, strength, dt, wasOnGround);
+    piece.position += piece.velocity * dt;
+    const bool cameToRest = bounceOnFloor(piece);
+    bounceOnWall(piece.position.x, piece.velocity.x);
+    bounceOnWall(piece.position.z, piece.velocity.z);
+    spinPiece(piece, dt);
+    piece.velocity.x *= kDamping;
+    piece.velocity.z *= kDamping;
+    if (!cameToRest) piece.velocity.y *= kDamping;
+}
+
+}  // namespace
+
+void updatePhysics(float dt) {
+    if (restorationPhase) {
+        restorationStep(dt);
+        return;
+    }
+    if (!physicsActive) {
+        if (globalTime < kSelfStartTime) return;
+        selfStartEarthquake();
+    }
+    const float t = globalTime - physicsStartTime;
+    float strength = 1.0f - t / kQuakeSeconds;
+    if (!(strength > 0.0f)) {
+        if (t > kHandOverSeconds && !restorationPhase) {
+            startRestorationPhase();
+            return;  // the restoration moves the pieces from the next tick on
+        }
+        strength = 0.0f;
+    }
+    if (!reportEarthquake(t, strength)) return;
+    for (CubeFace& piece : cubes) updatePiece(piece, t, strength, dt);
+}

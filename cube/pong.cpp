@@ -1,0 +1,220 @@
+// Pong with the whole cube as the ball: serves, music-steered paddles, bounces and scoring.
+
+#include "cube/pong.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "common/audio_levels.h"
+#include "cube/cube_model.h"
+#include "cube/layer_turns.h"
+#include "cube/physics.h"
+#include "cube/restoration.h"
+
+// ---- Constants --------------------------------------------------------------
+namespace {
+constexpr float kFloorLine = -2.0f;           // lowest the ball's bottom may go
+constexpr float kCeilingLine = 7.0f;          // highest the ball's top may go
+constexpr float kGoalLine = 15.0f;            // |x| beyond which the ball's far edge scores
+constexpr float kBallMargin = 1.0f;           // added to the largest piece distance
+constexpr float kMaxDeflection = 1.0471976f;  // 60 degrees per paddle half-height
+constexpr float kMinHorizontalSpeed = 5.0f;   // units/s
+constexpr float kSpeedUpLimit = 8.0f;         // units/s
+constexpr float kSpeedUpRate = 0.05f;         // fraction per second
+constexpr float kPaddleEasing = 0.2f;         // share of the gap closed per tick
+constexpr int kWinningScore = 5;
+constexpr float kDegreesToRadians = 0.017453292f;
+
+const PongPaddle kLeftPaddleStart{
+    {-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
+const PongPaddle kRightPaddleStart{
+    {14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
+}  // namespace
+
+// ---- State ------------------------------------------------------------------
+bool pongMode = false;             // paddles drawn, the game ticks
+bool pongStarted = false;          // the cycle has started Pong once
+bool showStartScreen = true;       // paused until SPACE serves
+glm::vec3 pongBallVelocity(0.0f);  // units/s, z stays 0
+int32_t leftScore = 0, rightScore = 0;
+PongPaddle leftPaddle = kLeftPaddleStart, rightPaddle = kRightPaddleStart;
+
+namespace {
+void movePieces(const glm::vec3& offset) {
+    for (CubeFace& piece : cubes) piece.position += offset;
+}
+
+void centreBallAtOrigin() {
+    movePieces(-cubeCentroid());
+    for (CubeFace& piece : cubes) piece.velocity = glm::vec3(0.0f);
+}
+}  // namespace
+
+void initPongGame() {
+    std::printf("Initializing Pong game with Rubik's cube as ball\n");
+    pongMode = true;
+    leftScore = rightScore = 0;
+    leftPaddle = kLeftPaddleStart;
+    rightPaddle = kRightPaddleStart;
+    for (CubeFace& piece : cubes) {
+        piece.orientation = glm::mat4(1.0f);
+        piece.startOrientation = glm::mat4(1.0f);
+    }
+    centreBallAtOrigin();
+    showStartScreen = true;
+    resetPongBall();
+    std::printf("Pong game initialized - Press SPACE to start\n");
+}
+
+void resetPongBall() {
+    if (cubes.empty()) {
+        std::printf("Warning: No cube pieces available for Pong ball!\n");
+        return;
+    }
+    centreBallAtOrigin();
+    const int directionDraw = std::rand();
+    const int angleDraw = std::rand();
+    const int speedDraw = std::rand();
+    const double direction = directionDraw % 2 == 1 ? -1.0 : 1.0;
+    const float angle = static_cast<float>(angleDraw % 60 - 30) * kDegreesToRadians;
+    const float speed = static_cast<float>(speedDraw % 100) / 100.0f * 4.0f + 4.0f;
+    pongBallVelocity = glm::vec3(static_cast<float>(direction * speed * std::cos(angle)),
+                                 static_cast<float>(speed * std::sin(angle)), 0.0f);
+    showStartScreen = false;
+}
+
+float musicPaddleTarget(const PongPaddle& paddle, float intensity) {
+    const float half = paddle.size.y / 2.0f;
+    const float low = half + kFloorLine, high = kCeilingLine - half;
+    return low + 2.0f * intensity * (high - low);
+}
+
+namespace {
+// Moves the ball; a layer turn animating in Pong mode gets its physics call first, but the
+// ball's centre must not drift from it.
+void moveBall(float dt) {
+    if (isAnimating) {
+        const glm::vec3 before = cubeCentroid();
+        updatePhysics(dt);
+        if (!cubes.empty()) movePieces(before - cubeCentroid());
+    }
+    movePieces(pongBallVelocity * dt);
+}
+
+void steerPaddles() {
+    float leftTarget, rightTarget;
+    {
+        std::lock_guard<std::mutex> lock(audio_features_mutex);
+        leftTarget = musicPaddleTarget(leftPaddle, audio_bass_intensity);
+        rightTarget = musicPaddleTarget(rightPaddle, audio_treble_intensity);
+        if (audio_beat_detected) {
+            audio_beat_detected = false;  // a beat throws the paddles once
+            leftTarget = kCeilingLine - leftPaddle.size.y / 2.0f;
+            rightTarget = kFloorLine + rightPaddle.size.y / 2.0f;
+        }
+    }
+    leftPaddle.position.y += (leftTarget - leftPaddle.position.y) * kPaddleEasing;
+    rightPaddle.position.y += (rightTarget - rightPaddle.position.y) * kPaddleEasing;
+}
+
+// The fifth point is announced on the tick after it was scored.
+bool finishGameIfWon() {
+    const char* winner = nullptr;
+    int points = 0;
+    if (leftScore >= kWinningScore) {
+        winner = "Left player";
+        points = leftScore;
+    } else if (rightScore >= kWinningScore) {
+        winner = "Right player";
+        points = rightScore;
+    }
+    if (winner == nullptr) return false;
+    std::printf("Game over! %s wins with %d points!\n", winner, points);
+    showStartScreen = true;
+    leftScore = rightScore = 0;
+    return true;
+}
+}  // namespace
+
+void updatePongGame(float dt) {
+    if (physicsActive || restorationPhase || showStartScreen) return;
+    if (finishGameIfWon()) return;
+    moveBall(dt);
+    steerPaddles();
+    checkPongCollisions();
+    if (glm::length(pongBallVelocity) < kSpeedUpLimit) pongBallVelocity *= 1.0f + kSpeedUpRate * dt;
+}
+
+namespace {
+struct Ball {
+    glm::vec3 centre;
+    float left, right, bottom, top;
+};
+
+Ball measureBall() {
+    Ball ball;
+    ball.centre = cubeCentroid();
+    float radius = 0.0f;
+    for (const CubeFace& piece : cubes) {
+        radius = std::fmax(radius, glm::length(piece.position - ball.centre));
+    }
+    radius += kBallMargin;
+    ball.left = ball.centre.x - radius;
+    ball.right = ball.centre.x + radius;
+    ball.bottom = ball.centre.y - radius;
+    ball.top = ball.centre.y + radius;
+    return ball;
+}
+
+// The ball edge facing the paddle must lie inside its thickness, and the heights overlap.
+bool hitsPaddle(const PongPaddle& paddle, const Ball& ball, float facingEdge) {
+    const float halfThickness = paddle.size.x / 2.0f, halfHeight = paddle.size.y / 2.0f;
+    return paddle.position.x - halfThickness < facingEdge &&
+           facingEdge < paddle.position.x + halfThickness &&
+           ball.top > paddle.position.y - halfHeight &&
+           ball.bottom < paddle.position.y + halfHeight;
+}
+
+// Returns the velocity after a paddle hit: full speed kept, turned up to 60 degrees.
+glm::vec3 deflect(const PongPaddle& paddle, const Ball& ball, glm::vec3 v, float towardsX) {
+    const float rel = (paddle.position.y - ball.centre.y) / (paddle.size.y / 2.0f);
+    const float angle = rel * kMaxDeflection;
+    const float speed = glm::length(v);
+    v.x = towardsX * std::fabs(speed * std::cos(angle));
+    v.y = -speed * std::sin(angle);
+    return v;
+}
+
+void scorePoint(int32_t& score, const char* side) {
+    ++score;
+    std::printf("%s player scores! Score: %d-%d\n", side, leftScore, rightScore);
+    resetPongBall();
+}
+}  // namespace
+
+void checkPongCollisions() {
+    if (cubes.empty()) {
+        std::printf("Warning: No cube pieces available for Pong collision detection!\n");
+        return;
+    }
+    const Ball ball = measureBall();
+    glm::vec3 v = pongBallVelocity;
+    if (ball.bottom < kFloorLine && v.y < 0.0f) v.y = -v.y;
+    if (ball.top > kCeilingLine && v.y > 0.0f) v.y = -v.y;
+    if (v.x < 0.0f && hitsPaddle(leftPaddle, ball, ball.left))
+        v = deflect(leftPaddle, ball, v, 1.0f);
+    if (v.x > 0.0f && hitsPaddle(rightPaddle, ball, ball.right)) {
+        v = deflect(rightPaddle, ball, v, -1.0f);
+    }
+    if (std::fabs(v.x) < kMinHorizontalSpeed) {
+        v.x = v.x < 0.0f ? -kMinHorizontalSpeed : kMinHorizontalSpeed;
+    }
+    pongBallVelocity = v;
+    if (ball.left > kGoalLine) {
+        scorePoint(leftScore, "Left");
+    } else if (ball.right < -kGoalLine) {
+        scorePoint(rightScore, "Right");
+    }
+}

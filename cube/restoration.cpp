@@ -1,0 +1,125 @@
+// Flying the pieces home after an earthquake and snapping them into place, grid included.
+
+#include "cube/restoration.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <glm/gtc/quaternion.hpp>
+
+#include "common/globals.h"
+#include "cube/cube_model.h"
+#include "cube/physics.h"
+
+// ---- Constants --------------------------------------------------------------
+namespace {
+constexpr float kPullGain = 7.5f;      // acceleration per unit of distance, 1/s^2
+constexpr float kRampSeconds = 3.0f;   // the pull reaches full strength after this
+constexpr float kVelocityKeep = 0.9f;  // per tick
+constexpr float kSnapDistance = 0.001f;
+constexpr float kTurnRate = 5.0f;        // slerp fraction per second of dt
+constexpr float kCloseDistance = 0.1f;   // completion: distance to home
+constexpr float kSlowSpeed = 0.05f;      // completion: speed, units/s
+constexpr float kFeedbackPeriod = 1.0f;  // seconds of restoration clock
+}  // namespace
+
+// ---- State ------------------------------------------------------------------
+std::vector<OriginalPosition> originalPositions;  // home of piece i at index i
+bool restorationPhase = false;                    // the pieces are flying home
+float restorationStartTime = 0.0f;                // globalTime at the start, seconds
+float restorationTimeout = 9.0f;                  // seconds of restoration clock
+
+namespace {
+// Pieces and homes are matched by index; only the common prefix takes part.
+size_t restoredCount() {
+    return std::min(cubes.size(), originalPositions.size());
+}
+}  // namespace
+
+void initOriginalPositions() {
+    originalPositions.clear();
+    for (const CubeFace& piece : cubes) {
+        originalPositions.push_back({piece.position, piece.gridX, piece.gridY, piece.gridZ});
+    }
+    std::printf("Debug: Stored %zu original cube positions\n", originalPositions.size());
+}
+
+void startRestorationPhase() {
+    if (restorationPhase) return;
+    std::printf("Debug: Starting restoration phase!\n");
+    restorationPhase = true;
+    physicsActive = false;
+    restorationStartTime = globalTime;
+    for (CubeFace& piece : cubes) piece.velocity *= 0.5f;
+}
+
+bool isRestorationComplete() {
+    static float lastFeedbackTime = 0.0f;  // restoration clock of the last progress line
+    const float elapsed = globalTime - restorationStartTime;
+    if (elapsed > restorationTimeout) {
+        std::printf("Debug: Restoration timeout reached. Forcing completion.\n");
+        return true;
+    }
+    bool complete = true;
+    float maxDistance = 0.0f, maxSpeed = 0.0f;
+    for (size_t i = 0; i < restoredCount(); ++i) {
+        const float distance = glm::length(originalPositions[i].position - cubes[i].position);
+        const float speed = glm::length(cubes[i].velocity);
+        if (distance > kCloseDistance || speed > kSlowSpeed) complete = false;
+        maxDistance = std::max(maxDistance, distance);
+        maxSpeed = std::max(maxSpeed, speed);
+    }
+    if (elapsed - lastFeedbackTime >= kFeedbackPeriod) {
+        std::printf("Debug: Restoration progress - Max distance: %.3f, Max velocity: %.3f\n",
+                    maxDistance, maxSpeed);
+        lastFeedbackTime = elapsed;
+    }
+    return complete;
+}
+
+void completeRestoration() {
+    std::printf("Debug: Completing restoration process!\n");
+    for (size_t i = 0; i < restoredCount(); ++i) {
+        CubeFace& piece = cubes[i];
+        const OriginalPosition& home = originalPositions[i];
+        piece.position = home.position;
+        piece.gridX = home.gridX;
+        piece.gridY = home.gridY;
+        piece.gridZ = home.gridZ;
+        piece.orientation = glm::mat4(1.0f);
+        piece.startOrientation = glm::mat4(1.0f);
+        piece.velocity = glm::vec3(0.0f);
+        piece.angularVelocity = glm::vec3(0.0f);
+    }
+    restorationPhase = false;
+    std::printf("Cube has been restored. You can shuffle it again!\n");
+}
+
+namespace {
+// Eases the rotation towards the identity; an exact identity is left alone.
+void easeOrientation(glm::mat4& orientation, float dt) {
+    if (orientation == glm::mat4(1.0f)) return;
+    glm::quat q = glm::quat_cast(orientation);
+    q = glm::slerp(q, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), kTurnRate * dt);
+    orientation = glm::mat4_cast(q);
+}
+}  // namespace
+
+void restorationStep(float dt) {
+    if (isRestorationComplete()) {
+        completeRestoration();
+        return;
+    }
+    const float ramp = std::min((globalTime - restorationStartTime) / kRampSeconds, 1.0f);
+    for (size_t i = 0; i < restoredCount(); ++i) {
+        CubeFace& piece = cubes[i];
+        const glm::vec3 diff = originalPositions[i].position - piece.position;
+        if (glm::length(diff) <= kSnapDistance) {
+            piece.position = originalPositions[i].position;
+            piece.velocity = glm::vec3(0.0f);
+            continue;
+        }
+        piece.velocity = kVelocityKeep * (piece.velocity + diff * kPullGain * ramp * dt);
+        piece.position += piece.velocity * dt;
+        easeOrientation(piece.orientation, dt);
+    }
+}
