@@ -29,7 +29,9 @@ extern GLuint mazeShaderProgram;
 
 using MazePath = std::vector<std::pair<int, int>>;  // the walk from (20, 12) to its head
 
-bool initMazeShader();
+bool initMazeShader();  // buildMazeProgram with the maze sources
+// Compiles, links and stores mazeShaderProgram; prints the failing step's message and log.
+bool buildMazeProgram(const char* vertexSource, const char* fragmentSource);
 void initMazeBackground();    // plantMazeSeeds, then createMazeBuffers
 void plantMazeSeeds();        // 1000 cells; five seed boxes drawn with rand()
 void createMazeBuffers();     // mazeVAO and its 320000-byte mazeVBO

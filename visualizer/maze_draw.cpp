@@ -28,15 +28,15 @@ GLuint mazeVBO = 0;                 // maze stream buffer, 320000 bytes
 GLuint mazeShaderProgram = 0;
 
 // ---- Functions --------------------------------------------------------------
-bool initMazeShader() {
+bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
     std::string log;
     GLuint vertexShader = 0, fragmentShader = 0;
-    if (!compileShaderStage(GL_VERTEX_SHADER, mazeVertexShaderSource, vertexShader, log)) {
+    if (!compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertexShader, log)) {
         std::printf("Maze vertex shader compilation failed: %s\n", log.c_str());
         glDeleteShader(vertexShader);
         return false;
     }
-    if (!compileShaderStage(GL_FRAGMENT_SHADER, mazeFragmentShaderSource, fragmentShader, log)) {
+    if (!compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragmentShader, log)) {
         std::printf("Maze fragment shader compilation failed: %s\n", log.c_str());
         glDeleteShader(vertexShader);
         glDeleteShader(fragmentShader);
@@ -52,6 +52,10 @@ bool initMazeShader() {
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);
     return true;
+}
+
+bool initMazeShader() {
+    return buildMazeProgram(mazeVertexShaderSource, mazeFragmentShaderSource);
 }
 
 void createMazeBuffers() {
