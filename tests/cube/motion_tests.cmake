@@ -1,0 +1,5 @@
+# Earthquake, restoration, Pong and the cube keys; the window-free ones first.
+tavorine_add_test(cube_motion_tests
+  SOURCES earthquake_test.cpp restoration_test.cpp pong_test.cpp 
+  LIBS tavorine_cube
+  LABELS cube)
