@@ -3,3 +3,7 @@ tavorine_add_test(cube_motion_tests
   SOURCES earthquake_test.cpp restoration_test.cpp pong_test.cpp 
   LIBS tavorine_cube
   LABELS cube)
+tavorine_add_test(cube_controls_tests
+  SOURCES controls_test.cpp
+  LIBS tavorine_cube
+  LABELS cube gl)
