@@ -4,6 +4,6 @@ tavorine_add_test(cube_motion_tests
   LIBS tavorine_cube
   LABELS cube)
 tavorine_add_test(cube_controls_tests
-  SOURCES controls_test.cpp
+  SOURCES controls_test.cpp pong_draw_test.cpp
   LIBS tavorine_cube
   LABELS cube gl)
