@@ -6,22 +6,28 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-struct CubeFace {  // one piece of the cube, not one face
-    glm::vec3 position{0.0f};          // piece centre before the display lift
-    float rotationAngle = 0.0f;        // degrees turned so far in the running layer turn
+struct CubeFace {                // one piece of the cube, not one face
+    glm::vec3 position{0.0f};    // piece centre before the display lift
+    float rotationAngle = 0.0f;  // degrees turned so far in the running layer turn
     glm::vec3 rotationAxis{0.0f, 1.0f, 0.0f};
     int32_t gridX = 0, gridY = 0, gridZ = 0;  // lattice coordinates, each -1, 0 or +1
-    bool isRotating = false;           // belongs to the layer turning now
-    bool clockwise = true;             // direction of the running turn
-    glm::mat4 orientation{1.0f};       // last factor of the model matrix
-    glm::mat4 startOrientation{1.0f};  // orientation when the running turn began
-    glm::vec3 velocity{0.0f};          // units per second
-    glm::vec3 angularVelocity{0.0f};   // radians per second about the piece's own axes
+    bool isRotating = false;                  // belongs to the layer turning now
+    bool clockwise = true;                    // direction of the running turn
+    glm::mat4 orientation{1.0f};              // last factor of the model matrix
+    glm::mat4 startOrientation{1.0f};         // orientation when the running turn began
+    glm::vec3 velocity{0.0f};                 // units per second
+    glm::vec3 angularVelocity{0.0f};          // radians per second about the piece's own axes
     bool onGround = false;
 };
 
 extern std::vector<CubeFace> cubes;  // x outermost, then y, then z; centre skipped
 extern GLuint vao, vbo, ebo;         // piece mesh: 8 corners, 6 faces of 6 indices
 
-void initCubes();                    // lays out the 26 pieces and records their homes
-glm::vec3 cubeCentroid();            // mean of the piece centres; origin when there are none
+void initCubes();          // lays out the 26 pieces and records their homes
+glm::vec3 cubeCentroid();  // mean of the piece centres; origin when there are none
+
+// Creates a vertex array with one static-draw vertex buffer and one element buffer; leaves
+// the vertex array and the vertex buffer bound for the attribute declarations.
+void createStaticMesh(const void* vertices, GLsizeiptr vertexBytes, const uint32_t* indices,
+                      GLsizeiptr indexBytes, GLuint& vertexArray, GLuint& vertexBuffer,
+                      GLuint& elementBuffer);

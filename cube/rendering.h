@@ -14,5 +14,7 @@ extern glm::vec3 cameraPos;
 extern GLuint mirrorShaderProgram;
 extern GLuint floorVAO, floorVBO, floorEBO;
 
-void advanceCameraOrbit();  // the camera step at the end of every tick
+void advanceCameraOrbit();             // the camera step at the end of every tick
+void advanceCameraOrbitTo(float now);  // same, for a given toolkit time in seconds
 bool initMirrorShader();
+void renderCubeScene();  // displayRubik without the buffer swap

@@ -1,0 +1,161 @@
+// The cube demo's self-running cycle (shuffle, pause, solve, earthquake, restoration, Pong)
+// and the 16 ms tick that drives the whole second phase.
+
+#include "cube/cycle.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/globals.h"
+#include "cube/cube.h"
+#include "cube/layer_turns.h"
+#include "cube/physics.h"
+#include "cube/pong.h"
+#include "cube/rendering.h"
+#include "cube/restoration.h"
+
+// ---- State ----------------------------------------------------------------------
+int32_t cubeState = Idle;            // where the cycle stands
+std::vector<CubeMove> shuffleMoves;  // turns of the current shuffle; the solve pops the back
+int32_t shuffleMovesLeft = 0;        // turns still to make in the current shuffle
+float stateMachineDelay = 0.0f;      // seconds of pause left before the solve; 0 when none
+
+namespace {
+constexpr float kTickSeconds = 0.016f;  // fixed step whatever the real time
+constexpr int kTickMilliseconds = 16;
+constexpr int kShuffleLength = 10;          // turns per shuffle
+constexpr float kSolvePause = 2.0f;         // seconds between shuffle and solve
+constexpr float kEarthquakeSeconds = 7.0f;  // earthquake clock before the restoration
+
+void stepEarthquakeState() {
+    if (physicsActive) {
+        if (globalTime - physicsStartTime > kEarthquakeSeconds && !restorationPhase) {
+            std::printf("Earthquake has run long enough. Starting restoration.\n");
+            startRestorationPhase();
+            cubeState = Restoring;
+        }
+    } else if (!restorationPhase) {
+        std::printf("Earthquake and restoration complete. Starting new shuffle.\n");
+        startAutomaticShuffle();
+    }
+}
+
+void stepRestoringState() {
+    if (restorationPhase) return;
+    if (pongStarted) {
+        std::printf("Restoration complete. Starting new shuffle.\n");
+        startAutomaticShuffle();
+        return;
+    }
+    // The state stays Restoring, so the next step starts a shuffle while Pong runs.
+    pongStarted = true;
+    std::printf("Restoration complete. Starting Pong game!\n");
+    initPongGame();
+}
+
+}  // namespace
+
+void advanceCubeDemo() {
+    globalTime += kTickSeconds;
+    updateStateMachine(kTickSeconds);
+    if (pongMode) updatePongGame(kTickSeconds);
+    if (physicsActive || restorationPhase) {
+        updatePhysics(kTickSeconds);
+    } else if (isAnimating) {
+        updateAnimation(kTickSeconds);
+    }
+    advanceCameraOrbit();
+}
+
+void updateRubik(int) {
+    advanceCubeDemo();
+    glutPostRedisplay();
+    glutTimerFunc(kTickMilliseconds, updateRubik, 0);
+}
+
+void updateStateMachine(float dt) {
+    if (stateMachineDelay > 0.0f) {
+        const float left = stateMachineDelay - dt;
+        if (left <= 0.0f) {
+            stateMachineDelay = 0.0f;
+            if (cubeState == Idle) startAutomaticSolve();
+        } else {
+            stateMachineDelay = left;
+        }
+        return;
+    }
+    switch (cubeState) {
+        case Shuffling:
+            if (!isAnimating) continueAutomaticShuffle();
+            break;
+        case Solving:
+            if (!isAnimating) continueAutomaticSolve();
+            break;
+        case Earthquake:
+            stepEarthquakeState();
+            break;
+        case Restoring:
+            stepRestoringState();
+            break;
+        default:
+            break;
+    }
+}
+
+void startAutomaticShuffle() {
+    std::printf("Starting automatic shuffle sequence\n");
+    if (cubeState == Shuffling) return;
+    cubeState = Shuffling;
+    shuffleMoves.clear();
+    (void)std::rand();  // advances the generator only; later draws depend on it
+    shuffleMovesLeft = kShuffleLength;
+    std::printf("Will perform %d random moves\n", shuffleMovesLeft);
+    continueAutomaticShuffle();
+}
+
+void continueAutomaticShuffle() {
+    if (shuffleMovesLeft <= 0) {
+        if (isAnimating) return;
+        std::printf("Shuffle complete. Starting solve after delay.\n");
+        cubeState = Idle;
+        stateMachineDelay = kSolvePause;
+        return;
+    }
+    if (isAnimating) return;
+    // Three separate statements: the draw order is axis, layer, direction.
+    const int axis = std::rand() % 3;
+    const int layer = std::rand() % 3 - 1;
+    const bool clockwise = std::rand() % 2 == 0;
+    shuffleMoves.push_back(CubeMove{axis, layer, clockwise});
+    std::printf("Shuffle move %d: Axis %d, Layer %d, Clockwise %d\n", int(shuffleMoves.size()),
+                axis, layer, clockwise ? 1 : 0);
+    startLayerRotation(axis, layer, clockwise);
+    --shuffleMovesLeft;
+}
+
+void startAutomaticSolve() {
+    std::printf("Starting automatic solve sequence\n");
+    cubeState = Solving;
+    if (shuffleMoves.empty()) {
+        std::printf("No moves to undo. Going directly to earthquake.\n");
+        return;
+    }
+    continueAutomaticSolve();
+}
+
+void continueAutomaticSolve() {
+    if (isAnimating) return;
+    if (!shuffleMoves.empty()) {
+        const CubeMove move = shuffleMoves.back();
+        shuffleMoves.pop_back();
+        std::printf("Solve move: Axis %d, Layer %d, Clockwise %d\n", move.axis, move.layer,
+                    move.clockwise ? 0 : 1);
+        startLayerRotation(move.axis, move.layer, !move.clockwise);
+        return;
+    }
+    std::printf("Solve complete. Starting earthquake transition.\n");
+    cubeState = Earthquake;
+    startEarthquake();
+}

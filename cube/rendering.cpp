@@ -1,0 +1,179 @@
+// One frame of the cube demo: the reflected pieces, the translucent floor over them, the
+// pieces themselves and, in Pong mode, the paddles; plus the release of the scene's objects.
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <algorithm>
+#include <cstdio>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <mutex>
+#include <string>
+
+#include "common/audio_levels.h"
+#include "common/globals.h"
+#include "cube/cube.h"
+#include "cube/cube_math.h"
+#include "cube/cube_model.h"
+#include "cube/pong.h"
+#include "cube/rendering.h"
+
+namespace {
+
+struct LightLocations {
+    GLint position, color, intensity;
+};
+
+// Uniform locations of one program, looked up again whenever the program handle changes.
+struct SceneUniforms {
+    GLuint program = 0;
+    GLint model, view, projection, time, numLights, viewPos;
+    GLint faceColor, rubikCenter, audioIntensity, morphFactor;  // cube program only
+    LightLocations lights[4];
+};
+
+SceneUniforms cubeUniforms, floorUniforms;
+
+const glm::vec3 kPieceLift(0.0f, 2.0f, 0.0f);  // the resting cube's centre sits at y = 2
+const glm::mat4 kMirror = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f));  // y = 0
+
+void lookUpUniforms(SceneUniforms& u, GLuint program) {
+    u.program = program;
+    auto at = [program](const std::string& name) {
+        return glGetUniformLocation(program, name.c_str());
+    };
+    u.model = at("model"), u.view = at("view"), u.projection = at("projection");
+    u.time = at("time"), u.numLights = at("numLights"), u.viewPos = at("viewPos");
+    u.faceColor = at("faceColor"), u.rubikCenter = at("rubikCenter");
+    u.audioIntensity = at("audioIntensity"), u.morphFactor = at("morphFactor");
+    for (int i = 0; i < 4; ++i) {
+        const std::string prefix = "lights[" + std::to_string(i) + "].";
+        u.lights[i] = {at(prefix + "position"), at(prefix + "color"), at(prefix + "intensity")};
+    }
+}
+
+const SceneUniforms& uniformsOf(SceneUniforms& cache, GLuint program) {
+    if (cache.program != program) lookUpUniforms(cache, program);
+    return cache;
+}
+
+// The uniforms both programs share: camera, clock and the four lights.
+void setCommonUniforms(const SceneUniforms& u, const glm::mat4& view, const SceneLights& lights) {
+    glUniform1f(u.time, globalTime);
+    glUniform1i(u.numLights, int(lights.size()));
+    for (int i = 0; i < 4; ++i) {
+        glUniform3fv(u.lights[i].position, 1, glm::value_ptr(lights[i].position));
+        glUniform3fv(u.lights[i].color, 1, glm::value_ptr(lights[i].color));
+        glUniform1f(u.lights[i].intensity, lights[i].intensity);
+    }
+    glUniform3fv(u.viewPos, 1, glm::value_ptr(cameraPos));
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(projection));
+}
+
+glm::mat4 frameView() {
+    glm::vec3 up;
+    if (pongMode) {
+        cameraPos = pongCameraPosition;
+        up = pongCameraUp;
+    } else {
+        up = orbitUpVector(cameraPos);
+    }
+    return glm::lookAtRH(cameraPos, glm::vec3(0.0f), up);
+}
+
+void drawPieces(const SceneUniforms& u, bool reflection) {
+    for (const CubeFace& piece : cubes) {
+        glm::mat4 model =
+            glm::translate(glm::mat4(1.0f), piece.position + kPieceLift) * piece.orientation;
+        if (reflection) model = kMirror * model;
+        glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
+        for (int face = 0; face < 6; ++face) {
+            const glm::vec3 color =
+                pieceFaceColor(face, piece.gridX, piece.gridY, piece.gridZ, reflection);
+            glUniform3fv(u.faceColor, 1, glm::value_ptr(color));
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(face * 6 * sizeof(uint32_t)));
+        }
+    }
+}
+
+void drawFloor(const glm::mat4& view, const SceneLights& lights) {
+    glUseProgram(mirrorShaderProgram);
+    const SceneUniforms& u = uniformsOf(floorUniforms, mirrorShaderProgram);
+    setCommonUniforms(u, view, lights);
+    glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
+    glBindVertexArray(floorVAO);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+}
+
+float readTrebleIntensity() {
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    return audio_treble_intensity;
+}
+
+}  // namespace
+
+void renderCubeScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const SceneLights lights = buildSceneLights(params.lightIntensityScale);
+    const glm::mat4 view = frameView();
+    const float height = float(std::max(glutGet(GLUT_WINDOW_HEIGHT), 1));  // minimised window
+    projection = glm::perspectiveRH_NO(glm::radians(45.0f),
+                                       float(glutGet(GLUT_WINDOW_WIDTH)) / height, 0.1f, 100.0f);
+
+    glUseProgram(shaderProgram);
+    const SceneUniforms& u = uniformsOf(cubeUniforms, shaderProgram);
+    if (pongMode) glUniform3fv(u.rubikCenter, 1, glm::value_ptr(cubeCentroid()));
+    glUniform1f(u.morphFactor, params.morphFactor);
+    setCommonUniforms(u, view, lights);
+
+    glBindVertexArray(vao);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);  // the mirror flips the winding
+    drawPieces(u, true);
+
+    glCullFace(GL_BACK);
+    drawFloor(view, lights);
+
+    glUseProgram(shaderProgram);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(vao);
+    // The only upload per frame: the next frame's reflection reuses this value.
+    glUniform1f(u.audioIntensity, readTrebleIntensity() * 0.1f);
+    drawPieces(u, false);
+    if (pongMode) {
+        drawPongPaddle(leftPaddle);
+        drawPongPaddle(rightPaddle);
+    }
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void displayRubik() {
+    renderCubeScene();
+    glutSwapBuffers();
+}
+
+void cleanup() {
+    std::printf("Debug: Cleaning up resources...\n");
+    auto release = [](GLuint& handle, void (*destroy)(GLuint)) {
+        if (handle != 0) destroy(handle);
+        handle = 0;
+    };
+    release(vbo, [](GLuint h) { glDeleteBuffers(1, &h); });
+    release(ebo, [](GLuint h) { glDeleteBuffers(1, &h); });
+    release(vao, [](GLuint h) { glDeleteVertexArrays(1, &h); });
+    release(shaderProgram, [](GLuint h) { glDeleteProgram(h); });
+    release(floorVBO, [](GLuint h) { glDeleteBuffers(1, &h); });
+    release(floorEBO, [](GLuint h) { glDeleteBuffers(1, &h); });
+    release(floorVAO, [](GLuint h) { glDeleteVertexArrays(1, &h); });
+    release(mirrorShaderProgram, [](GLuint h) { glDeleteProgram(h); });
+    cubes.clear();
+}

@@ -1,0 +1,92 @@
+// The 26 pieces on their lattice, their face colours, and a re-layout during a turn.
+
+#include <gtest/gtest.h>
+
+#include "cube/cube_math.h"
+#include "tests/cube/scene_fixture.h"
+
+namespace {
+
+const glm::vec3 kWhite(1, 1, 1), kOrange(1, 0.5f, 0), kYellow(1, 1, 0), kRed(1, 0, 0),
+    kGreen(0, 1, 0), kBlue(0, 0, 1), kGrey(0.2f);
+
+TEST(CubeModel, LaysOut26PiecesXOutermostWithoutTheCentre) {
+    testing::internal::CaptureStdout();
+    resetCubeScene();
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Debug: Initializing cubes...\n"), std::string::npos);
+    EXPECT_NE(output.find("Debug: Created 26 cubes\n"), std::string::npos);
+    ASSERT_EQ(cubes.size(), 26u);
+    struct Case {
+        size_t index;
+        glm::ivec3 grid;
+    };
+    for (Case c : {Case{0, {-1, -1, -1}}, {12, {0, 0, -1}}, {13, {0, 0, 1}}, {25, {1, 1, 1}}}) {
+        const CubeFace& piece = cubes[c.index];
+        EXPECT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ), c.grid) << c.index;
+    }
+    for (const CubeFace& piece : cubes) {
+        EXPECT_FALSE(piece.gridX == 0 && piece.gridY == 0 && piece.gridZ == 0);
+        EXPECT_EQ(piece.orientation, glm::mat4(1.0f));
+        EXPECT_EQ(piece.rotationAxis, glm::vec3(0, 1, 0));
+        EXPECT_TRUE(piece.clockwise);
+        EXPECT_FALSE(piece.isRotating);
+    }
+    EXPECT_EQ(cubes[25].position, glm::vec3(1.1f + 0.05f));
+    EXPECT_LT(glm::length(cubeCentroid()), 1e-6f);
+}
+
+TEST(CubeModel, RelayingOutDuringATurnEndsItOnTheNextStepAndStartsTheQueuedOne) {
+    resetCubeScene();
+    startLayerRotation(0, 1, true);
+    startLayerRotation(2, -1, false);
+    for (int tick = 0; tick < 10; ++tick) updateAnimation(0.016f);
+    initCubes();
+    EXPECT_TRUE(isAnimating);
+    EXPECT_EQ(animationQueue.size(), 1u);
+    updateAnimation(0.016f);  // no piece turning: the running turn ends, the queued starts
+    EXPECT_TRUE(isAnimating);
+    EXPECT_TRUE(animationQueue.empty());
+    for (const CubeFace& piece : cubes) EXPECT_EQ(piece.isRotating, piece.gridZ == -1);
+}
+
+TEST(FaceColours, SolvedCubeShowsOneColourPerSideAndGreyInside) {
+    struct Case {
+        glm::ivec3 grid;
+        glm::vec3 faces[6];  // mesh faces +z, +x, -z, -x, +y, -y
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, {kWhite, kOrange, kGrey, kGrey, kGreen, kGrey}},
+        {{-1, -1, -1}, {kGrey, kGrey, kYellow, kRed, kGrey, kBlue}},
+        {{0, 0, 1}, {kWhite, kGrey, kGrey, kGrey, kGrey, kGrey}},
+        {{0, -1, 0}, {kGrey, kGrey, kGrey, kGrey, kGrey, kBlue}},
+    };
+    for (const Case& c : cases) {
+        for (int face = 0; face < 6; ++face) {
+            EXPECT_EQ(pieceFaceColor(face, c.grid.x, c.grid.y, c.grid.z, false), c.faces[face]);
+            const glm::vec3 darker = pieceFaceColor(face, c.grid.x, c.grid.y, c.grid.z, true);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(darker[i], c.faces[face][i] * 0.7f, 1e-6f);
+        }
+    }
+}
+
+TEST(FaceColours, FollowTheGridCoordinatesAfterATurn) {
+    resetCubeScene();
+    CubeFace& piece = cubes[9];  // (0, -1, -1)
+    ASSERT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ), glm::ivec3(0, -1, -1));
+    startLayerRotation(0, 0, false);  // (y, z) <- (z, -y): (-1, -1) -> (-1, 1)
+    runTurnsToEnd();
+    EXPECT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ), glm::ivec3(0, -1, 1));
+    EXPECT_EQ(pieceFaceColor(0, piece.gridX, piece.gridY, piece.gridZ, false), kWhite);
+    EXPECT_EQ(pieceFaceColor(2, piece.gridX, piece.gridY, piece.gridZ, false), kGrey);
+    EXPECT_EQ(pieceFaceColor(5, piece.gridX, piece.gridY, piece.gridZ, false), kBlue);
+
+    CubeFace& rising = cubes[20];  // (1, 0, -1) rises into the top layer
+    ASSERT_EQ(glm::ivec3(rising.gridX, rising.gridY, rising.gridZ), glm::ivec3(1, 0, -1));
+    startLayerRotation(0, 1, true);
+    runTurnsToEnd();
+    EXPECT_EQ(rising.gridY, 1);
+    EXPECT_EQ(pieceFaceColor(4, rising.gridX, rising.gridY, rising.gridZ, false), kGreen);
+}
+
+}  // namespace
