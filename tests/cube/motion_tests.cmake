@@ -1,6 +1,6 @@
 # Earthquake, restoration, Pong and the cube keys; the window-free ones first.
 tavorine_add_test(cube_motion_tests
-  SOURCES earthquake_test.cpp restoration_test.cpp pong_test.cpp 
+  SOURCES earthquake_test.cpp restoration_test.cpp pong_test.cpp motion_cycle_test.cpp
   LIBS tavorine_cube
   LABELS cube)
 tavorine_add_test(cube_controls_tests
