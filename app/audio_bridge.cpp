@@ -1,19 +1,126 @@
-// Placeholder bridge until the audio engine lands: no player, so the grid runs silent.
+// The audio bridge: creates and configures the one player and carries its features and
+// beats to the pictures.
 
 #include "app/audio_bridge.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <vector>
 
-bool initAudio(const std::string&) { return false; }
-void startAudioPlayback() {}
-bool audioIsPlaying() { return false; }
-void deliverPendingBeats() {}
-void cleanupAudio() {}
+#include "common/audio_levels.h"
+#include "visualizer/visualizer.h"
 
-void keyboard(unsigned char key, int, int) {
-    if (key == 27) {
-        std::printf("ESC pressed - exiting program\n");
-        std::exit(0);
+// ---- State ------------------------------------------------------------------
+std::unique_ptr<AudioAnalysis::MP3Player> audio_player;
+std::string current_mp3_file;
+
+namespace {
+
+std::mutex pendingBeatsMutex;     // guards pendingBeats; never held with another lock
+std::vector<float> pendingBeats;  // intensities of beats not yet handed to the main thread
+// The cube phase no longer drains the queue; past this many, newer beats are dropped.
+constexpr size_t kMaxPendingBeats = 32;
+
+AudioAnalysis::AnalysisParams bridgeAnalysisParams() {
+    AudioAnalysis::AnalysisParams params;
+    params.beat_detection.threshold = 0.4f;  // single precision on purpose: 0.4000000059604645
+    params.beat_detection.window_size = 1024;
+    params.beat_detection.hop_size = 512;
+    params.beat_detection.min_bpm = 60.0;
+    params.beat_detection.max_bpm = 200.0;
+    params.enable_frequency_bands = true;
+    params.enable_mfcc = true;
+    params.enable_harmonic_analysis = true;
+    params.energy_threshold = 0.6f;  // 0.6000000238418579
+    params.dynamics_threshold = 0.3;
+    params.reserved_threshold = 5.0;
+    params.spectral_change_threshold = 0.2;
+    params.callback_interval_ms = 30;
+    params.enable_continuous_callbacks = true;
+    return params;
+}
+
+bool createAndLoadPlayer(const std::string& path) {
+    auto player = std::make_unique<AudioAnalysis::MP3Player>();
+    audio_player = std::move(player);
+    audio_player->set_analysis_params(bridgeAnalysisParams());
+    audio_player->add_continuous_callback(on_audio_event);
+    audio_player->add_specific_event_callback(on_beat_detected);
+    if (path.empty()) {
+        std::printf("Audio system initialized (no file loaded)\n");
+        return true;
     }
+    if (!audio_player->load(path)) {
+        std::printf("Failed to load MP3 file: %s\n", path.c_str());
+        return false;
+    }
+    current_mp3_file = path;
+    std::printf("Loaded MP3: %s (Duration: %.2fs)\n", path.c_str(), audio_player->duration.load());
+    return true;
+}
+
+}  // namespace
+
+bool initAudio(const std::string& path) {
+    if (!path.empty() && path.find(".mp3") == std::string::npos) {
+        std::printf("Warning: File might not be an MP3: %s\n", path.c_str());
+    }
+    try {
+        return createAndLoadPlayer(path);
+    } catch (const std::exception& error) {
+        std::printf("Audio initialization failed: %s\n", error.what());
+        return false;
+    }
+}
+
+void startAudioPlayback() {
+    if (current_mp3_file.empty() || !audio_player) return;
+    std::printf("Starting audio playback...\n");
+    audio_player->play();
+}
+
+bool audioIsPlaying() {
+    return audio_player && audio_player->is_playing;
+}
+
+void cleanupAudio() {
+    if (!audio_player) return;
+    audio_player->stop();
+    audio_player.reset();
+}
+
+void on_audio_event(const AudioAnalysis::AudioFeatures& features, double) {
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    // Only beats latch the flag; its reader (Pong) clears it, so a beat between two
+    // rounds is not lost.
+    if (features.beat_detected) audio_beat_detected = true;
+    audio_bass_intensity = static_cast<float>(features.bands.bass);
+    audio_mid_intensity = static_cast<float>(features.bands.mid);
+    audio_treble_intensity = static_cast<float>(features.bands.treble);
+    audio_energy_level = static_cast<float>(features.energy);
+    audio_tempo = static_cast<float>(features.tempo);
+}
+
+// Analysis thread: the effect and particle lists belong to the main thread, so the beat
+// is only queued here and applied by the next tick.
+void on_beat_detected(const AudioAnalysis::AudioEvent& event) {
+    if (event.type != AudioAnalysis::BEAT) return;
+    {
+        std::lock_guard<std::mutex> lock(audio_features_mutex);
+        audio_beat_detected = true;
+    }
+    std::lock_guard<std::mutex> lock(pendingBeatsMutex);
+    if (pendingBeats.size() < kMaxPendingBeats) {
+        pendingBeats.push_back(static_cast<float>(event.intensity));
+    }
+}
+
+void deliverPendingBeats() {
+    std::vector<float> beats;
+    {
+        std::lock_guard<std::mutex> lock(pendingBeatsMutex);
+        beats.swap(pendingBeats);
+    }
+    for (float intensity : beats) addBeatReaction(intensity);
 }

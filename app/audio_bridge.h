@@ -1,7 +1,14 @@
 // The bridge between the audio engine and the pictures, and the first phase's keys.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "audio/mp3_player.h"
+
+// ---- State ------------------------------------------------------------------
+extern std::unique_ptr<AudioAnalysis::MP3Player> audio_player;  // the one player, or null
+extern std::string current_mp3_file;  // path of the successfully loaded file, or empty
 
 // Creates, configures and loads the one player; true when a player exists and the file
 // (if any) loaded. Prints its own messages.
@@ -18,6 +25,10 @@ void deliverPendingBeats();
 
 // Exit handler and second-path shutdown: stops and destroys the player if one is alive.
 void cleanupAudio();
+
+// Engine callbacks: continuous features (monitoring thread) and events (analysis thread).
+void on_audio_event(const AudioAnalysis::AudioFeatures& features, double position);
+void on_beat_detected(const AudioAnalysis::AudioEvent& event);
 
 // First-phase keyboard callback: Escape, space, h, i, r, s.
 void keyboard(unsigned char key, int x, int y);

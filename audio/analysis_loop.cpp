@@ -1,0 +1,64 @@
+// The analysis thread: a frame at the playback position every hop, its spectrum, its dispatch.
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "audio/mp3_player.h"
+#include "audio/simple_fft.h"
+
+namespace AudioAnalysis {
+
+namespace {
+
+constexpr auto kIdlePass = std::chrono::milliseconds(50);  // paused, or too near the end
+constexpr uint64_t kWaitStepMs = 10;                       // stop is noticed within one step
+
+}  // namespace
+
+void MP3Player::audio_analysis_loop() {
+    // Read once: a running thread does not see later parameter changes.
+    const size_t frame_length = static_cast<size_t>(std::max(beat_params.window_size, 0));
+    const uint64_t hop_numerator = static_cast<uint64_t>(std::max(beat_params.hop_size, 0)) * 1000;
+    const uint64_t wait_ms = hop_numerator / static_cast<uint64_t>(std::max(sample_rate, 1));
+    while (is_playing && !should_stop) {
+        if (is_paused || should_stop) {
+            std::this_thread::sleep_for(kIdlePass);
+            continue;
+        }
+        const double start_index =
+            static_cast<double>(sample_rate) * current_position * static_cast<double>(channels);
+        const size_t start = static_cast<size_t>(std::max(start_index, 0.0));
+        if (frame_length == 0 || start + frame_length >= audio_data.size()) {
+            std::this_thread::sleep_for(kIdlePass);
+            continue;
+        }
+        process_audio_frame(audio_data.data() + start, frame_length);
+        for (uint64_t t = 0; t < wait_ms && !should_stop; t += kWaitStepMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+        }
+    }
+}
+
+void MP3Player::process_audio_frame(const float* samples, size_t count) {
+    const AudioFeatures features = analyze_audio_features(samples, count);
+    {
+        std::lock_guard<std::mutex> lock(features_mutex);
+        current_features = features;
+    }
+    trigger_events(features);
+    check_and_trigger_specific_events(features);
+}
+
+std::vector<double> MP3Player::compute_fft(const float* samples, size_t count) {
+    size_t size = 1;
+    while (size < count) size <<= 1;
+    std::vector<std::complex<double>> sequence(size);
+    for (size_t i = 0; i < count; ++i) sequence[i] = static_cast<double>(samples[i]);
+    const std::vector<std::complex<double>> transform = SimpleFFT::fft(std::move(sequence));
+    std::vector<double> magnitudes(size / 2);
+    for (size_t k = 0; k < size / 2; ++k) magnitudes[k] = std::abs(transform[k]);
+    return magnitudes;
+}
+
+}  // namespace AudioAnalysis

@@ -1,0 +1,168 @@
+// Reporting: callback lists, per-frame and threshold events, the monitoring thread, getters.
+
+#include <cmath>
+
+#include "audio/mp3_player.h"
+
+namespace AudioAnalysis {
+
+namespace {
+
+constexpr double kHarmonicChangeThreshold = 0.2;
+constexpr double kOnsetThreshold = 0.1;
+constexpr auto kMonitorPass = std::chrono::milliseconds(10);
+constexpr auto kMonitorIdlePass = std::chrono::milliseconds(50);
+
+}  // namespace
+
+void MP3Player::set_beat_detection_params(const BeatDetectionParams& params) {
+    beat_params = params;
+}
+
+void MP3Player::set_analysis_params(const AnalysisParams& params) {
+    analysis_params = params;
+    beat_params = params.beat_detection;
+}
+
+void MP3Player::add_event_callback(FeatureCallback callback) {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    event_callbacks.push_back(std::move(callback));
+}
+
+void MP3Player::add_continuous_callback(FeatureCallback callback) {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    continuous_callbacks.push_back(std::move(callback));
+}
+
+void MP3Player::add_specific_event_callback(AudioEventCallback callback) {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    specific_event_callbacks.push_back(std::move(callback));
+}
+
+void MP3Player::clear_event_callbacks() {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    event_callbacks.clear();
+}
+
+void MP3Player::clear_continuous_callbacks() {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    continuous_callbacks.clear();
+}
+
+void MP3Player::clear_specific_event_callbacks() {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    specific_event_callbacks.clear();
+}
+
+void MP3Player::clear_all_callbacks() {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    event_callbacks.clear();
+    continuous_callbacks.clear();
+    specific_event_callbacks.clear();
+}
+
+AudioFeatures MP3Player::get_current_features() const {
+    std::lock_guard<std::mutex> lock(features_mutex);
+    return current_features;
+}
+
+FrequencyBands MP3Player::get_current_frequency_bands() const {
+    std::lock_guard<std::mutex> lock(features_mutex);
+    return current_features.bands;
+}
+
+double MP3Player::get_current_dynamics() const {
+    std::lock_guard<std::mutex> lock(features_mutex);
+    return current_features.dynamics;
+}
+
+double MP3Player::get_current_harmonic_ratio() const {
+    std::lock_guard<std::mutex> lock(features_mutex);
+    return current_features.harmonic_ratio;
+}
+
+void MP3Player::trigger_events(const AudioFeatures& features) {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    for (const FeatureCallback& callback : event_callbacks) {
+        if (callback) callback(features, current_position);
+    }
+}
+
+// Caller holds callbacks_mutex.
+void MP3Player::raise_specific_event(AudioEvent& event) {
+    for (const AudioEventCallback& callback : specific_event_callbacks) {
+        if (callback) callback(event);
+    }
+}
+
+void MP3Player::check_and_trigger_specific_events(const AudioFeatures& f) {
+    AudioEvent event;
+    event.timestamp = current_position;
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    auto raise = [&](AudioEventType type, double intensity,
+                     std::map<std::string, double> metadata) {
+        event.type = type;
+        event.intensity = intensity;
+        event.features = f;
+        event.metadata = std::move(metadata);
+        raise_specific_event(event);
+    };
+    if (f.beat_detected) raise(BEAT, f.beat_strength, {{"beat_strength", f.beat_strength}});
+    if (f.energy > analysis_params.energy_threshold) {
+        raise(ENERGY_PEAK, f.energy, {{"energy_level", f.energy}});
+    }
+    const double bass_change = f.bands.bass - previous_bands.bass;
+    const double mid_change = f.bands.mid - previous_bands.mid;
+    const double treble_change = f.bands.treble - previous_bands.treble;
+    const double spectral_change =
+        std::fabs(bass_change) + std::fabs(mid_change) + std::fabs(treble_change);
+    if (spectral_change > analysis_params.spectral_change_threshold) {
+        raise(SPECTRAL_CHANGE, spectral_change,
+              {{"bass_change", bass_change},
+               {"mid_change", mid_change},
+               {"treble_change", treble_change}});
+    }
+    const double harmonic_change = f.harmonic_ratio - previous_harmonic_ratio;
+    if (std::fabs(harmonic_change) > kHarmonicChangeThreshold) {
+        raise(HARMONIC_CHANGE, std::fabs(harmonic_change),
+              {{"harmonic_ratio", f.harmonic_ratio}, {"harmonic_change", harmonic_change}});
+    }
+    const double dynamics_change = f.dynamics - previous_dynamics;
+    if (std::fabs(dynamics_change) > analysis_params.dynamics_threshold) {
+        raise(DYNAMICS_CHANGE, std::fabs(dynamics_change),
+              {{"dynamics", f.dynamics}, {"dynamics_change", dynamics_change}});
+    }
+    if (f.onset_strength > kOnsetThreshold) {
+        raise(ONSET, f.onset_strength, {{"onset_strength", f.onset_strength}});
+    }
+    if (f.is_silence) raise(SILENCE, 1.0 - f.energy, {});
+    previous_bands = f.bands;
+    previous_harmonic_ratio = f.harmonic_ratio;
+    previous_dynamics = f.dynamics;
+}
+
+void MP3Player::continuous_monitoring_loop() {
+    last_continuous_callback = std::chrono::steady_clock::now();
+    while (is_playing && !should_stop) {
+        if (is_paused || should_stop) {
+            std::this_thread::sleep_for(kMonitorIdlePass);
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - last_continuous_callback)
+                .count();
+        if (since >= analysis_params.callback_interval_ms) {
+            std::lock_guard<std::mutex> lock(callbacks_mutex);
+            for (const FeatureCallback& callback : continuous_callbacks) {
+                if (!callback) continue;
+                const AudioFeatures latest = get_current_features();
+                callback(latest, current_position);
+            }
+            last_continuous_callback = now;
+        }
+        std::this_thread::sleep_for(kMonitorPass);
+    }
+}
+
+}  // namespace AudioAnalysis

@@ -1,0 +1,221 @@
+// The AudioAnalysis engine: decodes an MP3 into memory, plays it in a loop and analyses it live.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace AudioAnalysis {
+
+// Share of spectrum magnitude per band; the five add up to 1 unless the frame is silent.
+struct FrequencyBands {
+    double bass = 0.0;      // 20 Hz up to 250 Hz
+    double low_mid = 0.0;   // 250-500 Hz
+    double mid = 0.0;       // 500-2000 Hz
+    double high_mid = 0.0;  // 2000-4000 Hz
+    double treble = 0.0;    // 4000 Hz and above
+};
+
+// Features of one analysed frame.
+struct AudioFeatures {
+    double tempo = 0.0;              // smoothed BPM, 0 until the first estimate
+    double energy = 0.0;             // RMS of the frame
+    double spectral_centroid = 0.0;  // magnitude-weighted mean bin index
+    std::vector<double> spectrum;    // FFT magnitudes, half the FFT size
+    bool beat_detected = false;
+    double beat_strength = 0.0;  // min(2 * energy, 1) on a beat, else 0
+    FrequencyBands bands;
+    double dynamics = 0.0;            // largest minus smallest sample
+    double harmonic_ratio = 0.0;      // 0..1
+    double zero_crossing_rate = 0.0;  // sign changes per sample
+    double spectral_rolloff = 0.0;    // fraction of the spectrum holding 85 % of the magnitude
+    std::array<double, 13> mfcc{};    // log energies of 13 equal-width spectrum bands
+    double onset_strength = 0.0;      // mean positive magnitude rise against the previous frame
+    bool is_silence = false;          // RMS below 0.01
+};
+
+enum AudioEventType : int32_t {
+    BEAT = 0,
+    ENERGY_PEAK = 1,
+    SPECTRAL_CHANGE = 2,
+    HARMONIC_CHANGE = 3,
+    DYNAMICS_CHANGE = 4,
+    ONSET = 6,
+    SILENCE = 7,
+};
+
+struct AudioEvent {
+    AudioEventType type = BEAT;
+    double timestamp = 0.0;  // playback position in seconds when the frame's check began
+    double intensity = 0.0;
+    AudioFeatures features;
+    std::map<std::string, double> metadata;
+};
+
+struct BeatDetectionParams {
+    double threshold = 0.3;      // a beat needs energy above local average * (1 + threshold)
+    int32_t window_size = 1024;  // samples per analysed frame
+    int32_t hop_size = 512;      // pause between frames = hop_size * 1000 / rate ms
+    double min_bpm = 60.0;
+    double max_bpm = 180.0;  // also sets the shortest gap between beats, 60 / max_bpm s
+};
+
+struct AnalysisParams {
+    BeatDetectionParams beat_detection;
+    bool enable_frequency_bands = true;
+    bool enable_mfcc = true;
+    bool enable_harmonic_analysis = true;
+    double energy_threshold = 0.7;
+    double dynamics_threshold = 0.3;
+    double reserved_threshold = 5.0;  // carried with the record, read by nothing
+    double spectral_change_threshold = 0.2;
+    int32_t callback_interval_ms = 50;
+    bool enable_continuous_callbacks = true;
+};
+
+using FeatureCallback = std::function<void(const AudioFeatures&, double)>;
+using AudioEventCallback = std::function<void(const AudioEvent&)>;
+
+class MP3Player {
+  public:
+    MP3Player();
+    ~MP3Player();
+    MP3Player(const MP3Player&) = delete;
+    MP3Player& operator=(const MP3Player&) = delete;
+
+    // ---- Loading (decoding.cpp) -----------------------------------------------
+    bool load(const std::string& path);
+    bool is_loaded() const;
+
+    // ---- Transport (playback.cpp) ---------------------------------------------
+    bool play();
+    bool pause();
+    bool stop();  // blocks until the engine's threads are joined
+    void seek(double seconds);
+    void set_volume(double volume);
+    double get_volume() const;
+
+    // ---- Configuration: only while stopped ------------------------------------
+    void set_beat_detection_params(const BeatDetectionParams& params);
+    void set_analysis_params(const AnalysisParams& params);
+
+    // ---- Callbacks and getters (events.cpp) -----------------------------------
+    void add_event_callback(FeatureCallback callback);
+    void add_continuous_callback(FeatureCallback callback);
+    void add_specific_event_callback(AudioEventCallback callback);
+    void clear_event_callbacks();
+    void clear_continuous_callbacks();
+    void clear_specific_event_callbacks();
+    void clear_all_callbacks();
+    AudioFeatures get_current_features() const;
+    FrequencyBands get_current_frequency_bands() const;
+    double get_current_dynamics() const;
+    double get_current_harmonic_ratio() const;
+
+    // Read directly by the application.
+    std::atomic<bool> is_playing{false};
+    std::atomic<bool> is_paused{false};
+    std::atomic<double> current_position{0.0};  // seconds
+    std::atomic<double> duration{0.0};          // seconds
+
+  private:
+    friend struct MP3PlayerTestAccess;
+
+    // One engine thread and what the owner knows of it.
+    struct EngineThread {
+        std::thread handle;
+        bool started = false;   // started and not yet joined (owner thread only)
+        bool finished = false;  // its body has returned (thread_exit_mutex)
+    };
+
+    // ---- Decoding -----------------------------------------------------------------
+    bool load_mp3_file(const std::string& path);
+
+    // ---- Playback thread and its helpers --------------------------------------------
+    void audio_playback_loop();
+    void play_silently();
+    void start_engine_thread(EngineThread& thread, void (MP3Player::*body)());
+    void join_engine_thread(EngineThread& thread, const char* force_message);
+
+    // ---- Analysis thread and FFT ------------------------------------------------------
+    void audio_analysis_loop();
+    void process_audio_frame(const float* samples, size_t count);
+    static std::vector<double> compute_fft(const float* samples, size_t count);
+
+    // ---- Features -----------------------------------------------------------------------
+    AudioFeatures analyze_audio_features(const float* x, size_t n);
+    static double calculate_spectral_centroid(const std::vector<double>& S);
+    static FrequencyBands analyze_frequency_bands(const std::vector<double>& S, int sample_rate);
+    static double calculate_harmonic_ratio(const std::vector<double>& S);
+    static double calculate_dynamics(const float* x, size_t n);
+    static double calculate_zero_crossing_rate(const float* x, size_t n);
+    static double calculate_spectral_rolloff(const std::vector<double>& S);
+    static void calculate_mfcc(const std::vector<double>& S, double* out);
+    static double calculate_onset_strength(const std::vector<double>& S,
+                                           const std::vector<double>& previous);
+    static bool detect_silence(const float* x, size_t n);
+
+    // ---- Beat and tempo -------------------------------------------------------------------
+    bool detect_beat(double energy);
+    double calculate_tempo();
+
+    // ---- Events and monitoring -------------------------------------------------------------
+    void trigger_events(const AudioFeatures& features);
+    void check_and_trigger_specific_events(const AudioFeatures& features);
+    void raise_specific_event(AudioEvent& event);
+    void continuous_monitoring_loop();
+
+    // ---- Decoded audio (written by load while the threads are stopped) --------------------
+    std::vector<float> audio_data;  // interleaved, -1..1
+    uint64_t total_samples = 0;     // floats in audio_data
+    uint64_t channels = 0;
+    int32_t sample_rate = 0;  // Hz
+    std::string current_file;
+    std::mutex audio_mutex;
+
+    // ---- Transport ---------------------------------------------------------------------------
+    std::atomic<bool> should_stop{false};
+    std::atomic<double> volume{1.0};  // 0..1
+    // A seek the playback thread has not applied yet; it then restarts from seek_target.
+    std::atomic<bool> seek_pending{false};
+    std::atomic<double> seek_target{0.0};  // seconds
+    EngineThread playback_thread, analysis_thread, monitoring_thread;
+    // Threads announce their end here so stop can wait with a deadline.
+    std::mutex thread_exit_mutex;
+    std::condition_variable thread_exit_cv;
+
+    // ---- Parameters (set while stopped) ----------------------------------------------------
+    BeatDetectionParams beat_params;
+    AnalysisParams analysis_params;
+
+    // ---- Analysis thread only ------------------------------------------------------------------
+    std::vector<double> energy_history;  // at most 20, oldest first
+    std::vector<double> beat_times;      // playback positions of recent beats, at most 20
+    double current_tempo = 0.0;          // BPM
+    std::vector<double> previous_spectrum;
+
+    // ---- Callbacks (callbacks_mutex) -------------------------------------------------------
+    std::mutex callbacks_mutex;
+    std::vector<FeatureCallback> event_callbacks;
+    std::vector<FeatureCallback> continuous_callbacks;
+    std::vector<AudioEventCallback> specific_event_callbacks;
+    FrequencyBands previous_bands;
+    double previous_harmonic_ratio = 0.0;
+    double previous_dynamics = 0.0;
+    std::chrono::steady_clock::time_point last_continuous_callback{};  // monitoring thread
+
+    // ---- Latest features (features_mutex) ----------------------------------------------------
+    mutable std::mutex features_mutex;
+    AudioFeatures current_features;
+};
+
+}  // namespace AudioAnalysis
