@@ -1,0 +1,30 @@
+// The whole first phase set up in the test's GL context, in the program's start-up order,
+// with the window size the program starts with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "tests/support/gl_context.h"
+#include "visualizer/visualizer.h"
+
+inline void setUpWholeGrid() {
+    static bool ready = false;
+    if (ready) return;
+    ensureGlContext();
+    testing::internal::CaptureStdout();  // start-up chatter
+    const bool built = shaderProgram != 0 || initShaders();
+    initPixels();
+    initGameOfLife();
+    initLayers();
+    initSnowParticles();
+    initBuffers();
+    initSnowBuffers();
+    initGolBlockIndices();
+    windowWidth = 800;
+    windowHeight = 500;
+    updateProjection();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(built);
+    ready = true;
+}

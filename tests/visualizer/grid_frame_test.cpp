@@ -1,0 +1,123 @@
+// The grid frame: uniforms it uploads, its early exits and error reports, the flake geometry.
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <string>
+
+#include "common/globals.h"
+#include "tests/support/gl_context.h"
+#include "tests/visualizer/grid_fixture.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+class GridFrame : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { setUpWholeGrid(); }
+    void TearDown() override { snowflakeEffects.clear(); }
+    static float uniformFloat(const char* name) {
+        float value = 0.0f;
+        glGetUniformfv(shaderProgram, glGetUniformLocation(shaderProgram, name), &value);
+        return value;
+    }
+    static int uniformInt(const char* name) {
+        int value = 0;
+        glGetUniformiv(shaderProgram, glGetUniformLocation(shaderProgram, name), &value);
+        return value;
+    }
+};
+
+TEST_F(GridFrame, UploadsOnlyTheFirstSixteenEffectsAndAnUnclampedMorph) {
+    snowflakeEffects.clear();
+    for (int i = 0; i < 20; ++i) {
+        snowflakeEffects.push_back({{float(i), float(-i)}, 10.0f + i, i % 4, 0.05f * i, 40.0f});
+    }
+    globalTime = 40.0f;
+    ASSERT_TRUE(drawGridFrame());
+    // The frame ages the records before it uploads them; compare with what it uploaded from.
+    ASSERT_GT(snowflakeEffects.size(), 16u);
+    const SnowflakeEffect& sixteenth = snowflakeEffects[15];
+    EXPECT_EQ(uniformInt("numEffects"), 16);
+    float position[2] = {};
+    glGetUniformfv(shaderProgram, glGetUniformLocation(shaderProgram, "effects[15].position"),
+                   position);
+    EXPECT_EQ(position[0], sixteenth.position.x);
+    EXPECT_EQ(position[1], sixteenth.position.y);
+    EXPECT_EQ(position[0], 15.0f);
+    EXPECT_EQ(uniformFloat("effects[15].radius"), sixteenth.radius);
+    EXPECT_EQ(uniformInt("effects[15].effectType"), 3);
+    EXPECT_EQ(uniformFloat("effects[15].blend"), sixteenth.blend);
+    EXPECT_FLOAT_EQ(uniformFloat("morphProgress"), 1.5f);
+    EXPECT_EQ(uniformFloat("morphStartTime"), 22.0f);
+    EXPECT_EQ(uniformFloat("maxGridRadius"), 188.67963f);
+    EXPECT_EQ(uniformFloat("time"), 40.0f);
+}
+
+TEST_F(GridFrame, MorphProgressIsZeroUntilTheStartThenRisesPastOne) {
+    struct Case {
+        float time, progress;
+    };
+    for (Case c : {Case{0, 0}, {22, 0}, {28, 0.5f}, {34, 1}, {46, 2}}) {
+        EXPECT_FLOAT_EQ(morphProgressAt(c.time), c.progress) << c.time;
+    }
+}
+
+TEST_F(GridFrame, WithoutAProgramTheFrameEndsEarlyWithItsMessage) {
+    const GLuint saved = shaderProgram;
+    shaderProgram = 0;
+    globalTime = 1.0f;
+    testing::internal::CaptureStdout();
+    const bool drawn = drawGridFrame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    shaderProgram = saved;
+    EXPECT_FALSE(drawn);
+    EXPECT_NE(out.find("Error: Shader program not initialized\n"), std::string::npos) << out;
+}
+
+TEST_F(GridFrame, APendingGlErrorIsReportedAndTheFrameGoesOn) {
+    globalTime = 1.0f;
+    glEnable(0x7FFF);  // leaves GL_INVALID_ENUM pending
+    testing::internal::CaptureStdout();
+    const bool drawn = drawGridFrame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(drawn);
+    EXPECT_NE(out.find("OpenGL error at glUseProgram: 1280\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("glDrawArrays grid"), std::string::npos) << out;
+}
+
+TEST(SnowflakeGeometry, SixThinArmsPerFlakeAtItsDepth) {
+    snowParticles.clear();
+    SnowParticle first{};
+    first.x = 10.0f;
+    first.y = 20.0f;
+    first.z = 7.0f;
+    first.size = 2.0f;
+    first.spin = 0.0f;
+    first.alpha = 0.8f;
+    SnowParticle second = first;
+    second.x = 100.0f;
+    second.spin = 0.5f;
+    snowParticles = {first, second};
+    buildSnowflakeVertices();
+    ASSERT_EQ(snowflakeVertexData.size(), 36u);
+    const VertexData* arm = &snowflakeVertexData[0];
+    EXPECT_EQ(arm[0].position[0], 10.0f);  // centre first
+    EXPECT_EQ(arm[0].position[1], 20.0f);
+    // Arm 0 points along +x: the tip (12, 20) with half-width 0.2 across it.
+    EXPECT_NEAR(arm[1].position[0], 12.0f, 1e-5f);
+    EXPECT_NEAR(arm[1].position[1], 20.2f, 1e-5f);
+    EXPECT_NEAR(arm[2].position[1], 19.8f, 1e-5f);
+    for (size_t v = 0; v < snowflakeVertexData.size(); ++v) {
+        const VertexData& d = snowflakeVertexData[v];
+        EXPECT_EQ(d.position[2], 7.0f);
+        EXPECT_EQ(d.color[0], 0.8f);
+        EXPECT_EQ(d.color[2], 1.0f);
+        EXPECT_EQ(d.brightness, 0.8f);
+        EXPECT_EQ(d.index, v < 18 ? 0.0f : 1.0f);
+    }
+    const VertexData& spunTip = snowflakeVertexData[18 + 1];
+    EXPECT_NEAR(spunTip.position[0], 100.0f + 2.0f * std::cos(0.5f) - 0.2f * std::sin(0.5f), 1e-4f);
+    snowParticles.clear();
+}
+
+}  // namespace

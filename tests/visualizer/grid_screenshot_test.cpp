@@ -1,0 +1,100 @@
+// Pictures of the first phase for a person to look at (saved under test-artifacts/): frames
+// rendered at chosen clock times, and the real program's window under Xvfb.
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "tests/support/gl_context.h"
+#include "tests/visualizer/grid_fixture.h"
+#include "tests/support/process.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+const std::string kArtifacts = std::string(TAVORINE_SOURCE_DIR) + "/test-artifacts";
+
+void savePng(const RgbImage& image, const std::string& name) {
+    shellOutput("mkdir -p '" + kArtifacts + "'");
+    const std::string ppm = kArtifacts + "/" + name + ".ppm";
+    std::FILE* file = std::fopen(ppm.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+    for (int y = image.height - 1; y >= 0; --y) {  // the GL reads bottom row first
+        std::fwrite(image.at(0, y), 3, image.width, file);
+    }
+    std::fclose(file);
+    shellOutput("pnmtopng '" + ppm + "' > '" + kArtifacts + "/" + name + ".png' && rm '" + ppm +
+                "'");
+}
+
+double meanLevel(const RgbImage& image) {
+    double sum = 0.0;
+    for (unsigned char c : image.rgb) sum += c;
+    return sum / image.rgb.size();
+}
+
+size_t distinctColours(const RgbImage& image) {
+    std::set<int> colours;
+    for (size_t i = 0; i < image.rgb.size(); i += 3) {
+        colours.insert(image.rgb[i] << 16 | image.rgb[i + 1] << 8 | image.rgb[i + 2]);
+    }
+    return colours.size();
+}
+
+double meanDifference(const RgbImage& a, const RgbImage& b) {
+    double sum = 0.0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(a.rgb[i] - b.rgb[i]);
+    return sum / a.rgb.size();
+}
+
+TEST(GridScreenshots, FramesAtTwoThirteenThirtyAndFortyFiveSecondsDiffer) {
+    setUpWholeGrid();
+    testing::internal::CaptureStdout();
+    snowflakeEffects.clear();
+    snowflakeEffects.push_back({{-60.0f, 30.0f}, 70.0f, 1, 0.9f, 0.0f});  // a bass patch
+    std::vector<RgbImage> frames;
+    for (float time : {2.0f, 13.0f, 30.0f, 45.0f}) {
+        globalTime = time;
+        ASSERT_TRUE(drawGridFrame()) << time;
+        frames.push_back(readFramebuffer(800, 500));
+        savePng(frames.back(), "grid_" + std::to_string(static_cast<int>(time)) + "s");
+    }
+    testing::internal::GetCapturedStdout();
+    for (size_t k = 0; k < frames.size(); ++k) {
+        EXPECT_GT(meanLevel(frames[k]), 8.0) << "frame " << k << " is black";
+        EXPECT_GT(distinctColours(frames[k]), 200u) << "frame " << k << " is uniform";
+        for (size_t j = 0; j < k; ++j) {
+            EXPECT_GT(meanDifference(frames[k], frames[j]), 4.0) << j << " vs " << k;
+        }
+    }
+    snowflakeEffects.clear();
+}
+
+TEST(GridScreenshots, TheRealProgramShowsTheRainIn) {
+    ProcessOptions options;
+    options.env = {"SDL_AUDIODRIVER=dummy"};
+    options.workingDirectory = TAVORINE_BUILD_DIR;
+    RunningProcess program({TAVORINE_BINARY}, options);
+    ASSERT_TRUE(program.waitForOutput("Controls:", 60.0)) << program.output();
+    shellOutput("sleep 6");  // a few frames of the rain-in
+    const std::string png = kArtifacts + "/program_rain_in.png";
+    shellOutput("mkdir -p '" + kArtifacts + "' && import -window root '" + png + "'");
+    std::istringstream stats(shellOutput(
+        "convert '" + png + "' -format '%[fx:mean] %[fx:standard_deviation] %k' info:"));
+    double mean = 0.0, deviation = 0.0;
+    size_t colours = 0;
+    stats >> mean >> deviation >> colours;
+    EXPECT_GT(mean, 0.02) << "the window is black";
+    EXPECT_GT(deviation, 0.02) << "the window is uniform";
+    EXPECT_GT(colours, 200u);
+    EXPECT_EQ(program.output().find("OpenGL error"), std::string::npos) << program.output();
+}
+
+}  // namespace
