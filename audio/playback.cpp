@@ -32,13 +32,17 @@ struct PlaybackClock {
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         paused = false;
     }
-    void notePause() {
-        if (!paused) paused_at = Clock::now();
-        paused = true;
-    }
-    void noteResume() {
+    // While paused nothing is queued and the clock stands still; true when the pass is spent.
+    bool holdWhilePaused(bool now_paused) {
+        if (now_paused) {
+            if (!paused) paused_at = Clock::now();
+            paused = true;
+            std::this_thread::sleep_for(kPausedPass);
+            return true;
+        }
         if (paused) start += Clock::now() - paused_at;
         paused = false;
+        return false;
     }
     double elapsed() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 };
@@ -159,12 +163,7 @@ void MP3Player::play_silently() {
     PlaybackClock clock;
     clock.restartAt(current_position);
     while (is_playing && !should_stop) {
-        if (is_paused) {
-            clock.notePause();
-            std::this_thread::sleep_for(kPausedPass);
-            continue;
-        }
-        clock.noteResume();
+        if (clock.holdWhilePaused(is_paused)) continue;
         if (seek_pending.exchange(false)) clock.restartAt(seek_target);
         double position = clock.elapsed();
         if (position >= length) {
@@ -205,12 +204,7 @@ void MP3Player::audio_playback_loop() {
     seek_pending = false;
 
     while (is_playing && !should_stop) {
-        if (is_paused) {
-            clock.notePause();
-            std::this_thread::sleep_for(kPausedPass);
-            continue;
-        }
-        clock.noteResume();
+        if (clock.holdWhilePaused(is_paused)) continue;
         if (seek_pending.exchange(false)) {
             SDL_ClearQueuedAudio(device);  // what was queued belongs to the old place
             queue_index = sampleIndexAt(seek_target, sample_rate, channels, total);

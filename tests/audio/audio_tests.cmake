@@ -1,0 +1,13 @@
+# The audio engine's tests; fixtures are made at test time with sox and lame.
+add_library(audio_test_fixtures STATIC mp3_fixtures.cpp)
+target_link_libraries(audio_test_fixtures PUBLIC tavorine_test_support GTest::gtest)
+
+tavorine_add_test(audio_decoding_tests
+  SOURCES decoding_test.cpp
+  LIBS tavorine_audio audio_test_fixtures
+  LABELS audio)
+
+tavorine_add_test(audio_analysis_tests
+  SOURCES fft_test.cpp features_test.cpp beat_tempo_test.cpp events_test.cpp
+  LIBS tavorine_audio
+  LABELS audio)

@@ -1,0 +1,140 @@
+// Beat detection and tempo: threshold arithmetic, spacing, clamps, and click tracks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/audio/player_access.h"
+
+using AudioAnalysis::AnalysisParams;
+using AudioAnalysis::BeatDetectionParams;
+using AudioAnalysis::MP3Player;
+using Access = AudioAnalysis::MP3PlayerTestAccess;
+
+namespace {
+
+// Feeds energies at one position each, returns which were beats.
+std::vector<bool> feed(MP3Player& player, const std::vector<double>& energies, double step = 1.0) {
+    std::vector<bool> beats;
+    for (double energy : energies) {
+        beats.push_back(Access::detectBeat(player, energy));
+        player.current_position = player.current_position + step;
+    }
+    return beats;
+}
+
+// Mono click track: a 15 ms decaying 1.5 kHz burst per beat over faint noise.
+std::vector<float> clickTrack(double bpm, double seconds, int rate) {
+    std::vector<float> x(static_cast<size_t>(seconds * rate));
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < x.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        x[i] = 0.01f * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
+    }
+    const double period = 60.0 / bpm;
+    for (double t = 0.25; t < seconds; t += period) {
+        const size_t start = static_cast<size_t>(t * rate);
+        for (size_t i = 0; i < static_cast<size_t>(0.015 * rate) && start + i < x.size(); ++i) {
+            const double age = static_cast<double>(i) / rate;
+            x[start + i] +=
+                static_cast<float>(0.8 * std::exp(-age / 0.004) * std::sin(2 * M_PI * 1500 * age));
+        }
+    }
+    return x;
+}
+
+}  // namespace
+
+TEST(BeatDetection, ThresholdCases) {
+    struct Case {
+        double threshold;
+        std::vector<double> energies;
+        std::vector<bool> beats;
+    };
+    const Case cases[] = {
+        {0.3, {9, 9, 9, 9}, {false, false, false, false}},  // the first four never count
+        {0.3, {0.1, 0.5, 1, 2, 0.1}, {false, false, false, false, false}},
+        {0.3, {1, 1, 1, 1, 1.4}, {false, false, false, false, false}},
+        {0.3, {1, 1, 1, 1, 1.41}, {false, false, false, false, true}},
+        {0.4f, {1, 1, 1, 1, 1.55}, {false, false, false, false, false}},
+        {0.4f, {1, 1, 1, 1, 1.56}, {false, false, false, false, true}},
+        {0.0, std::vector<double>(12, 0.7), std::vector<bool>(12, false)},  // constant energy
+    };
+    for (const Case& c : cases) {
+        MP3Player player;
+        BeatDetectionParams params;
+        params.threshold = c.threshold;
+        player.set_beat_detection_params(params);
+        EXPECT_EQ(feed(player, c.energies), c.beats) << c.threshold << " " << c.energies.back();
+    }
+}
+
+TEST(BeatDetection, BeatsAreAtLeastOneMaxBpmPeriodApart) {
+    MP3Player player;
+    BeatDetectionParams params;
+    params.max_bpm = 200.0;  // 0.3 s
+    player.set_beat_detection_params(params);
+    feed(player, {1, 1, 1, 1}, 0.0);
+    player.current_position = 1.0;
+    EXPECT_TRUE(Access::detectBeat(player, 5.0));
+    player.current_position = 1.1;
+    EXPECT_FALSE(Access::detectBeat(player, 50.0));  // the same kick, a frame later
+    player.current_position = 1.31;
+    EXPECT_TRUE(Access::detectBeat(player, 500.0));
+    player.current_position = 0.05;  // looped back: the spacing starts again
+    EXPECT_TRUE(Access::detectBeat(player, 5000.0));
+    EXPECT_EQ(Access::beatTimes(player), (std::vector<double>{1.0, 1.31, 0.05}));
+}
+
+TEST(BeatDetection, KeepsTheLastTwentyEnergiesAndBeats) {
+    MP3Player player;
+    std::vector<double> energies;
+    for (int i = 0; i < 30; ++i) energies.push_back(std::pow(2.0, i));
+    feed(player, energies);
+    EXPECT_EQ(Access::energyHistory(player).size(), 20u);
+    EXPECT_EQ(Access::energyHistory(player).front(), std::pow(2.0, 10));
+    ASSERT_EQ(Access::beatTimes(player).size(), 20u);
+    EXPECT_EQ(Access::beatTimes(player).back(), 29.0);
+}
+
+TEST(Tempo, MedianSpacingClampedAndSmoothed) {
+    struct Case {
+        std::vector<double> beats;
+        double first, second;
+    };
+    const Case cases[] = {
+        {{0, 0.5, 1.0, 1.5}, 24.0, 43.2},  // 120 BPM from zero
+        {{0, 0.2, 0.4, 0.6}, 36.0, 64.8},  // 300 BPM clamps to 180
+        {{0, 2, 4, 6}, 12.0, 21.6},        // 30 BPM clamps to 60
+        {{0, 0, 0, 0}, 36.0, 64.8},        // zero spacing: infinite, clamps to 180
+        {{3, 2, 1, 0}, 12.0, 21.6},        // negative across a loop-back: clamps to 60
+        {{0, 0.5, 1.0}, 0.0, 0.0},         // too few beats: unchanged
+    };
+    for (const Case& c : cases) {
+        MP3Player player;
+        Access::beatTimes(player) = c.beats;
+        EXPECT_NEAR(Access::calculateTempo(player), c.first, 1e-9) << c.beats[1];
+        EXPECT_NEAR(Access::calculateTempo(player), c.second, 1e-9) << c.beats[1];
+    }
+}
+
+TEST(Tempo, ClickTracksReadTheirTempoAfterTenSeconds) {
+    constexpr int kRate = 44100;
+    constexpr double kFrameStep = 0.012;  // position advance between analysed frames
+    for (double bpm : {90.0, 120.0, 140.0}) {
+        const std::vector<float> track = clickTrack(bpm, 10.5, kRate);
+        MP3Player player;
+        AnalysisParams params;
+        params.beat_detection.threshold = 0.4f;
+        params.beat_detection.max_bpm = 200.0;
+        player.set_analysis_params(params);
+        Access::setSampleRate(player, kRate);
+        double tempo = 0.0;
+        for (double position = 0.0; position < 10.0; position += kFrameStep) {
+            player.current_position = position;
+            const size_t start = static_cast<size_t>(position * kRate);
+            tempo = Access::analyze(player, track.data() + start, 1024).tempo;
+        }
+        EXPECT_NEAR(tempo, bpm, 0.03 * bpm) << bpm;
+    }
+}

@@ -1,0 +1,151 @@
+// Whole-file decoding: samples against the reference decoder, stream facts, bad input.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "tests/audio/mp3_fixtures.h"
+#include "tests/audio/player_access.h"
+#include "tests/support/process.h"
+
+using AudioAnalysis::MP3Player;
+using Access = AudioAnalysis::MP3PlayerTestAccess;
+
+namespace {
+
+struct StreamCase {
+    const char* name;
+    const char* synth;
+    int rate;
+    int channels;
+    const char* lame;
+};
+
+const StreamCase kStreams[] = {
+    {"stereo44_cbr.mp3", "sine 440 sine 660", 44100, 2, "-b 128"},
+    {"mono22_vbr.mp3", "sine 300", 22050, 1, "-V 4"},
+    {"stereo48_vbr.mp3", "square 110 sine 2000", 48000, 2, "-V 2"},
+    {"mono44_id3.mp3", "sine 1000", 44100, 1, "-b 96 --id3v2-only --tt Title --ta Artist"},
+};
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void expectSamplesEqualReference(const MP3Player& player, const std::vector<int16_t>& reference) {
+    const std::vector<float>& data = Access::audioData(player);
+    ASSERT_EQ(data.size(), reference.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+        ASSERT_EQ(data[i], static_cast<float>(reference[i]) * 3.0517578125e-05f) << "sample " << i;
+    }
+}
+
+}  // namespace
+
+TEST(Decoding, SamplesMatchTheReferenceDecoderForEveryLayout) {
+    for (const StreamCase& c : kStreams) {
+        SCOPED_TRACE(c.name);
+        const std::string path = makeMp3(c.name, c.synth, 1.5, c.rate, c.channels, c.lame);
+        MP3Player player;
+        ASSERT_TRUE(player.load(path));
+        EXPECT_TRUE(player.is_loaded());
+        expectSamplesEqualReference(player, referenceSamples(path));
+        EXPECT_EQ(Access::channels(player), static_cast<uint64_t>(c.channels));
+        EXPECT_EQ(Access::sampleRate(player), c.rate);
+        EXPECT_EQ(Access::totalSamples(player), Access::audioData(player).size());
+        EXPECT_NEAR(player.duration, 1.5, 0.03);
+        EXPECT_EQ(Access::currentFile(player), path);
+    }
+}
+
+TEST(Decoding, PrintsFormatLengthAndCounts) {
+    const std::string path = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
+    MP3Player player;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.load(path));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t samples = Access::audioData(player).size();
+    for (const std::string& line : {std::string("Stopping MP3 player...\nMP3 player stopped.\n"),
+                                    std::string("MP3 Format: 44100Hz, 2 channels, encoding=208\n"),
+                                    std::string("MP3 Duration: 1.5 seconds\nReading MP3 data...\n"),
+                                    "Read " + std::to_string(samples * 2) + " bytes, " +
+                                        std::to_string(samples) + " samples\n",
+                                    "Converted to " + std::to_string(samples) + " float samples\n",
+                                    std::string("Sample rate: 44100Hz, Channels: 2\n")}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+    }
+}
+
+TEST(Decoding, AFileCutInTheMiddleOfAFrameKeepsWhatDecodes) {
+    const std::string whole = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
+    const std::string bytes = fileBytes(whole);
+    const std::string cut = writeFixture("cut.mp3", bytes.substr(0, bytes.size() / 2 + 211));
+    MP3Player player;
+    ASSERT_TRUE(player.load(cut));
+    const std::vector<int16_t> full = referenceSamples(whole);
+    const std::vector<float>& data = Access::audioData(player);
+    ASSERT_GT(data.size(), full.size() / 3);
+    ASSERT_LT(data.size(), full.size());
+    for (size_t i = 0; i < data.size(); ++i) {
+        ASSERT_EQ(data[i], static_cast<float>(full[i]) * 3.0517578125e-05f) << "sample " << i;
+    }
+}
+
+TEST(Decoding, APathWithSpacesLoads) {
+    const std::string path = makeMp3("my song.mp3", "sine 500", 0.5, 44100, 1);
+    MP3Player player;
+    EXPECT_TRUE(player.load(path));
+}
+
+TEST(Decoding, BadInputFailsWithAMessageAndKeepsThePreviousFile) {
+    std::mt19937 rng(7);
+    std::string noise(20000, '\0');
+    for (char& byte : noise) byte = static_cast<char>(rng());
+    shellOutput("sox -n -r 44100 -c 2 -b 16 -t wav '" + fixtureDirectory() +
+                "/wave.mp3' synth 1 sine 440");
+    shellOutput("mkdir -p '" + fixtureDirectory() + "/folder.mp3'");
+    struct BadCase {
+        std::string path;
+        std::string message;
+    };
+    const BadCase cases[] = {
+        {fixtureDirectory() + "/missing.mp3",
+         "Failed to open MP3 file: " + fixtureDirectory() + "/missing.mp3\n"},
+        {writeFixture("empty.mp3", ""), "Failed to get MP3 format\n"},
+        {writeFixture("noise.mp3", noise), "Failed to get MP3 format\n"},
+        {fixtureDirectory() + "/wave.mp3", "Failed to get MP3 format\n"},
+        {fixtureDirectory() + "/folder.mp3",
+         "Failed to open MP3 file: " + fixtureDirectory() + "/folder.mp3\n"},
+    };
+
+    const std::string good = makeMp3("mono22_vbr.mp3", "sine 300", 1.5, 22050, 1, "-V 4");
+    MP3Player player;
+    ASSERT_TRUE(player.load(good));
+    const std::vector<float> before = Access::audioData(player);
+    const double durationBefore = player.duration;
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(player.load(c.path));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_TRUE(Access::audioData(player) == before);
+        EXPECT_EQ(player.duration, durationBefore);
+        EXPECT_EQ(Access::sampleRate(player), 22050);
+        EXPECT_EQ(Access::currentFile(player), good);
+    }
+}
+
+TEST(Decoding, NothingLoadedMeansNoPlay) {
+    MP3Player player;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(player.load("/nonexistent/file.mp3"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(player.is_loaded());
+    EXPECT_FALSE(player.play());
+    EXPECT_FALSE(player.is_playing);
+}
