@@ -11,3 +11,9 @@ tavorine_add_test(audio_analysis_tests
   SOURCES fft_test.cpp features_test.cpp beat_tempo_test.cpp events_test.cpp
   LIBS tavorine_audio
   LABELS audio)
+
+# Real playback threads; these also run under ThreadSanitizer.
+tavorine_add_test(audio_playback_tests
+  SOURCES playback_test.cpp
+  LIBS tavorine_audio audio_test_fixtures
+  LABELS audio threads)

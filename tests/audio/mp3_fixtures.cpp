@@ -73,7 +73,7 @@ std::vector<int16_t> referenceSamples(const std::string& path) {
 }
 
 std::string useDiskAudioDriver(const std::string& name) {
-    const std::string path = fixtureDirectory() + "/" + name;
+    const std::string path = name[0] == '/' ? name : fixtureDirectory() + "/" + name;
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     return path;

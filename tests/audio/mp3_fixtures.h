@@ -19,5 +19,6 @@ std::string writeFixture(const std::string& name, const std::string& bytes);
 // The reference decoder's 16-bit output for a file (mpg123 -s).
 std::vector<int16_t> referenceSamples(const std::string& path);
 
-// Captures what the disk audio driver writes: call before the player is constructed.
+// Captures what the disk audio driver writes (into the fixture directory unless the name is an
+// absolute path): call before the player is constructed.
 std::string useDiskAudioDriver(const std::string& name);

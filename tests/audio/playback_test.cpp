@@ -1,0 +1,274 @@
+// The transport and the playback thread, heard through SDL's disk driver.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "tests/audio/mp3_fixtures.h"
+#include "tests/audio/player_access.h"
+
+using namespace AudioAnalysis;
+using Access = MP3PlayerTestAccess;
+
+namespace {
+
+// Polls until the condition holds; the bound only stops a broken run from hanging.
+bool waitFor(const std::function<bool()>& condition, double seconds = 20.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+long fileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+}
+
+// Silence the device inserts (start-up, pause, a late refill) is not part of the music.
+std::vector<float> withoutZeros(const std::vector<float>& samples) {
+    std::vector<float> kept;
+    for (float s : samples) {
+        if (s != 0.0f) kept.push_back(s);
+    }
+    return kept;
+}
+
+std::vector<float> readFloats(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(bytes.size() / 4);
+    std::copy(bytes.begin(), bytes.begin() + samples.size() * 4,
+              reinterpret_cast<char*>(samples.data()));
+    return samples;
+}
+
+// A real-time device that keeps nothing.
+void useDeviceWithoutOutput() {
+    useDiskAudioDriver("/dev/null");
+}
+
+std::string shortStereo() {
+    return makeMp3("short_stereo.mp3", "sine 440 sine 660", 0.3, 44100, 2);
+}
+std::string sweepMono() {
+    return makeMp3("sweep_mono.mp3", "sine 200-3000", 2.0, 44100, 1);
+}
+
+}  // namespace
+
+TEST(Playback, DeviceGetsTheSamplesTimesVolumeInOrderAndWrapsAround) {
+    const std::string written = useDiskAudioDriver("written.raw");
+    MP3Player player;
+    ASSERT_TRUE(player.load(shortStereo()));
+    player.set_volume(0.5);
+    const std::vector<float>& data = Access::audioData(player);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(
+        waitFor([&] { return fileSize(written) >= static_cast<long>(4 * data.size() * 5 / 2); }));
+    player.stop();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Audio opened: 44100Hz, 2 channels, format=33056\n"), std::string::npos);
+    EXPECT_NE(printed.find("Audio looped back to beginning\n"), std::string::npos);
+
+    std::vector<float> scaled;
+    for (float s : data) scaled.push_back(static_cast<float>(s * 0.5));
+    const std::vector<float> pass = withoutZeros(scaled);
+    const std::vector<float> heard = withoutZeros(readFloats(written));
+    ASSERT_GE(heard.size(), 2 * pass.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+        ASSERT_EQ(heard[i], pass[i % pass.size()]) << "sample " << i << " of " << heard.size();
+    }
+}
+
+TEST(Playback, SeekMovesWhatIsHeard) {
+    const std::string written = useDiskAudioDriver("seek.raw");
+    MP3Player player;
+    ASSERT_TRUE(player.load(sweepMono()));
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 0.2; }));
+    player.seek(1.5);
+    EXPECT_GE(player.current_position, 1.5);
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 1.7; }));
+    EXPECT_LT(player.current_position, 1.95);  // continued from 1.5, not from where it was
+    player.stop();
+
+    const std::vector<float>& data = Access::audioData(player);
+    const std::vector<float> target(data.begin() + 44100 * 3 / 2,
+                                    data.begin() + 44100 * 3 / 2 + 4096);
+    const std::vector<float> heard = readFloats(written);
+    EXPECT_NE(std::search(heard.begin(), heard.end(), target.begin(), target.end()), heard.end())
+        << "the samples at 1.5 s never reached the device";
+    // Only about 0.5 s was played: the stretch from 0.7 s to 1.4 s was skipped.
+    const std::vector<float> skipped(data.begin() + 44100, data.begin() + 44100 + 4096);
+    EXPECT_EQ(std::search(heard.begin(), heard.end(), skipped.begin(), skipped.end()), heard.end());
+}
+
+TEST(Playback, PauseFreezesThePositionAndResumeContinues) {
+    useDeviceWithoutOutput();
+    MP3Player player;
+    ASSERT_TRUE(player.load(sweepMono()));
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 0.1; }));
+    EXPECT_TRUE(player.pause());
+    EXPECT_TRUE(player.is_paused);
+    sleepMs(30);  // a pass already under way may still publish once
+    const double frozen = player.current_position;
+    sleepMs(200);
+    EXPECT_EQ(player.current_position, frozen);
+    EXPECT_TRUE(player.pause());  // a second pause resumes
+    EXPECT_FALSE(player.is_paused);
+    ASSERT_TRUE(waitFor([&] { return player.current_position > frozen + 0.05; }));
+    EXPECT_LT(player.current_position, frozen + 1.0);
+
+    ASSERT_TRUE(player.pause());
+    EXPECT_TRUE(player.play());  // play resumes a paused player
+    EXPECT_FALSE(player.is_paused);
+    EXPECT_TRUE(player.play());  // and changes nothing while playing
+    EXPECT_TRUE(player.is_playing);
+    player.stop();
+}
+
+TEST(Playback, StopJoinsTheThreadsAndResetsThePosition) {
+    useDeviceWithoutOutput();
+    MP3Player player;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(player.stop());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Stopping MP3 player...\nMP3 player stopped.\n");
+
+    ASSERT_TRUE(player.load(sweepMono()));
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 0.1; }));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(player.stop());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Force joining"), std::string::npos) << printed;
+    EXPECT_FALSE(player.is_playing);
+    EXPECT_FALSE(player.is_paused);
+    EXPECT_EQ(player.current_position, 0.0);
+    sleepMs(50);
+    EXPECT_EQ(player.current_position, 0.0);  // nothing left running to write it
+
+    ASSERT_TRUE(player.play());  // s then r: plays again from the start
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 0.05; }));
+    EXPECT_LT(player.current_position, 1.0);
+}
+
+TEST(Playback, SeekAndVolumeClamp) {
+    MP3Player player;
+    player.seek(3.0);  // nothing loaded: ignored
+    EXPECT_EQ(player.current_position, 0.0);
+    ASSERT_TRUE(player.load(sweepMono()));
+    struct Case {
+        double asked, position;
+    };
+    for (Case c : {Case{-5.0, 0.0}, {1.25, 1.25}, {1e9, player.duration.load()}}) {
+        player.seek(c.asked);
+        EXPECT_EQ(player.current_position, c.position) << c.asked;
+    }
+    for (Case c : {Case{2.0, 1.0}, {-1.0, 0.0}, {0.25, 0.25}}) {
+        player.set_volume(c.asked);
+        EXPECT_EQ(player.get_volume(), c.position) << c.asked;
+    }
+}
+
+TEST(Playback, LoadWhilePlayingStopsAndReplacesTheSamples) {
+    useDeviceWithoutOutput();
+    MP3Player player;
+    ASSERT_TRUE(player.load(sweepMono()));
+    ASSERT_TRUE(player.play());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.load(shortStereo()));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Stopping MP3 player...\nMP3 player stopped.\n"), 0u) << printed;
+    EXPECT_FALSE(player.is_playing);
+    EXPECT_EQ(Access::channels(player), 2u);
+    EXPECT_NEAR(player.duration, 0.3, 0.01);
+}
+
+TEST(Playback, WithoutADeviceThePositionStillRunsAndLoops) {
+    useDiskAudioDriver("no/such/directory/out.raw");
+    MP3Player player;
+    ASSERT_TRUE(player.load(shortStereo()));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(player.play());
+    double highest = 0.0;
+    const bool wrapped = waitFor([&] {
+        const double p = player.current_position;
+        highest = std::max(highest, p);
+        return highest > 0.2 && p < 0.1;
+    });
+    player.stop();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(wrapped) << "highest position " << highest;
+    EXPECT_NE(errors.find("Failed to open audio device: "), std::string::npos) << errors;
+    EXPECT_NE(printed.find("Audio looped back to beginning\n"), std::string::npos);
+}
+
+TEST(Playback, ContinuousCallbacksFollowTheTransport) {
+    useDeviceWithoutOutput();
+    for (bool enabled : {true, false}) {
+        MP3Player player;
+        AnalysisParams params;
+        params.callback_interval_ms = 30;
+        params.enable_continuous_callbacks = enabled;
+        player.set_analysis_params(params);
+        std::atomic<int> rounds{0}, frames{0};
+        player.add_continuous_callback([&](const AudioFeatures&, double) { ++rounds; });
+        player.add_event_callback([&](const AudioFeatures& f, double) {
+            if (f.spectrum.size() == 512) ++frames;
+        });
+        ASSERT_TRUE(player.load(sweepMono()));
+        ASSERT_TRUE(player.play());
+        ASSERT_TRUE(waitFor([&] { return frames > 10; }));
+        if (enabled) {
+            ASSERT_TRUE(waitFor([&] { return rounds >= 3; }));
+            player.pause();
+            sleepMs(100);
+            const int paused = rounds;
+            sleepMs(200);
+            EXPECT_EQ(rounds, paused);
+        } else {
+            EXPECT_EQ(rounds, 0);
+        }
+        player.stop();
+    }
+}
+
+TEST(Playback, CallbackListsCanChangeWhileFramesAreDispatched) {
+    useDeviceWithoutOutput();
+    MP3Player player;
+    ASSERT_TRUE(player.load(sweepMono()));
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(player.play());
+    for (int i = 0; i < 200; ++i) {
+        player.add_specific_event_callback([&](const AudioEvent&) { ++calls; });
+        player.add_event_callback([&](const AudioFeatures&, double) { ++calls; });
+        player.add_continuous_callback([&](const AudioFeatures&, double) { ++calls; });
+        if (i % 3 == 0) player.clear_specific_event_callbacks();
+        if (i % 5 == 0) player.clear_event_callbacks();
+        if (i % 7 == 0) player.clear_continuous_callbacks();
+        (void)player.get_current_features();
+        sleepMs(2);
+    }
+    EXPECT_GT(calls, 0);
+    player.clear_all_callbacks();
+    player.stop();
+}
