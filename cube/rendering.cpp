@@ -175,5 +175,6 @@ void cleanup() {
     release(floorEBO, [](GLuint h) { glDeleteBuffers(1, &h); });
     release(floorVAO, [](GLuint h) { glDeleteVertexArrays(1, &h); });
     release(mirrorShaderProgram, [](GLuint h) { glDeleteProgram(h); });
+    cubeUniforms.program = floorUniforms.program = 0;  // a new program may reuse a handle
     cubes.clear();
 }

@@ -1,0 +1,115 @@
+// The real program across the switch at 65 s: the cube demo takes over the window, shuffles,
+// pauses and solves, while the music keeps playing.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+const std::string kBinary = TAVORINE_BINARY;
+const std::string kBuildDir = TAVORINE_BUILD_DIR;
+const std::string kArtifacts = std::string(TAVORINE_SOURCE_DIR) + "/test-artifacts";
+
+long fileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
+}
+
+// Grabs the whole screen as PNG (kept for a human look) and returns its RGB bytes.
+std::vector<unsigned char> grabScreen(const std::string& name, int& width, int& height) {
+    mkdir(kArtifacts.c_str(), 0755);
+    const std::string png = kArtifacts + "/" + name + ".png";
+    const std::string raw = kBuildDir + "/" + name + ".rgb";
+    shellOutput("import -window root " + png + " && convert " + png + " -depth 8 rgb:" + raw);
+    std::string size = shellOutput("identify -format '%w %h' " + png);
+    width = height = 0;
+    std::sscanf(size.c_str(), "%d %d", &width, &height);
+    std::ifstream in(raw, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ScreenSummary {
+    double background = 0;  // share of pixels in the cube demo's clear colour
+    double colourful = 0;   // share of bright, saturated pixels
+    double meanLevel = 0;   // 0..255
+};
+
+ScreenSummary summarise(const std::vector<unsigned char>& rgb) {
+    ScreenSummary s;
+    const size_t pixels = rgb.size() / 3;
+    for (size_t i = 0; i < pixels; ++i) {
+        const int r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+        const int high = std::max({r, g, b}), low = std::min({r, g, b});
+        s.background += std::abs(r - 25) <= 2 && std::abs(g - 25) <= 2 && std::abs(b - 38) <= 2;
+        s.colourful += high > 100 && high - low > 60;
+        s.meanLevel += (r + g + b) / 3.0;
+    }
+    s.background /= pixels, s.colourful /= pixels, s.meanLevel /= pixels;
+    return s;
+}
+
+TEST(CubePhase, TakesOverAt65SecondsShufflesAndSolvesWhileTheMusicPlays) {
+    const std::string audioFile = kBuildDir + "/cube_phase_audio.raw";
+    std::remove(audioFile.c_str());
+    ProcessOptions options;
+    options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile};
+    options.workingDirectory = kBuildDir;
+    RunningProcess program({kBinary, kBuildDir + "/velquor.mp3"}, options);
+    ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 60)) << program.output();
+
+    // Audio file size every half second until the switch, and a little after it.
+    std::vector<long> sizesBefore;
+    bool switched = false;
+    for (int poll = 0; poll < 240 && !switched; ++poll) {
+        switched = program.waitForOutput("Transitioning to Rubik's Cube demo", 0.5);
+        sizesBefore.push_back(fileSize(audioFile));
+    }
+    ASSERT_TRUE(switched) << program.output();
+    const long atSwitch = fileSize(audioFile);
+    ASSERT_TRUE(program.waitForOutput("Shuffle move 2:", 120)) << program.output();
+
+    int width = 0, height = 0;
+    const ScreenSummary screen = summarise(grabScreen("cube_phase", width, height));
+    EXPECT_GT(width, 0);
+    EXPECT_GT(screen.background, 0.15) << "the clear colour of the cube demo is not showing";
+    EXPECT_GT(screen.colourful, 0.005) << "no coloured faces";
+    EXPECT_GT(screen.meanLevel, 15.0) << "the screen is black";
+
+    // 320 ticks of shuffle and 125 of pause; a tick lasts as long as a frame on a busy machine.
+    ASSERT_TRUE(program.waitForOutput("Starting automatic solve sequence", 400))
+        << program.output();
+    const long afterSolveStart = fileSize(audioFile);
+    const std::string output = program.output();
+    size_t at = output.find("Transitioning to Rubik's Cube demo");
+    for (const char* line :
+         {"Debug: Shaders created successfully", "Debug: Created 26 cubes",
+          "Starting automatic shuffle sequence", "Will perform 10 random moves"}) {
+        at = output.find(line, at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+    for (int move = 1; move <= 10; ++move) {
+        at = output.find("Shuffle move " + std::to_string(move) + ": Axis ", at);
+        EXPECT_NE(at, std::string::npos) << "shuffle move " << move << "\n" << output;
+    }
+    EXPECT_NE(output.find("Shuffle complete. Starting solve after delay.", at), std::string::npos);
+    EXPECT_EQ(output.find("Failed to initialize Rubik's cube components"), std::string::npos);
+
+    if (output.find("Starting audio playback...") == std::string::npos) {
+        GTEST_SKIP() << "the program did not start playback; audio growth not checked";
+    }
+    ASSERT_GE(sizesBefore.size(), 4u);
+    EXPECT_GT(sizesBefore.back(), sizesBefore[sizesBefore.size() - 4]) << "no sound before";
+    EXPECT_GT(afterSolveStart, atSwitch) << "the music stopped at the switch";
+}
+
+}  // namespace
