@@ -7,3 +7,6 @@ tavorine_add_test(effects_gl_tests
   SOURCES effects_gl_test.cpp
   LIBS tavorine_visualizer
   LABELS visualizer)
+# Not a test: prints per-frame costs of the effects (run under Xvfb).
+add_executable(effects_benchmark effects_benchmark.cpp)
+target_link_libraries(effects_benchmark PRIVATE tavorine_visualizer tavorine_test_support)
