@@ -80,8 +80,9 @@ void resetPongBall() {
     const double direction = directionDraw % 2 == 1 ? -1.0 : 1.0;
     const float angle = static_cast<float>(angleDraw % 60 - 30) * kDegreesToRadians;
     const float speed = static_cast<float>(speedDraw % 100) / 100.0f * 4.0f + 4.0f;
-    pongBallVelocity = glm::vec3(static_cast<float>(direction * speed * std::cos(angle)),
-                                 static_cast<float>(speed * std::sin(angle)), 0.0f);
+    const double radians = angle;  // the serve's products are formed in double precision
+    pongBallVelocity = glm::vec3(static_cast<float>(direction * speed * std::cos(radians)),
+                                 static_cast<float>(speed * std::sin(radians)), 0.0f);
     showStartScreen = false;
 }
 
