@@ -15,6 +15,7 @@
 #include "cube/cube.h"
 #include "cube/cube_math.h"
 #include "cube/cube_model.h"
+#include "cube/pong.h"
 #include "cube/rendering.h"
 #include "tests/cube/scene_gl.h"
 
@@ -283,6 +284,30 @@ TEST(CubeScene, AFrameShowsTheLitCubeAboveTheFloorOnTheClearColour) {
     const glm::ivec2 floorPoint = pixelOf({-5.0f, 0.0f, 5.0f});  // beside the cube's reflection
     const unsigned char* floor = image.at(floorPoint.x, floorPoint.y);
     EXPECT_GT(floor[2], floor[0]) << "the floor is bluish";
+}
+
+TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
+    ASSERT_TRUE(buildCubeSceneOnce());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    pongMode = true;
+    for (CubeFace& piece : cubes) piece.position += glm::vec3(1.5f, -0.5f, 2.0f);  // ball moved
+    glm::mat4 firstView(0.0f);
+    for (float angle : {0.3f, 2.9f}) {
+        cameraPos = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed
+        renderCubeScene();
+        EXPECT_EQ(cameraPos, pongCameraPosition);
+        glm::mat4 view;
+        glGetUniformfv(shaderProgram, at(shaderProgram, "view"), glm::value_ptr(view));
+        if (angle == 0.3f) firstView = view;
+        EXPECT_EQ(view, firstView);
+    }
+    glm::vec3 centre;
+    glGetUniformfv(shaderProgram, at(shaderProgram, "rubikCenter"), glm::value_ptr(centre));
+    const glm::vec3 expected = cubeCentroid();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], expected[i], 1e-5f);
+    EXPECT_NEAR(centre.x, 1.5f, 1e-5f);
+    pongMode = false;
+    initCubes();
 }
 
 TEST(CubeScene, CleanupReleasesEveryObjectAndThePieces) {
