@@ -152,6 +152,16 @@ TEST(GameOfLife, SeedingDrawsOneFloatPerCellAndKeepsThoseBelowPointThree) {
     EXPECT_EQ(engine(), replay()) << "exactly one engine output per cell";
 }
 
+TEST(GameOfLife, UpdateBeforeSeedingStaysInsideTheLattice) {
+    gameOfLifeState.clear();
+    nextGameOfLifeState.clear();
+    lastGameOfLifeUpdate = 0.0f;
+    globalTime = 12.0f;
+    updateGameOfLife();
+    EXPECT_EQ(gameOfLifeState.size(), 4000u);
+    EXPECT_TRUE(liveCells().empty());
+}
+
 TEST(GameOfLife, PixelsMapToTheCellOfTheirFourByFourBlock) {
     initGolBlockIndices();
     ASSERT_EQ(golBlockIndices.size(), 64000u);
