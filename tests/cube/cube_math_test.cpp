@@ -72,6 +72,28 @@ TEST(CubeMath, FloorIsSeventyPercentOpaqueInsideAndFadesAtTheRim) {
     EXPECT_NEAR(floorFresnel(up, {1, 0, 0}), 0.8f, 1e-6f);  // grazing view
 }
 
+TEST(CubeMath, FloorGridLinesAreFivePercentDarker) {
+    // Unlit, seen from far above: the colour is the base times constants; pairs share
+    // uv.x + uv.y, so the wave term is the same on both sides.
+    SceneLights dark = buildSceneLights(1.0f);
+    for (Light& light : dark) light.color = glm::vec3(0.0f);
+    const glm::vec3 eye(0.0f, 1e6f, 0.0f);
+    struct Case {
+        glm::vec2 first, second;
+        float ratio;  // first / second
+    };
+    const Case cases[] = {
+        {{0.4001f, 0.55f}, {0.45f, 0.5001f}, 0.95f},  // 0.0005 past the line at 0.4
+        {{0.3f, 1.0f}, {0.65f, 0.65f}, 0.95f},        // the far edge counts as a line
+        {{0.4021f, 0.55f}, {0.45f, 0.5021f}, 1.0f},   // 0.0021 past: outside the line
+    };
+    for (const Case& c : cases) {
+        const glm::vec4 a = shadeFloorFragment(c.first, glm::vec3(0.0f), eye, dark, 1.0f);
+        const glm::vec4 b = shadeFloorFragment(c.second, glm::vec3(0.0f), eye, dark, 1.0f);
+        EXPECT_NEAR(a.b / b.b, c.ratio, 1e-4f) << c.first.x << "," << c.first.y;
+    }
+}
+
 TEST(CubeMath, GridTableMatchesTheQuarterTurnRotation) {
     for (int axis = 0; axis < 3; ++axis) {
         for (bool clockwise : {true, false}) {
