@@ -44,9 +44,10 @@ void togglePlayback() {
     if (audio_player->is_playing && !audio_player->is_paused) {
         audio_player->pause();
         std::printf("Audio paused\n");
-    } else {
-        audio_player->play();
+    } else if (audio_player->play()) {
         std::printf("Audio playing\n");
+    } else {
+        std::printf("No audio loaded\n");  // play refuses without decoded samples
     }
 }
 
@@ -72,8 +73,7 @@ void keyboard(unsigned char key, int, int) {
             break;
         case 'r':
             audio_player->seek(0.0);
-            audio_player->play();
-            std::printf("Audio restarted\n");
+            std::printf(audio_player->play() ? "Audio restarted\n" : "No audio loaded\n");
             break;
         case 's':
             audio_player->stop();

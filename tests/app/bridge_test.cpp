@@ -1,0 +1,133 @@
+// The audio bridge: start-up of the one player, the six audio values, beats handed to the tick.
+
+#include <gtest/gtest.h>
+
+#include "app/audio_bridge.h"
+#include "common/audio_levels.h"
+#include "tests/audio/mp3_fixtures.h"
+#include "tests/audio/player_access.h"
+#include "visualizer/snow.h"
+
+using Access = AudioAnalysis::MP3PlayerTestAccess;
+
+namespace {
+
+void resetBridge() {
+    cleanupAudio();
+    current_mp3_file.clear();
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    audio_beat_detected = false;
+}
+
+}  // namespace
+
+TEST(Bridge, InitAudioOutcomes) {
+    useDiskAudioDriver("/dev/null");
+    const std::string song = makeMp3("song.mp3", "sine 440", 1.0, 44100, 1);
+    const std::string loud = makeMp3("LOUD.MP3", "sine 440", 1.0, 44100, 1);
+    const std::string missing = fixtureDirectory() + "/missing.mp3";
+    struct Case {
+        std::string path;
+        bool result;
+        std::string message;
+        std::string loadedFile;
+    };
+    const Case cases[] = {
+        {song, true, "Loaded MP3: " + song + " (Duration: 1.00s)\n", song},
+        {loud, true, "Warning: File might not be an MP3: " + loud + "\n", loud},
+        {missing, false, "Failed to load MP3 file: " + missing + "\n", ""},
+        {"", true, "Audio system initialized (no file loaded)\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        resetBridge();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(initAudio(c.path), c.result);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        ASSERT_NE(audio_player, nullptr);  // a player exists even when the file failed
+        EXPECT_EQ(current_mp3_file, c.loadedFile);
+        EXPECT_EQ(audio_player->is_loaded(), !c.loadedFile.empty());
+        EXPECT_FALSE(audio_player->is_playing);  // main starts playback
+    }
+    resetBridge();
+}
+
+TEST(Bridge, ConfiguresThePlayerForTheVisualizer) {
+    useDiskAudioDriver("/dev/null");
+    resetBridge();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(initAudio(""));
+    testing::internal::GetCapturedStdout();
+    const AudioAnalysis::AnalysisParams& p = Access::analysisParams(*audio_player);
+    EXPECT_EQ(p.beat_detection.threshold, 0.4000000059604645);
+    EXPECT_EQ(p.beat_detection.max_bpm, 200.0);
+    EXPECT_EQ(p.beat_detection.min_bpm, 60.0);
+    EXPECT_EQ(p.beat_detection.window_size, 1024);
+    EXPECT_EQ(p.beat_detection.hop_size, 512);
+    EXPECT_EQ(p.energy_threshold, 0.6000000238418579);
+    EXPECT_EQ(p.dynamics_threshold, 0.3);
+    EXPECT_EQ(p.spectral_change_threshold, 0.2);
+    EXPECT_EQ(p.callback_interval_ms, 30);
+    EXPECT_TRUE(p.enable_continuous_callbacks && p.enable_mfcc && p.enable_frequency_bands &&
+                p.enable_harmonic_analysis);
+    EXPECT_EQ(Access::beatParams(*audio_player).max_bpm, 200.0);
+    resetBridge();
+}
+
+TEST(Bridge, ContinuousCallbackCopiesTheFeaturesAndNeverClearsABeat) {
+    resetBridge();
+    AudioAnalysis::AudioFeatures f;
+    f.bands.bass = 0.5;
+    f.bands.mid = 0.25;
+    f.bands.treble = 0.125;
+    f.energy = 0.3;
+    f.tempo = 128.0;
+    f.beat_detected = true;
+    on_audio_event(f, 1.0);
+    f.beat_detected = false;
+    f.energy = 0.1;
+    on_audio_event(f, 1.03);
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    EXPECT_EQ(audio_bass_intensity, 0.5f);
+    EXPECT_EQ(audio_mid_intensity, 0.25f);
+    EXPECT_EQ(audio_treble_intensity, 0.125f);
+    EXPECT_EQ(audio_energy_level, 0.1f);
+    EXPECT_EQ(audio_tempo, 128.0f);
+    EXPECT_TRUE(audio_beat_detected);  // only Pong clears it
+}
+
+TEST(Bridge, BeatsWaitForTheTickAndOtherEventsAreIgnored) {
+    resetBridge();
+    snowflakeEffects.clear();
+    AudioAnalysis::AudioEvent event;
+    event.type = AudioAnalysis::ENERGY_PEAK;
+    event.intensity = 0.9;
+    on_beat_detected(event);
+    {
+        std::lock_guard<std::mutex> lock(audio_features_mutex);
+        EXPECT_FALSE(audio_beat_detected);
+    }
+    event.type = AudioAnalysis::BEAT;
+    event.intensity = 0.5;
+    on_beat_detected(event);
+    on_beat_detected(event);
+    {
+        std::lock_guard<std::mutex> lock(audio_features_mutex);
+        EXPECT_TRUE(audio_beat_detected);
+    }
+    EXPECT_TRUE(snowflakeEffects.empty());  // nothing touched from the engine's thread
+    deliverPendingBeats();
+    ASSERT_EQ(snowflakeEffects.size(), 2u);
+    EXPECT_EQ(snowflakeEffects[0].blend, 0.5f);
+    deliverPendingBeats();
+    EXPECT_EQ(snowflakeEffects.size(), 2u);
+
+    for (int i = 0; i < 1000; ++i) on_beat_detected(event);  // nobody drains after the phase switch
+    snowflakeEffects.clear();
+    deliverPendingBeats();
+    EXPECT_LE(snowflakeEffects.size(), 32u);
+    snowflakeEffects.clear();
+}
