@@ -1,4 +1,5 @@
-// Two automatic cycles without a window: shuffle, solve, earthquake, restoration, Pong once.
+// Two automatic cycles tick by tick without a window: shuffle, solve, earthquake, restoration,
+// Pong once.
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -7,20 +8,6 @@
 #include "tests/cube/motion_fixture.h"
 
 namespace {
-
-constexpr float kDt = 0.016f;
-
-// One 16 ms tick of the cube demo in its own order, without the camera and the redraw.
-void tickCubeDemo() {
-    globalTime += kDt;
-    updateStateMachine(kDt);
-    if (pongMode) updatePongGame(kDt);
-    if (physicsActive || restorationPhase) {
-        updatePhysics(kDt);
-    } else if (isAnimating) {
-        updateAnimation(kDt);
-    }
-}
 
 bool everyPieceHomeInGrid() {
     for (size_t i = 0; i < cubes.size(); ++i) {
@@ -46,7 +33,7 @@ TEST(AutomaticCycle, RunsTwiceWithPongStartedOnceAndEveryRestorationEndsHome) {
     for (int tick = 0; tick < 6000 && restorations < 2; ++tick) {
         const bool wasRestoring = restorationPhase;
         const bool wasQuaking = physicsActive;
-        tickCubeDemo();
+        advanceCubeDemo();
         if (cubeState != states.back()) states.push_back(cubeState);
         if (!wasQuaking && physicsActive && everyPieceHomeInGrid()) ++solvedAtKickOff;
         if (wasRestoring && !restorationPhase) {
@@ -57,7 +44,8 @@ TEST(AutomaticCycle, RunsTwiceWithPongStartedOnceAndEveryRestorationEndsHome) {
             }
         }
     }
-    for (int tick = 0; tick < 3; ++tick) tickCubeDemo();  // the state machine acts on the next tick
+    for (int tick = 0; tick < 3; ++tick)
+        advanceCubeDemo();  // the state machine acts on the next tick
     if (cubeState != states.back()) states.push_back(cubeState);
     const std::string output = testing::internal::GetCapturedStdout();
 
