@@ -6,6 +6,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "app/audio_bridge.h"
@@ -107,22 +108,29 @@ TEST(Keys, PlayWithoutAFileSaysSo) {
     cleanupAudio();
 }
 
-// The real program: Escape stops the engine's threads before the process ends.
-TEST(Keys, EscapeInTheWindowStopsThePlayerAndExitsWithZero) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+// The real program playing a 5-second song through a device that keeps nothing.
+static std::unique_ptr<RunningProcess> launchPlayingProgram() {
     const std::string song = makeMp3("escape.mp3", "sine 440", 5.0, 44100, 2);
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
-    RunningProcess program({TAVORINE_BINARY, song}, options);
-    ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
-    ASSERT_TRUE(program.waitForOutput("Audio opened: ", 10)) << program.output();
+    auto program =
+        std::make_unique<RunningProcess>(std::vector<std::string>{TAVORINE_BINARY, song}, options);
+    EXPECT_TRUE(program->waitForOutput("ESC   - Exit", 30)) << program->output();
+    EXPECT_TRUE(program->waitForOutput("Audio opened: ", 10)) << program->output();
+    return program;
+}
+
+// Escape stops the engine's threads before the process ends.
+TEST(Keys, EscapeInTheWindowStopsThePlayerAndExitsWithZero) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    std::unique_ptr<RunningProcess> program = launchPlayingProgram();
     std::string window =
         shellOutput("timeout 20 xdotool search --sync --name '^Tavorine$' | head -n1");
     while (!window.empty() && std::isspace(static_cast<unsigned char>(window.back())))
         window.pop_back();
     ASSERT_FALSE(window.empty());
     shellOutput("xdotool windowfocus --sync " + window + " key Escape");
-    const ProcessResult result = program.finish(20);
+    const ProcessResult result = program->finish(20);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t escape = result.output.find("ESC pressed - exiting program\n");
     ASSERT_NE(escape, std::string::npos) << result.output;
@@ -133,13 +141,9 @@ TEST(Keys, EscapeInTheWindowStopsThePlayerAndExitsWithZero) {
 
 TEST(Keys, TerminationSignalEndsThePlayingProgram) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    const std::string song = makeMp3("escape.mp3", "sine 440", 5.0, 44100, 2);
-    ProcessOptions options;
-    options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
-    RunningProcess program({TAVORINE_BINARY, song}, options);
-    ASSERT_TRUE(program.waitForOutput("Audio opened: ", 30)) << program.output();
-    kill(program.pid(), SIGTERM);
-    const ProcessResult result = program.finish(20);
+    std::unique_ptr<RunningProcess> program = launchPlayingProgram();
+    kill(program->pid(), SIGTERM);
+    const ProcessResult result = program->finish(20);
     EXPECT_FALSE(result.timedOut) << "SIGTERM was swallowed";
     EXPECT_EQ(result.signal, SIGTERM);
 }
