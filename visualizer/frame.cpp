@@ -100,10 +100,13 @@ void drawSnowflakes(const FrameUniforms& loc, const glm::mat4& view) {
     glBindBuffer(GL_ARRAY_BUFFER, snowVBO);
     checkGlError("before snowflake draw");
     buildSnowflakeVertices();
-    if (!snowflakeVertexData.empty()) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, snowflakeVertexData.size() * sizeof(VertexData),
+    // The snow buffer holds MAX_SNOW_PARTICLES flakes; more would make the whole write fail
+    // and the draws read stale vertices, so only that many are drawn.
+    const size_t flakes = std::min(snowParticles.size(), static_cast<size_t>(MAX_SNOW_PARTICLES));
+    if (flakes > 0) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, flakes * kFlakeVertices * sizeof(VertexData),
                         snowflakeVertexData.data());
-        for (size_t n = 0; n < snowParticles.size(); ++n) {
+        for (size_t n = 0; n < flakes; ++n) {
             glUniform1i(uniforms[9], snowParticles[n].effectType);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(n) * kFlakeVertices, kFlakeVertices);
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
@@ -83,6 +84,50 @@ TEST_F(GridFrame, APendingGlErrorIsReportedAndTheFrameGoesOn) {
     EXPECT_TRUE(drawn);
     EXPECT_NE(out.find("OpenGL error at glUseProgram: 1280\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("glDrawArrays grid"), std::string::npos) << out;
+}
+
+TEST_F(GridFrame, MoreFlakesThanTheSnowBufferHoldsDrawOnlyThoseItHolds) {
+    const std::vector<SnowParticle> saved = snowParticles;
+    SnowParticle flake{};
+    flake.x = 160.0f;
+    flake.y = 100.0f;
+    flake.z = 50.0f;
+    flake.size = 3.0f;
+    flake.alpha = 0.8f;
+    snowParticles.assign(MAX_SNOW_PARTICLES + 5, flake);
+    globalTime = 13.0f;
+    glGetError();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(drawGridFrame());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(out.find("OpenGL error"), std::string::npos) << out;
+    snowParticles = saved;
+}
+
+TEST_F(GridFrame, ProjectionFollowsTheWindowAndAMinimisedWindowKeepsIt) {
+    struct Case {
+        int width, height;
+        float xScale, yScale;  // projection[0][0], projection[1][1]
+    };
+    const float focal = 1.0f / std::tan(0.7853982f / 2.0f);
+    // In this order: the 0 x 0 window keeps what the 800 x 500 one set.
+    for (Case c : {Case{800, 500, focal / 1.6f, focal},
+                   {0, 0, focal / 1.6f, focal},
+                   {800, 0, 0.0f, focal},
+                   {400, 400, focal, focal},
+                   {1280, 800, focal / 1.6f, focal}}) {
+        windowWidth = c.width;
+        windowHeight = c.height;
+        updateProjection();
+        EXPECT_NEAR(projection[0][0], c.xScale, 1e-5f) << c.width << "x" << c.height;
+        EXPECT_NEAR(projection[1][1], c.yScale, 1e-5f) << c.width << "x" << c.height;
+        for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(projection[k][k]));
+        EXPECT_NEAR(baseCameraZ, 241.42136f, 1e-3f);
+    }
+    windowWidth = 800;
+    windowHeight = 500;
+    updateProjection();
 }
 
 TEST(SnowflakeGeometry, SixThinArmsPerFlakeAtItsDepth) {

@@ -289,6 +289,30 @@ TEST_F(RainInStage, MatchesTheTwinWithOverlappingEffectsHeightsAndFlakes) {
     }
 }
 
+// The simple stage: no rain-in, no effects, the cross-faded cycle even for grid pixels.
+TEST(SimpleStage, ShowsTheCrossFadedCycleInPlace) {
+    ensureGlContext();
+    const GLuint program = buildCaptureProgram(simpleVertexShaderSource);
+    const std::vector<Corner> corners = sampleCorners();
+    for (float time : {0.0f, 23.0f, 30.0f, 47.0f}) {
+        RainUniforms u = frameUniforms(time, {});
+        u.isAlive = true;
+        u.layerHeight = -0.5f;
+        const std::vector<Captured> gpu = captureVertices(program, corners, u);
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const glm::vec3 p = corners[k].pos;
+            const float pattern = crossFadedCycleValue(glm::vec2(p) - glm::vec2(160, 100), time);
+            const float z = p.z + 2.0f - 0.5f + patternHeight(pattern, time);
+            const glm::vec4 clip = u.projection * u.view * glm::vec4(p.x, p.y, z, 1.0f);
+            ASSERT_NEAR(gpu[k].patternValue, pattern, 2e-3f) << time << " " << corners[k].index;
+            ASSERT_LE(glm::length(gpu[k].clip - clip), 1e-3f * (1.0f + glm::length(clip)))
+                << time << " " << corners[k].index;
+            ASSERT_EQ(gpu[k].effectBlend, 0.0f);
+        }
+    }
+    glDeleteProgram(program);
+}
+
 // ---- Fragment stage against the twin --------------------------------------------
 
 const char* const kFragmentFeeder = R"glsl(#version 330 core

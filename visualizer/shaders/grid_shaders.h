@@ -1,5 +1,6 @@
 // GLSL sources of the grid: the rain-in and simple vertex stages and their fragment stage.
-// visualizer/grid_math.cpp holds the same formulas in C++; change both together.
+// What both vertex stages share is in grid_patterns.inc. visualizer/grid_math.cpp holds the
+// same formulas in C++; change both together.
 #pragma once
 
 inline const char* const vertexShaderSource = R"glsl(#version 330 core
@@ -18,22 +19,10 @@ struct SnowflakeEffect {
 
 uniform SnowflakeEffect effects[MAX_EFFECTS];
 uniform int numEffects;
-uniform mat4 model;
-uniform mat4 view;
-uniform mat4 projection;
-uniform float time;
-uniform bool isAlive;
-uniform float layerHeight;
 uniform int effectType;
 uniform float morphStartTime;
 uniform float morphProgress;
 uniform float maxGridRadius;
-
-out vec3 Color;
-out float Brightness;
-out vec2 ScreenPos;
-out float PatternValue;
-out float EffectBlend;
 
 const vec2 gridCenter = vec2(160.0, 100.0);
 const float maxDuration = 10.0;
@@ -142,18 +131,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aColor;
 layout(location = 2) in float aBrightness;
 
-uniform mat4 model;
-uniform mat4 view;
-uniform mat4 projection;
-uniform float time;
-uniform bool isAlive;
-uniform float layerHeight;
 
-out vec3 Color;
-out float Brightness;
-out vec2 ScreenPos;
-out float PatternValue;
-out float EffectBlend;
 )glsl"
 #include "visualizer/shaders/grid_patterns.inc"
                                                     R"glsl(
