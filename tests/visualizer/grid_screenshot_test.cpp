@@ -84,8 +84,13 @@ TEST(GridScreenshots, TheRealProgramShowsTheRainIn) {
     RunningProcess program({TAVORINE_BINARY}, options);
     ASSERT_TRUE(program.waitForOutput("Controls:", 60.0)) << program.output();
     shellOutput("sleep 6");  // a few frames of the rain-in
+    // Its own window, not the root: other programs may share the display.
+    std::string window = shellOutput("xdotool search --pid " + std::to_string(program.pid()) +
+                                     " --name '^Tavorine$' 2>/dev/null | head -n1");
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    ASSERT_FALSE(window.empty()) << "no window titled Tavorine";
     const std::string png = kArtifacts + "/program_rain_in.png";
-    shellOutput("mkdir -p '" + kArtifacts + "' && import -window root '" + png + "'");
+    shellOutput("mkdir -p '" + kArtifacts + "' && import -window " + window + " '" + png + "'");
     std::istringstream stats(shellOutput(
         "convert '" + png + "' -format '%[fx:mean] %[fx:standard_deviation] %k' info:"));
     double mean = 0.0, deviation = 0.0;
