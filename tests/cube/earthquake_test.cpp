@@ -56,8 +56,8 @@ TEST_F(Earthquake, KickOffLaunchesOutwardAndUpwardWithSpinDrawnZThenYThenX) {
     globalTime = 3.25f;
     restorationPhase = true;
     std::srand(5);
-    std::vector<int> draws(cubes.size() * 3);
-    for (int& draw : draws) draw = std::rand();
+    std::vector<int> draws;
+    while (draws.size() < cubes.size() * 3) draws.push_back(std::rand());
     std::srand(5);
     startEarthquake();
 

@@ -1,4 +1,4 @@
-// Shared set-up of the motion tests: a solved cube laid out by hand and a clean slate of flags.
+// Shared set-up of the motion tests: a solved cube, loose pieces and a clean slate of flags.
 #pragma once
 
 #include <mutex>
@@ -14,24 +14,9 @@
 #include "cube/pong.h"
 #include "cube/restoration.h"
 
-// The 26 pieces on the lattice (x outermost, centre skipped), homes recorded.
+// The 26 pieces of the solved cube, homes recorded.
 inline void layOutSolvedCube() {
-    cubes.clear();
-    const float spacing = 1.1f + params.pieceGap;
-    for (int i = -1; i <= 1; ++i) {
-        for (int j = -1; j <= 1; ++j) {
-            for (int k = -1; k <= 1; ++k) {
-                if (i == 0 && j == 0 && k == 0) continue;
-                CubeFace piece;
-                piece.position = glm::vec3(i, j, k) * spacing;
-                piece.gridX = i;
-                piece.gridY = j;
-                piece.gridZ = k;
-                cubes.push_back(piece);
-            }
-        }
-    }
-    initOriginalPositions();
+    initCubes();
 }
 
 // One loose piece with its home at `home`.

@@ -7,3 +7,8 @@ tavorine_add_test(cube_controls_tests
   SOURCES controls_test.cpp pong_draw_test.cpp
   LIBS tavorine_cube
   LABELS cube gl)
+tavorine_add_test(cube_motion_program_tests
+  SOURCES motion_program_test.cpp
+  LIBS tavorine_cube
+  LABELS cube program)
+add_dependencies(cube_motion_program_tests tavorine velquor_track)
