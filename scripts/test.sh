@@ -56,7 +56,8 @@ fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 if build build-asan address; then
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0" \
+    LD_PRELOAD="$repo/build-asan/tests/libtavorine_keep_loaded.so" \
+    ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:detect_stack_use_after_return=0" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
