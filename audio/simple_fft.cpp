@@ -3,8 +3,28 @@
 #include "audio/simple_fft.h"
 
 #include <cmath>
+#include <map>
 
 namespace AudioAnalysis {
+
+namespace {
+
+// cos/sin of k * -2pi / n for one transform size, computed exactly as the butterfly would;
+// a cos and a sin per butterfly were most of a frame's analysis time.
+const std::vector<std::complex<double>>& twiddlesFor(size_t n) {
+    thread_local std::map<size_t, std::vector<std::complex<double>>> cache;
+    std::vector<std::complex<double>>& twiddles = cache[n];
+    if (twiddles.empty()) {
+        for (size_t k = 0; k < n / 2; ++k) {
+            const double theta =
+                static_cast<double>(k) * -6.283185307179586 / static_cast<double>(n);
+            twiddles.emplace_back(std::cos(theta), std::sin(theta));
+        }
+    }
+    return twiddles;
+}
+
+}  // namespace
 
 std::vector<std::complex<double>> SimpleFFT::fft(std::vector<std::complex<double>> x) {
     const size_t n = x.size();
@@ -18,11 +38,13 @@ std::vector<std::complex<double>> SimpleFFT::fft(std::vector<std::complex<double
     }
     const std::vector<std::complex<double>> E = fft(std::move(even));
     const std::vector<std::complex<double>> O = fft(std::move(odd));
+    const std::vector<std::complex<double>>& twiddles = twiddlesFor(n);
     std::vector<std::complex<double>> result(n);
     for (size_t k = 0; k < n / 2; ++k) {
-        const double theta = static_cast<double>(k) * -6.283185307179586 / static_cast<double>(n);
-        const std::complex<double> t =
-            std::complex<double>(std::cos(theta), std::sin(theta)) * O[k];
+        // Written out: the library product's inf/NaN recovery path costs more than the maths.
+        const double wr = twiddles[k].real(), wi = twiddles[k].imag();
+        const double ore = O[k].real(), oim = O[k].imag();
+        const std::complex<double> t(wr * ore - wi * oim, wr * oim + wi * ore);
         result[k] = E[k] + t;
         result[k + n / 2] = E[k] - t;
     }

@@ -17,3 +17,10 @@ tavorine_add_test(audio_playback_tests
   SOURCES playback_test.cpp
   LIBS tavorine_audio audio_test_fixtures
   LABELS audio threads)
+
+# Benchmarks and measurements (not a test): see the comment at the top of audio_bench.cpp.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(audio_bench audio_bench.cpp)
+  target_link_libraries(audio_bench PRIVATE tavorine_audio benchmark::benchmark)
+endif()

@@ -192,6 +192,7 @@ TEST(Playback, LoadWhilePlayingStopsAndReplacesTheSamples) {
     MP3Player player;
     ASSERT_TRUE(player.load(sweepMono()));
     ASSERT_TRUE(player.play());
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 0.05; }));  // device opened
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.load(shortStereo()));
     const std::string printed = testing::internal::GetCapturedStdout();

@@ -1,0 +1,141 @@
+// Engine costs: one frame's analysis, whole-file decoding, stop latency, CPU while playing.
+// Without arguments runs the Google Benchmarks; "stop-latency FILE", "playing-cpu FILE SECONDS"
+// and "decode-peak FILE" print one measurement each.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/audio/player_access.h"
+
+using AudioAnalysis::MP3Player;
+using Access = AudioAnalysis::MP3PlayerTestAccess;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A frame with a bit of everything: a bass tone, a sweep and noise.
+std::vector<float> musicLikeFrame() {
+    std::vector<float> x(1024);
+    uint32_t noise = 99;
+    for (size_t i = 0; i < x.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double t = static_cast<double>(i) / 44100.0;
+        x[i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 80 * t) +
+                                  0.2 * std::sin(2 * M_PI * (500 + 4e5 * t) * t) +
+                                  0.05 * (static_cast<double>(noise >> 8) / 16777216.0 - 0.5));
+    }
+    return x;
+}
+
+void analyzeOneFrame(benchmark::State& state) {
+    MP3Player player;
+    Access::setSampleRate(player, 44100);
+    const std::vector<float> frame = musicLikeFrame();
+    for (auto _ : state) benchmark::DoNotOptimize(Access::analyze(player, frame));
+}
+BENCHMARK(analyzeOneFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+void decodeWholeFile(benchmark::State& state) {
+    const char* path = std::getenv("AUDIO_BENCH_MP3");
+    if (!path) {
+        state.SkipWithError("set AUDIO_BENCH_MP3 to a long MP3 file");
+        return;
+    }
+    std::cout.setstate(std::ios::failbit);  // the loader's progress lines
+    for (auto _ : state) {
+        MP3Player player;
+        benchmark::DoNotOptimize(player.load(path));
+    }
+    std::cout.clear();
+}
+BENCHMARK(decodeWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void measureStopLatency(const char* path) {
+    MP3Player player;
+    if (!player.load(path)) return;
+    std::vector<double> latencies;
+    for (int i = 0; i < 20; ++i) {
+        player.play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Clock::time_point start = Clock::now();
+        player.stop();
+        latencies.push_back(secondsSince(start) * 1000.0);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::fprintf(stderr, "stop latency: median %.1f ms, max %.1f ms over 20 stops\n", latencies[10],
+                 latencies.back());
+}
+
+void measurePlayingCpu(const char* path, double seconds) {
+    MP3Player player;
+    if (!player.load(path)) return;
+    player.play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpuStart = cpuSeconds();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double used = cpuSeconds() - cpuStart, wall = secondsSince(start);
+    player.stop();
+    std::fprintf(stderr, "playing: %.3f s CPU over %.1f s = %.2f %% of one core (all threads)\n",
+                 used, wall, 100.0 * used / wall);
+}
+
+void measureDecodePeak(const char* path) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    MP3Player player;
+    const Clock::time_point start = Clock::now();
+    if (!player.load(path)) return;
+    const double took = secondsSince(start);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const double samples = static_cast<double>(Access::audioData(player).size());
+    std::fprintf(
+        stderr,
+        "decode: %.3f s; peak RSS grew %.1f MB; float + 16-bit buffers %.1f MB (ratio %.3f)\n",
+        took, (after.ru_maxrss - before.ru_maxrss) / 1024.0, samples * 6 / 1048576.0,
+        (after.ru_maxrss - before.ru_maxrss) * 1024.0 / (samples * 6));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "stop-latency") == 0) {
+        measureStopLatency(argv[2]);
+        return 0;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "playing-cpu") == 0) {
+        measurePlayingCpu(argv[2], std::atof(argv[3]));
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "decode-peak") == 0) {
+        measureDecodePeak(argv[2]);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
