@@ -1,6 +1,7 @@
 // MP3 loading: the whole file decoded by libmpg123 into interleaved floats in memory.
 
 #include <mpg123.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -29,6 +30,17 @@ struct DecodedStream {
 bool isRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whole-song buffers are filled page by page; with 4 KB pages every fault costs more than the
+// samples it holds, so ask for huge pages where the kernel offers them.
+template <typename T>
+void adviseHugePages(const std::vector<T>& buffer) {
+    const uintptr_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer.data()) + page - 1) & ~(page - 1);
+    const uintptr_t end =
+        reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity()) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void appendBlock(DecodedStream& stream, const unsigned char* block, size_t bytes) {
@@ -101,6 +113,7 @@ void measureLength(mpg123_handle* handle, DecodedStream& stream) {
     // One allocation at about the final size keeps the peak near the data itself.
     stream.samples.reserve(static_cast<size_t>(length) * stream.channels +
                            mpg123_outblock(handle) / 2);
+    adviseHugePages(stream.samples);
 }
 
 bool decodeFile(const std::string& path, DecodedStream& stream) {
@@ -142,6 +155,7 @@ bool MP3Player::load_mp3_file(const std::string& path) {
 
     std::vector<float> converted;
     converted.reserve(stream.samples.size());
+    adviseHugePages(converted);
     for (int16_t sample : stream.samples)
         converted.push_back(static_cast<float>(sample) * kSampleScale);
     std::vector<int16_t>().swap(stream.samples);  // the 16-bit copy goes before the old data
