@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gl_program.h"
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
@@ -73,6 +74,37 @@ TEST_F(GridFrame, WithoutAProgramTheFrameEndsEarlyWithItsMessage) {
     shaderProgram = saved;
     EXPECT_FALSE(drawn);
     EXPECT_NE(out.find("Error: Shader program not initialized\n"), std::string::npos) << out;
+}
+
+TEST_F(GridFrame, AProgramWithoutTheGridUniformsEndsTheFrameEarly) {
+    const char* vertexSource =
+        "#version 330 core\nuniform mat4 model;\nlayout(location = 0) in vec3 aPos;\n"
+        "void main() { gl_Position = model * vec4(aPos, 1.0); }\n";
+    const char* fragmentSource =
+        "#version 330 core\nout vec4 FragColor;\nvoid main() { FragColor = vec4(1.0); }\n";
+    GLuint vertex = 0, fragment = 0;
+    std::string log;
+    ASSERT_TRUE(compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log)) << log;
+    ASSERT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) << log;
+    const GLuint stranger = glCreateProgram();
+    glAttachShader(stranger, vertex);
+    glAttachShader(stranger, fragment);
+    ASSERT_TRUE(linkShaderProgram(stranger, log)) << log;
+
+    const GLuint saved = shaderProgram;
+    shaderProgram = stranger;
+    globalTime = 1.0f;
+    testing::internal::CaptureStdout();
+    const bool drawn = drawGridFrame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    shaderProgram = saved;
+    EXPECT_FALSE(drawn);
+    const std::string expected = "Error: Failed to get uniform locations for shader program " +
+                                 std::to_string(stranger) + "\n";
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    glDeleteProgram(stranger);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
 }
 
 TEST_F(GridFrame, APendingGlErrorIsReportedAndTheFrameGoesOn) {
