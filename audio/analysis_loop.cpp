@@ -23,19 +23,19 @@ void MP3Player::audio_analysis_loop() {
     const uint64_t wait_ms = hop_numerator / static_cast<uint64_t>(std::max(sample_rate, 1));
     while (is_playing && !should_stop) {
         if (is_paused || should_stop) {
-            std::this_thread::sleep_for(kIdlePass);
+            rest(kIdlePass);
             continue;
         }
         const double start_index =
             static_cast<double>(sample_rate) * current_position * static_cast<double>(channels);
         const size_t start = static_cast<size_t>(std::max(start_index, 0.0));
         if (frame_length == 0 || start + frame_length >= audio_data.size()) {
-            std::this_thread::sleep_for(kIdlePass);
+            rest(kIdlePass);
             continue;
         }
         process_audio_frame(audio_data.data() + start, frame_length);
         for (uint64_t t = 0; t < wait_ms && !should_stop; t += kWaitStepMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+            rest(std::chrono::milliseconds(kWaitStepMs));
         }
     }
 }

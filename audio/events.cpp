@@ -145,7 +145,7 @@ void MP3Player::continuous_monitoring_loop() {
     last_continuous_callback = std::chrono::steady_clock::now();
     while (is_playing && !should_stop) {
         if (is_paused || should_stop) {
-            std::this_thread::sleep_for(kMonitorIdlePass);
+            rest(kMonitorIdlePass);
             continue;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -161,7 +161,7 @@ void MP3Player::continuous_monitoring_loop() {
             }
             last_continuous_callback = now;
         }
-        std::this_thread::sleep_for(kMonitorPass);
+        rest(kMonitorPass);
     }
 }
 

@@ -144,6 +144,7 @@ class MP3Player {
     void audio_playback_loop();
     void play_silently();
     void start_engine_thread(EngineThread& thread, void (MP3Player::*body)());
+    void rest(std::chrono::milliseconds pause);  // a thread's sleep, cut short by stop
     void join_engine_thread(EngineThread& thread, const char* force_message);
 
     // ---- Analysis thread and FFT ------------------------------------------------------
@@ -189,6 +190,9 @@ class MP3Player {
     std::atomic<bool> seek_pending{false};
     std::atomic<double> seek_target{0.0};  // seconds
     EngineThread playback_thread, analysis_thread, monitoring_thread;
+    // Wakes the engine's threads from their sleeps when stop is called.
+    std::mutex stop_mutex;
+    std::condition_variable stop_cv;
     // Threads announce their end here so stop can wait with a deadline.
     std::mutex thread_exit_mutex;
     std::condition_variable thread_exit_cv;

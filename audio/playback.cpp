@@ -32,12 +32,11 @@ struct PlaybackClock {
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         paused = false;
     }
-    // While paused nothing is queued and the clock stands still; true when the pass is spent.
+    // While paused nothing is queued and the clock stands still; true while paused.
     bool holdWhilePaused(bool now_paused) {
         if (now_paused) {
             if (!paused) paused_at = Clock::now();
             paused = true;
-            std::this_thread::sleep_for(kPausedPass);
             return true;
         }
         if (paused) start += Clock::now() - paused_at;
@@ -106,6 +105,10 @@ bool MP3Player::stop() {
     is_paused = false;
     current_position = 0.0;
     seek_pending = false;
+    {
+        std::lock_guard<std::mutex> lock(stop_mutex);  // no thread is between its test and its wait
+    }
+    stop_cv.notify_all();
     join_engine_thread(playback_thread, "Force joining playback thread...");
     join_engine_thread(analysis_thread, "Force joining analysis thread...");
     join_engine_thread(monitoring_thread, "Force joining continuous monitor thread...");
@@ -127,6 +130,11 @@ void MP3Player::set_volume(double v) {
 
 double MP3Player::get_volume() const {
     return volume;
+}
+
+void MP3Player::rest(std::chrono::milliseconds pause) {
+    std::unique_lock<std::mutex> lock(stop_mutex);
+    stop_cv.wait_for(lock, pause, [this] { return should_stop.load(); });
 }
 
 void MP3Player::start_engine_thread(EngineThread& thread, void (MP3Player::*body)()) {
@@ -163,7 +171,10 @@ void MP3Player::play_silently() {
     PlaybackClock clock;
     clock.restartAt(current_position);
     while (is_playing && !should_stop) {
-        if (clock.holdWhilePaused(is_paused)) continue;
+        if (clock.holdWhilePaused(is_paused)) {
+            rest(kPausedPass);
+            continue;
+        }
         if (seek_pending.exchange(false)) clock.restartAt(seek_target);
         double position = clock.elapsed();
         if (position >= length) {
@@ -172,7 +183,7 @@ void MP3Player::play_silently() {
             position = 0.0;
         }
         current_position = position;
-        std::this_thread::sleep_for(kPlaybackPass);
+        rest(kPlaybackPass);
     }
 }
 
@@ -204,7 +215,10 @@ void MP3Player::audio_playback_loop() {
     seek_pending = false;
 
     while (is_playing && !should_stop) {
-        if (clock.holdWhilePaused(is_paused)) continue;
+        if (clock.holdWhilePaused(is_paused)) {
+            rest(kPausedPass);
+            continue;
+        }
         if (seek_pending.exchange(false)) {
             SDL_ClearQueuedAudio(device);  // what was queued belongs to the old place
             queue_index = sampleIndexAt(seek_target, sample_rate, channels, total);
@@ -235,7 +249,7 @@ void MP3Player::audio_playback_loop() {
             position = std::min(position, (queue_index - queued_samples) / samples_per_second);
         }
         current_position = position;
-        std::this_thread::sleep_for(kPlaybackPass);
+        rest(kPlaybackPass);
     }
     SDL_ClearQueuedAudio(device);
     SDL_CloseAudioDevice(device);
