@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/audio_levels.h"
 #include "common/globals.h"
@@ -82,8 +83,25 @@ glm::mat4 frameView() {
     return glm::lookAtRH(cameraPos, glm::vec3(0.0f), up);
 }
 
+// Nearest piece first: with opaque pieces the picture does not depend on the order, but the
+// depth test then rejects the hidden faces before they are shaded (the rasterizer is software).
+std::vector<size_t> piecesNearestFirst(bool reflection) {
+    std::vector<float> distance(cubes.size());
+    for (size_t i = 0; i < cubes.size(); ++i) {
+        glm::vec3 centre = cubes[i].position + kPieceLift;
+        if (reflection) centre.y = -centre.y;
+        distance[i] = glm::length(centre - cameraPos);
+    }
+    std::vector<size_t> order(cubes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&distance](size_t a, size_t b) { return distance[a] < distance[b]; });
+    return order;
+}
+
 void drawPieces(const SceneUniforms& u, bool reflection) {
-    for (const CubeFace& piece : cubes) {
+    for (size_t index : piecesNearestFirst(reflection)) {
+        const CubeFace& piece = cubes[index];
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), piece.position + kPieceLift) * piece.orientation;
         if (reflection) model = kMirror * model;

@@ -188,6 +188,14 @@ out vec4 FragColor;
 
 )glsl",
                                                                cubePaletteGlsl, R"glsl(
+// x^16 by squaring: pow() costs an exp2 and a log2 per call on a software rasterizer.
+float pow16(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
+
 vec3 pattern(int index, vec3 p, float t) {
     vec3 b = palette[index];
     if (index == 0) {
@@ -245,7 +253,7 @@ void main() {
         float diff = pow(max(dot(N, L), 0.0), 0.8);
         diffuse += diff * lights[i].intensity * lights[i].color * tc;
         vec3 H = normalize(L + V);
-        specular += 0.3 * pow(max(dot(N, H), 0.0), 16.0) * lights[i].color;
+        specular += 0.3 * pow16(max(dot(N, H), 0.0)) * lights[i].color;
     }
     vec3 result = ambient + 0.7 * diffuse + specular;
     float lum = dot(result, vec3(0.2126, 0.7152, 0.0722));

@@ -41,6 +41,15 @@ uniform float time;
 
 out vec4 FragColor;
 
+// x^32 by squaring: pow() costs an exp2 and a log2 per call on a software rasterizer.
+float pow32(float x) {
+    x *= x;
+    x *= x;
+    x *= x;
+    x *= x;
+    return x * x;
+}
+
 void main() {
     vec2 uv = TexCoord;
     vec3 b = vec3(0.4, 0.6, 0.8);
@@ -48,13 +57,14 @@ void main() {
     b *= 0.98 + 0.02 * sin(uv.x * 4.0 + uv.y * 4.0 + time * 0.2);
     vec3 N = normalize(Normal);
     vec3 V = normalize(viewPos - FragPos);
-    float fresnel = 0.2 + 0.6 * pow(1.0 - max(dot(N, V), 0.0), 3.0);
+    float facing = 1.0 - max(dot(N, V), 0.0);
+    float fresnel = 0.2 + 0.6 * facing * facing * facing;
     vec3 result = b * 0.1;
     for (int i = 0; i < numLights; ++i) {
         vec3 L = normalize(lights[i].position - FragPos);
         vec3 H = normalize(L + V);
         result += max(dot(N, L), 0.0) * lights[i].intensity * lights[i].color * b +
-                  pow(max(dot(N, H), 0.0), 32.0) * lights[i].color * 0.5;
+                  pow32(max(dot(N, H), 0.0)) * lights[i].color * 0.5;
     }
     result *= 0.8 + 0.4 * fresnel;
     float d = length(uv - vec2(0.5)) * 2.0;

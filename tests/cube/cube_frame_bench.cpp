@@ -1,5 +1,5 @@
 // Frame cost of the cube demo: median milliseconds and page faults per frame at a given size.
-// Usage: cube_frame_bench [width height] [--no-malloc-tuning]
+// Usage: cube_frame_bench [width height] [--no-malloc-tuning] [--floor-only]
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -15,6 +15,7 @@
 #include "common/globals.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
+#include "cube/cube_model.h"
 #include "cube/layer_turns.h"
 #include "cube/rendering.h"
 #include "tests/cube/scene_gl.h"
@@ -27,13 +28,23 @@ long minorFaults() {
     return usage.ru_minflt;
 }
 
+// CPU time of all threads (the rasterizer's included), ms: a busy machine stretches the wall
+// time, not this.
+double cpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int width = 800, height = 500;
-    bool tuneAllocator = true;
+    bool tuneAllocator = true, floorOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-malloc-tuning") == 0) tuneAllocator = false;
+        if (std::strcmp(argv[i], "--floor-only") == 0) floorOnly = true;
     }
     if (argc >= 3 && argv[1][0] != '-') width = std::atoi(argv[1]), height = std::atoi(argv[2]);
     if (tuneAllocator) {  // as the program does at start-up
@@ -45,13 +56,16 @@ int main(int argc, char** argv) {
     glViewport(0, 0, width, height);
     glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
     startLayerRotation(1, 1, true);  // a turn in progress, as during the shuffle
+    if (floorOnly) cubes.clear();    // what the clear, the floor and the present cost alone
     std::vector<double> frameMs;
     long faults = 0;
+    double cpuMs = 0.0;
     for (int frame = 0; frame < 110; ++frame) {
         globalTime = frame * 0.016f;
         cameraPos = orbitCameraPosition(frame * 0.1f, 2.0f);
         updateAnimation(0.016f);
         const long faultsBefore = minorFaults();
+        const double cpuBefore = cpuMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         renderCubeScene();
         glutSwapBuffers();
@@ -59,11 +73,14 @@ int main(int argc, char** argv) {
         const auto end = std::chrono::steady_clock::now();
         if (frame < 10) continue;  // warm-up
         faults += minorFaults() - faultsBefore;
+        cpuMs += cpuMilliseconds() - cpuBefore;
         frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
     std::sort(frameMs.begin(), frameMs.end());
-    std::printf("cube frame %dx%d%s: median %.2f ms, p90 %.2f ms, %.1f minor faults/frame\n", width,
-                height, tuneAllocator ? "" : " (allocator untuned)", frameMs[frameMs.size() / 2],
-                frameMs[frameMs.size() * 9 / 10], double(faults) / frameMs.size());
+    std::printf("%s %dx%d%s: median %.2f ms, p90 %.2f ms, CPU %.2f ms, %.1f minor faults/frame\n",
+                floorOnly ? "floor only" : "cube frame", width, height,
+                tuneAllocator ? "" : " (allocator untuned)", frameMs[frameMs.size() / 2],
+                frameMs[frameMs.size() * 9 / 10], cpuMs / frameMs.size(),
+                double(faults) / frameMs.size());
     return 0;
 }
