@@ -35,6 +35,7 @@ void startPlayingSong() {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initAudio(makeMp3("keys.mp3", "sine 440", 3.0, 44100, 2)));
     startAudioPlayback();
+    ASSERT_TRUE(waitForPosition(0.0));  // the device is open: nothing more prints on its own
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(audioIsPlaying());
 }
@@ -56,7 +57,7 @@ TEST(Keys, StopThenRestartPlaysFromTheBeginning) {
     ASSERT_TRUE(waitForPosition(0.4));
     EXPECT_NE(press('s').find("Audio stopped\n"), std::string::npos);
     EXPECT_FALSE(audioIsPlaying());
-    EXPECT_EQ(press('r'), "Audio restarted\n");
+    EXPECT_NE(press('r').find("Audio restarted\n"), std::string::npos);  // the device reopens too
     EXPECT_TRUE(audioIsPlaying());
     ASSERT_TRUE(waitForPosition(0.05));
     EXPECT_LT(audio_player->current_position, 0.4);
