@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
 
     GLenum glewStatus = glewInit();
     if (glewStatus != GLEW_OK) {
-        std::printf("GLEW init failed: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+        std::printf("GLEW init failed: %s\n",
+                    reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
         return 1;
     }
     glGetError();  // GLEW's probing can leave an error flag that is not ours

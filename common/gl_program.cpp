@@ -39,6 +39,7 @@ bool linkShaderProgram(GLuint program, std::string& log) {
 
 GLenum checkGlError(const char* where) {
     GLenum error = glGetError();
-    if (error != GL_NO_ERROR) std::printf("OpenGL error at %s: %d\n", where, static_cast<int>(error));
+    if (error != GL_NO_ERROR)
+        std::printf("OpenGL error at %s: %d\n", where, static_cast<int>(error));
     return error;
 }

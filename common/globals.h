@@ -7,22 +7,22 @@
 #include <random>
 
 // ---- Animation clock and randomness -----------------------------------------
-extern float globalTime;    // seconds; +0.016 per timer tick, reset at the phase switch
+extern float globalTime;        // seconds; +0.016 per timer tick, reset at the phase switch
 extern std::mt19937 globalRng;  // seeded once from the random device at start-up
 
 // ---- Window and projection --------------------------------------------------
-extern int windowWidth;    // pixels; follows reshape
-extern int windowHeight;   // pixels; follows reshape
+extern int windowWidth;       // pixels; follows reshape
+extern int windowHeight;      // pixels; follows reshape
 extern glm::mat4 projection;  // grid projection in phase one, rewritten by every cube frame
 extern GLuint shaderProgram;  // grid rain-in program in phase one, cube program in phase two
 
 // ---- Cube demo tuning -------------------------------------------------------
 struct CubeParams {
-    float rotationSpeed = 180.0f;        // degrees per second of a layer turn
-    float pieceHalfSize = 0.5f;          // half the edge of a piece, world units
-    float pieceGap = 0.05f;              // extra spacing between pieces
-    float lightIntensityScale = 1.0f;    // common factor of the four light intensities
-    float cameraMoveStep = 5.0f;         // manual camera keys move 0.1 of this
-    float morphFactor = 0.0f;            // cube-to-sphere morph of the geometry stage
+    float rotationSpeed = 180.0f;      // degrees per second of a layer turn
+    float pieceHalfSize = 0.5f;        // half the edge of a piece, world units
+    float pieceGap = 0.05f;            // extra spacing between pieces
+    float lightIntensityScale = 1.0f;  // common factor of the four light intensities
+    float cameraMoveStep = 5.0f;       // manual camera keys move 0.1 of this
+    float morphFactor = 0.0f;          // cube-to-sphere morph of the geometry stage
 };
 extern const CubeParams params;

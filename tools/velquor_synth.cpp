@@ -29,7 +29,9 @@ struct Stereo {
     }
 };
 
-double midiToHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double midiToHz(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // Deterministic noise so every build writes the same track.
 uint32_t noiseState = 0x1234567u;
@@ -38,7 +40,9 @@ double noise() {
     return (noiseState >> 8) / 8388608.0 - 1.0;
 }
 
-size_t frameAt(double seconds) { return static_cast<size_t>(seconds * kRate); }
+size_t frameAt(double seconds) {
+    return static_cast<size_t>(seconds * kRate);
+}
 
 void kick(Stereo& out, double start, double gain) {
     double phase = 0.0;

@@ -36,7 +36,8 @@ TEST(Program, OpensAFullScreenWindowTitledTavorineAndQuitsOnEscape) {
     RunningProcess program({kBinary, "/nonexistent/song.mp3"});
     ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
     const std::string output = program.output();
-    EXPECT_EQ(output.rfind("🎵 Tavorine Visualizer\n" + std::string(39, '=') + "\n", 0), 0u) << output;
+    EXPECT_EQ(output.rfind("🎵 Tavorine Visualizer\n" + std::string(39, '=') + "\n", 0), 0u)
+        << output;
     EXPECT_NE(output.find("MP3 file specified: /nonexistent/song.mp3\n"), std::string::npos);
     EXPECT_NE(output.find("Initializing audio system...\n"), std::string::npos);
     EXPECT_NE(output.find("Audio initialization failed, continuing without audio\n"),
@@ -88,7 +89,8 @@ TEST(Program, ClosingTheWindowEndsTheProgramThroughItsSecondPath) {
     ProcessResult result = program.finish(20);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Rubik's Cube Program start\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Rubik's Cube Program start\n"), std::string::npos)
+        << result.output;
 }
 
 }  // namespace

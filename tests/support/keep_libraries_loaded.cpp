@@ -2,4 +2,6 @@
 // checker at exit can still name the third-party library (the GL driver, chiefly) that
 // made an allocation, and the library-name suppressions can match it.
 
-extern "C" int dlclose(void*) { return 0; }
+extern "C" int dlclose(void*) {
+    return 0;
+}

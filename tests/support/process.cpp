@@ -61,7 +61,8 @@ void recordStatus(int status, ProcessResult& result) {
 
 }  // namespace
 
-RunningProcess::RunningProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+RunningProcess::RunningProcess(const std::vector<std::string>& argv,
+                               const ProcessOptions& options) {
     pid_ = spawn(argv, options, outputFd_);
 }
 

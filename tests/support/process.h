@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 struct ProcessResult {
-    int exitCode = -1;   // -1 when it had to be killed or died from a signal
+    int exitCode = -1;  // -1 when it had to be killed or died from a signal
     bool timedOut = false;
     int signal = 0;      // the signal that ended it, 0 for a normal exit
     std::string output;  // standard output and standard error, interleaved
@@ -25,7 +25,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv, double timeoutSec
 
 // A process left running while the test looks at it (window checks, key presses).
 class RunningProcess {
-public:
+  public:
     RunningProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});
     ~RunningProcess();  // kills it if still running
     pid_t pid() const { return pid_; }
@@ -35,7 +35,7 @@ public:
     ProcessResult finish(double timeoutSeconds);
     std::string output();  // what it printed so far
 
-private:
+  private:
     void drain(int timeoutMs);
     pid_t pid_ = -1;
     int outputFd_ = -1;

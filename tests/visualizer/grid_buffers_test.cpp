@@ -10,7 +10,7 @@
 namespace {
 
 class GridBuffer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ensureGlContext();
         initPixels();
@@ -62,7 +62,11 @@ TEST_F(GridBuffer, CornersRunClockwiseFromTopLeft) {
 
 TEST_F(GridBuffer, AttributeLayoutIsRecordedInTheVertexArray) {
     glBindVertexArray(VAO);
-    struct Attribute { GLuint location; GLint components; GLintptr offset; };
+    struct Attribute {
+        GLuint location;
+        GLint components;
+        GLintptr offset;
+    };
     for (Attribute a : {Attribute{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}) {
         GLint enabled = 0, size = 0, stride = 0, type = 0, normalized = 1, buffer = 0;
         void* pointer = nullptr;

@@ -35,19 +35,23 @@ TEST(PixelGrid, BrightnessStaysWithinRangeAndVaries) {
     }
     EXPECT_GE(lowest, 0.7f);
     EXPECT_LE(highest, 1.0f);
-    EXPECT_LT(lowest, 0.71f);   // 64000 uniform draws reach both ends
+    EXPECT_LT(lowest, 0.71f);  // 64000 uniform draws reach both ends
     EXPECT_GT(highest, 0.99f);
 }
 
 TEST(PixelGrid, WaveMatchesTheFormulaAtSamplePixels) {
     initPixels();
     // Values worked out by hand in double precision from the wave's definition.
-    struct Case { int x, y; };
+    struct Case {
+        int x, y;
+    };
     for (Case c : {Case{0, 0}, {319, 199}, {160, 100}, {32, 20}, {1, 199}, {250, 7}}) {
         const double nx = c.x / 320.0, ny = c.y / 200.0;
-        const double expected =
-            ((std::sin(10 * nx + 10 * ny) + std::sin(20 * nx - 20 * ny) +
-              std::sin(30 * std::sqrt(nx * nx + ny * ny))) / 3.0 + 1.0) * 0.5;
+        const double expected = ((std::sin(10 * nx + 10 * ny) + std::sin(20 * nx - 20 * ny) +
+                                  std::sin(30 * std::sqrt(nx * nx + ny * ny))) /
+                                     3.0 +
+                                 1.0) *
+                                0.5;
         EXPECT_NEAR(pixels[c.y * 320 + c.x].color[0], expected, 2e-6) << c.x << "," << c.y;
     }
 }
