@@ -78,12 +78,20 @@ TEST(CubePhase, TakesOverAt65SecondsShufflesAndSolvesWhileTheMusicPlays) {
     const long atSwitch = fileSize(audioFile);
     ASSERT_TRUE(program.waitForOutput("Shuffle move 2:", 120)) << program.output();
 
-    int width = 0, height = 0;
-    const ScreenSummary screen = summarise(grabScreen("cube_phase", width, height));
-    EXPECT_GT(width, 0);
-    EXPECT_GT(screen.background, 0.15) << "the clear colour of the cube demo is not showing";
-    EXPECT_GT(screen.colourful, 0.005) << "no coloured faces";
-    EXPECT_GT(screen.meanLevel, 15.0) << "the screen is black";
+    // The orbit may hide the sky for a moment; one of three shots 1.5 s apart shows it.
+    double mostBackground = 0.0;
+    for (int shot = 1; shot <= 3; ++shot) {
+        int width = 0, height = 0;
+        const std::string name = "cube_phase_" + std::to_string(shot);
+        const ScreenSummary screen = summarise(grabScreen(name, width, height));
+        EXPECT_GT(width, 0);
+        EXPECT_GT(screen.colourful, 0.005) << name << ": no coloured faces";
+        EXPECT_GT(screen.meanLevel, 40.0) << name << ": the screen is dark";
+        mostBackground = std::max(mostBackground, screen.background);
+        shellOutput("sleep 1.5");
+    }
+    // The grid never shows the cube demo's clear colour; the cube demo's sky does.
+    EXPECT_GT(mostBackground, 0.01) << "the clear colour of the cube demo is not showing";
 
     // 320 ticks of shuffle and 125 of pause; a tick lasts as long as a frame on a busy machine.
     ASSERT_TRUE(program.waitForOutput("Starting automatic solve sequence", 400))
