@@ -95,6 +95,26 @@ TEST(Decoding, AFileCutInTheMiddleOfAFrameKeepsWhatDecodes) {
     }
 }
 
+// The decoder converts a later stream of another rate and layout to the format forced at the
+// start, so the change costs nothing and the whole file plays in one format.
+TEST(Decoding, ALaterStreamOfAnotherFormatIsConvertedToTheFirst) {
+    const std::string first = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
+    const std::string second = makeMp3("mono22_vbr.mp3", "sine 300", 1.5, 22050, 1, "-V 4");
+    const std::string joined = writeFixture("joined.mp3", fileBytes(first) + fileBytes(second));
+    MP3Player player;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(player.load(joined));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Access::sampleRate(player), 44100);
+    EXPECT_EQ(Access::channels(player), 2u);
+    EXPECT_NEAR(Access::audioData(player).size() / (44100.0 * 2), 3.0, 0.1);
+    const std::vector<int16_t> reference = referenceSamples(first);
+    const std::vector<float>& data = Access::audioData(player);
+    for (size_t i = 0; i < reference.size() / 2; ++i) {
+        ASSERT_EQ(data[i], static_cast<float>(reference[i]) * 3.0517578125e-05f) << "sample " << i;
+    }
+}
+
 TEST(Decoding, APathWithSpacesLoads) {
     const std::string path = makeMp3("my song.mp3", "sine 500", 0.5, 44100, 1);
     MP3Player player;
