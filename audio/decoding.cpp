@@ -21,8 +21,8 @@ constexpr float kSampleScale = 3.0517578125e-05f;  // 1 / 32768: 16-bit sample t
 struct DecodedStream {
     long rate = 0;  // Hz
     int channels = 0;
-    double duration = 0.0;  // seconds; 0 when the library cannot tell the length
-    std::vector<int16_t> samples;
+    double duration = 0.0;       // seconds; 0 when the library cannot tell the length
+    std::vector<float> samples;  // converted block by block: no second whole-song copy
     uint64_t byte_total = 0;
 };
 
@@ -46,7 +46,8 @@ void adviseHugePages(const std::vector<T>& buffer) {
 void appendBlock(DecodedStream& stream, const unsigned char* block, size_t bytes) {
     const size_t count = bytes / 2;  // whole 16-bit samples only
     const auto* first = reinterpret_cast<const int16_t*>(block);
-    stream.samples.insert(stream.samples.end(), first, first + count);
+    for (size_t i = 0; i < count; ++i)
+        stream.samples.push_back(static_cast<float>(first[i]) * kSampleScale);
     stream.byte_total += bytes;
 }
 
@@ -153,15 +154,8 @@ bool MP3Player::load_mp3_file(const std::string& path) {
     std::cout << "Read " << stream.byte_total << " bytes, " << stream.samples.size() << " samples"
               << std::endl;
 
-    std::vector<float> converted;
-    converted.reserve(stream.samples.size());
-    adviseHugePages(converted);
-    for (int16_t sample : stream.samples)
-        converted.push_back(static_cast<float>(sample) * kSampleScale);
-    std::vector<int16_t>().swap(stream.samples);  // the 16-bit copy goes before the old data
-
     std::lock_guard<std::mutex> lock(audio_mutex);
-    audio_data = std::move(converted);
+    audio_data = std::move(stream.samples);
     channels = static_cast<uint64_t>(stream.channels);
     total_samples = audio_data.size();
     sample_rate = static_cast<int32_t>(stream.rate);
