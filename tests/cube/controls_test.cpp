@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -291,12 +292,18 @@ TEST_F(CubeKeys, ArrowsMoveTheRightPaddleOnlyInPong) {
 
 TEST(CubeKeysDeathTest, EscapeClosesTheWindowAndExitsWithZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under the address sanitizer the driver's leftovers need a full unwind to be matched by
+    // the third-party leak suppressions; the fast one stops inside the driver.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asanOptions != nullptr ? asanOptions : "";
+    setenv("ASAN_OPTIONS", (saved + ":fast_unwind_on_malloc=0").c_str(), 1);
     EXPECT_EXIT(
         {
             ensureGlContext();
             keyboardRubik(27, 0, 0);
         },
         ::testing::ExitedWithCode(0), "");
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
 }
 
 }  // namespace

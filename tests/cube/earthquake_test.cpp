@@ -14,15 +14,16 @@ bool countAllocations = false;
 long allocationCount = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Kept out of line so the compiler does not pair the malloc and free across call sites.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     if (countAllocations) ++allocationCount;
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept {
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
     std::free(memory);
 }
-void operator delete(void* memory, std::size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
 

@@ -22,11 +22,18 @@ struct Screenshot {
     std::vector<unsigned char> rgb;  // top row first
 };
 
-// Grabs the root window as a PNG for people and as a binary PPM for the test.
-Screenshot grabScreen(const std::string& pngPath) {
+// The window titled Tavorine (the toolkit sets no process id on it).
+std::string findProgramWindow() {
+    std::string window = shellOutput("xdotool search --name '^Tavorine$' 2>/dev/null | head -n1");
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    return window;
+}
+
+// Grabs the window as a PNG for people and as a binary PPM for the test.
+Screenshot grabWindow(const std::string& window, const std::string& pngPath) {
     const std::string ppmPath = pngPath + ".ppm";
-    shellOutput("import -window root '" + pngPath + "' && convert '" + pngPath + "' '" + ppmPath +
-                "'");
+    shellOutput("import -window " + window + " '" + pngPath + "' && convert '" + pngPath + "' '" +
+                ppmPath + "'");
     Screenshot shot;
     std::ifstream file(ppmPath, std::ios::binary);
     std::string magic;
@@ -62,15 +69,19 @@ int pongCameraColumn(const glm::vec3& world, int width, int height) {
 }
 
 TEST(CubeDemoProgram, LeftAloneReachesPongAndShowsBothPaddles) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "several minutes of real time to Pong; the sanitizer builds check the "
+                    "motion code through the window-free tests";
+#endif
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=dummy"};
     options.workingDirectory = TAVORINE_BUILD_DIR;  // next to the bundled track
     const auto start = std::chrono::steady_clock::now();
     RunningProcess program({kBinary}, options);
-    // The bound only guards against a hang; the time taken is reported, since a shared
-    // machine can slow the 16 ms ticks down several times.
-    ASSERT_TRUE(program.waitForOutput("Restoration complete. Starting Pong game!\n", 900))
+    // About 65 s of grid and 28 s of cube clock; the bound only guards against a hang (inside
+    // the test runner's 600 s), since a shared machine slows the 16 ms ticks down many times.
+    ASSERT_TRUE(program.waitForOutput("Restoration complete. Starting Pong game!\n", 570))
         << program.output().substr(program.output().size() > 3000 ? program.output().size() - 3000
                                                                   : 0);
     const double seconds =
@@ -78,8 +89,10 @@ TEST(CubeDemoProgram, LeftAloneReachesPongAndShowsBothPaddles) {
     RecordProperty("seconds_to_pong", std::to_string(seconds));
     std::printf("Pong started %.1f s after launch\n", seconds);
 
+    const std::string window = findProgramWindow();
+    ASSERT_FALSE(window.empty());
     shellOutput("mkdir -p '" + kArtifacts + "'");
-    const Screenshot shot = grabScreen(kArtifacts + "/pong_mode.png");
+    const Screenshot shot = grabWindow(window, kArtifacts + "/pong_mode.png");
     ASSERT_GT(shot.width, 0) << "no screenshot";
     const int halfBand = shot.width / 40;
     for (float x : {-14.0f, 14.0f}) {
@@ -98,9 +111,6 @@ TEST(CubeDemoProgram, LeftAloneReachesPongAndShowsBothPaddles) {
               std::string::npos);
     EXPECT_NE(output.find("Initializing Pong game with Rubik's cube as ball\n"), std::string::npos);
 
-    std::string window = shellOutput("xdotool search --name '^Tavorine$' 2>/dev/null | head -n1");
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-    ASSERT_FALSE(window.empty());
     shellOutput("xdotool windowfocus --sync " + window + " key Escape");
     const ProcessResult result = program.finish(60);
     EXPECT_FALSE(result.timedOut);
