@@ -40,17 +40,6 @@ void printHelp() {
     std::printf("  ESC   - Exit\n\n");
 }
 
-void buildVisualizer() {
-    initPixels();
-    initGameOfLife();
-    initLayers();
-    initSnowParticles();
-    initBuffers();
-    initSnowBuffers();
-    initGolBlockIndices();
-    updateProjection();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,7 +90,7 @@ int main(int argc, char** argv) {
         startAudioPlayback();
     }
 
-    buildVisualizer();
+    initVisualizer();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_DEPTH_TEST);
     printHelp();

@@ -22,6 +22,7 @@ extern float morphDuration;      // seconds over which morphProgress rises from 
 extern float EFFECT_TIME_SCALE;  // 0.8 * energy + 0.2 while music plays, 1 before
 
 // ---- Start-up, in the order main calls them -----------------------------------
+void initVisualizer();  // grid, effects, buffers and projection, after initShaders
 bool initShaders();          // grid, simple and maze programs; false on a build failure
 // The grid's two programs from the given sources, with the start-up messages; no maze.
 bool buildGridPrograms(const char* rainVertexSource, const char* simpleVertexSource,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/gl_context.h"
+#include "tests/visualizer/vertex_layout_expectations.h"
 #include "visualizer/grid_buffers.h"
 #include "visualizer/pixel_grid.h"
 
@@ -61,31 +62,7 @@ TEST_F(GridBuffer, CornersRunClockwiseFromTopLeft) {
 }
 
 TEST_F(GridBuffer, AttributeLayoutIsRecordedInTheVertexArray) {
-    glBindVertexArray(VAO);
-    struct Attribute {
-        GLuint location;
-        GLint components;
-        GLintptr offset;
-    };
-    for (Attribute a : {Attribute{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}) {
-        GLint enabled = 0, size = 0, stride = 0, type = 0, normalized = 1, buffer = 0;
-        void* pointer = nullptr;
-        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
-        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
-        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
-        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
-        glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-        glGetVertexAttribPointerv(a.location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-        EXPECT_EQ(enabled, GL_TRUE) << a.location;
-        EXPECT_EQ(size, a.components) << a.location;
-        EXPECT_EQ(stride, 32) << a.location;
-        EXPECT_EQ(type, GL_FLOAT) << a.location;
-        EXPECT_EQ(normalized, GL_FALSE) << a.location;
-        EXPECT_EQ(static_cast<GLuint>(buffer), VBO) << a.location;
-        EXPECT_EQ(reinterpret_cast<GLintptr>(pointer), a.offset) << a.location;
-    }
-    glBindVertexArray(0);
+    expectVertexDataLayout(VAO, VBO, {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -14,16 +14,9 @@ inline void setUpWholeGrid() {
     ensureGlContext();
     testing::internal::CaptureStdout();  // start-up chatter
     const bool built = shaderProgram != 0 || initShaders();
-    initPixels();
-    initGameOfLife();
-    initLayers();
-    initSnowParticles();
-    initBuffers();
-    initSnowBuffers();
-    initGolBlockIndices();
     windowWidth = 800;
     windowHeight = 500;
-    updateProjection();
+    initVisualizer();
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built);
     ready = true;
