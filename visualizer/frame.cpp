@@ -1,9 +1,10 @@
 // The first phase's frame: effect updates at their times, the grid camera, the rain-in
-// program's uniforms, one fan per grid pixel, then the falling snowflakes.
+// program's uniforms, the grid pixels and the falling snowflakes.
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -11,22 +12,19 @@
 
 #include "common/gl_program.h"
 #include "common/globals.h"
+#include "visualizer/grid_frame.h"
 #include "visualizer/grid_math.h"
 #include "visualizer/visualizer.h"
 
 float morphStartTime = 22.0f;  // seconds of globalTime
 float morphDuration = 12.0f;   // seconds; morphProgress is not clamped at 1
+GridFrameLocations gridFrameLocations;
 
 namespace {
 
 constexpr int kMaxUploadedEffects = 16;       // MAX_EFFECTS of the rain-in stage
 constexpr float kMaxGridRadius = 188.67963f;  // grid half-diagonal, world units
 constexpr float kSettleTime = 12.0f;          // every pixel has landed by then
-constexpr int kFlakeVertices = 18;            // six arms of three vertices
-
-struct FrameUniforms {
-    GLint model, view, projection, time, isAlive, layerHeight;
-};
 
 void runEffectUpdates() {
     if (globalTime > morphStartTime) {
@@ -41,7 +39,7 @@ void runEffectUpdates() {
     }
 }
 
-void setCameraUniforms(const FrameUniforms& loc, const glm::mat4& view) {
+void setCameraUniforms(const GridFrameLocations& loc, const glm::mat4& view) {
     const glm::mat4 model(1.0f);
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix4fv(loc.view, 1, GL_FALSE, glm::value_ptr(view));
@@ -49,74 +47,48 @@ void setCameraUniforms(const FrameUniforms& loc, const glm::mat4& view) {
     glUniform1f(loc.time, globalTime);
 }
 
-void uploadEffects() {
+void uploadEffects(const GridFrameLocations& loc) {
     const int count = std::min(static_cast<int>(snowflakeEffects.size()), kMaxUploadedEffects);
-    glUniform1i(glGetUniformLocation(shaderProgram, "numEffects"), count);
-    char name[64];
+    glUniform1i(loc.numEffects, count);
     for (int i = 0; i < count; ++i) {
         const SnowflakeEffect& e = snowflakeEffects[i];
-        std::snprintf(name, sizeof name, "effects[%d].position", i);
-        glUniform2f(glGetUniformLocation(shaderProgram, name), e.position.x, e.position.y);
-        std::snprintf(name, sizeof name, "effects[%d].radius", i);
-        glUniform1f(glGetUniformLocation(shaderProgram, name), e.radius);
-        std::snprintf(name, sizeof name, "effects[%d].effectType", i);
-        glUniform1i(glGetUniformLocation(shaderProgram, name), e.effectType);
-        std::snprintf(name, sizeof name, "effects[%d].blend", i);
-        glUniform1f(glGetUniformLocation(shaderProgram, name), e.blend);
+        glUniform2f(loc.effects[i][0], e.position.x, e.position.y);
+        glUniform1f(loc.effects[i][1], e.radius);
+        glUniform1i(loc.effects[i][2], e.effectType);
+        glUniform1f(loc.effects[i][3], e.blend);
     }
 }
 
-// The Game of Life bit behind pixel i; false while the lattice is not built.
-bool pixelIsAlive(int i) {
-    if (i >= static_cast<int>(golBlockIndices.size())) return false;
-    const int cell = golBlockIndices[i];
-    return cell >= 0 && cell < static_cast<int>(gameOfLifeState.size()) && gameOfLifeState[cell];
-}
-
-float pixelLayerHeight(int i) {
-    return i < static_cast<int>(layerPixels.size()) ? layerPixels[i].height : 0.0f;
-}
-
-void drawGridPixels(const FrameUniforms& loc) {
-    glBindVertexArray(VAO);
-    checkGlError("glBindVertexArray grid");
-    for (int i = 0; i < GRID_PIXELS; ++i) {
-        glUniform1i(loc.isAlive, pixelIsAlive(i) ? 1 : 0);
-        glUniform1f(loc.layerHeight, pixelLayerHeight(i));
-        glUniform1i(glGetUniformLocation(shaderProgram, "effectType"), -1);
-        glDrawArrays(GL_TRIANGLE_FAN, 4 * i, 4);
-    }
-    checkGlError("glDrawArrays grid");
-    glBindVertexArray(0);
-}
-
-void drawSnowflakes(const FrameUniforms& loc, const glm::mat4& view) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    setCameraUniforms(loc, view);
-    glUniform1i(loc.isAlive, 0);
-    glUniform1f(loc.layerHeight, 0.0f);
-    glBindVertexArray(snowVAO);
-    glBindBuffer(GL_ARRAY_BUFFER, snowVBO);
-    checkGlError("before snowflake draw");
-    buildSnowflakeVertices();
-    // The snow buffer holds MAX_SNOW_PARTICLES flakes; more would make the whole write fail
-    // and the draws read stale vertices, so only that many are drawn.
-    const size_t flakes = std::min(snowParticles.size(), static_cast<size_t>(MAX_SNOW_PARTICLES));
-    if (flakes > 0) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, flakes * kFlakeVertices * sizeof(VertexData),
-                        snowflakeVertexData.data());
-        for (size_t n = 0; n < flakes; ++n) {
-            glUniform1i(uniforms[9], snowParticles[n].effectType);
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(n) * kFlakeVertices, kFlakeVertices);
-        }
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
+bool hasGridUniforms(const GridFrameLocations& loc) {
+    return loc.model != -1 && loc.view != -1 && loc.projection != -1 && loc.time != -1 &&
+           loc.isAlive != -1 && loc.layerHeight != -1;
 }
 
 }  // namespace
+
+void lookUpGridFrameLocations(GLuint program) {
+    GridFrameLocations& loc = gridFrameLocations;
+    loc.program = program;
+    auto find = [program](const char* name) { return glGetUniformLocation(program, name); };
+    loc.model = find("model");
+    loc.view = find("view");
+    loc.projection = find("projection");
+    loc.time = find("time");
+    loc.isAlive = find("isAlive");
+    loc.layerHeight = find("layerHeight");
+    loc.numEffects = find("numEffects");
+    loc.maxGridRadius = find("maxGridRadius");
+    loc.batchedDraw = find("batchedDraw");
+    loc.pixelState = find("pixelState");
+    static const char* const members[4] = {"position", "radius", "effectType", "blend"};
+    char name[64];
+    for (int i = 0; i < kMaxUploadedEffects; ++i) {
+        for (int m = 0; m < 4; ++m) {
+            std::snprintf(name, sizeof name, "effects[%d].%s", i, members[m]);
+            loc.effects[i][m] = find(name);
+        }
+    }
+}
 
 float morphProgressAt(float time) {
     return time > morphStartTime ? (time - morphStartTime) / morphDuration : 0.0f;
@@ -144,10 +116,7 @@ void buildSnowflakeVertices() {
     }
 }
 
-bool drawGridFrame() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);
-    runEffectUpdates();
+bool prepareGridDraw() {
     if (shaderProgram == 0) {
         std::printf("Error: Shader program not initialized\n");
         return false;
@@ -155,32 +124,41 @@ bool drawGridFrame() {
     glUseProgram(shaderProgram);
     checkGlError("glUseProgram");
     const glm::mat4 view = gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
-
-    FrameUniforms loc{};
-    loc.model = glGetUniformLocation(shaderProgram, "model");
-    loc.view = glGetUniformLocation(shaderProgram, "view");
-    loc.projection = glGetUniformLocation(shaderProgram, "projection");
-    loc.time = glGetUniformLocation(shaderProgram, "time");
-    loc.isAlive = glGetUniformLocation(shaderProgram, "isAlive");
-    loc.layerHeight = glGetUniformLocation(shaderProgram, "layerHeight");
-    if (loc.model == -1 || loc.view == -1 || loc.projection == -1 || loc.time == -1 ||
-        loc.isAlive == -1 || loc.layerHeight == -1) {
+    // Locations come from the link; a program swapped in since then is looked up once.
+    if (gridFrameLocations.program != shaderProgram) lookUpGridFrameLocations(shaderProgram);
+    const GridFrameLocations& loc = gridFrameLocations;
+    if (!hasGridUniforms(loc)) {
         std::printf("Error: Failed to get uniform locations for shader program %d\n",
                     static_cast<int>(shaderProgram));
         return false;
     }
     glUniform1f(uniforms[7], morphStartTime);
     glUniform1f(uniforms[8], morphProgressAt(globalTime));
-    glUniform1f(glGetUniformLocation(shaderProgram, "maxGridRadius"), kMaxGridRadius);
+    glUniform1f(loc.maxGridRadius, kMaxGridRadius);
     setCameraUniforms(loc, view);
     checkGlError("getUniformLocations");
-    uploadEffects();
-
-    drawGridPixels(loc);
-    if (globalTime >= kSettleTime) drawSnowflakes(loc, view);
+    uploadEffects(loc);
     return true;
 }
 
+bool drawGridScene() {
+    if (!prepareGridDraw()) return false;
+    drawGridPixelsBatched();
+    if (globalTime >= kSettleTime) drawSnowflakesBatched();
+    return true;
+}
+
+bool drawGridFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    runEffectUpdates();
+    return drawGridScene();
+}
+
 void display() {
+    const auto start = std::chrono::steady_clock::now();
     if (drawGridFrame()) glutSwapBuffers();
+    recordGridFrameTime(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
 }

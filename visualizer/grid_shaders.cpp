@@ -8,6 +8,7 @@
 
 #include "common/gl_program.h"
 #include "common/globals.h"
+#include "visualizer/grid_frame.h"
 #include "visualizer/shaders/grid_shaders.h"
 #include "visualizer/visualizer.h"
 
@@ -114,6 +115,7 @@ bool buildGridPrograms(const char* rainVertexSource, const char* simpleVertexSou
     glUseProgram(shaderProgram);
     std::printf("[DEBUG] Shader compile/link status: %d\n", lastStatus);
 
+    lookUpGridFrameLocations(shaderProgram);
     uniforms[9] = glGetUniformLocation(shaderProgram, "effectType");
     if (uniforms[9] == -1)
         std::printf("Warning: Failed to get snowflake effectType uniform location\n");
@@ -133,6 +135,7 @@ bool initShaders() {
 }
 
 void releaseGridObjects() {
+    releaseGridBatchObjects();
     glDeleteProgram(shaderProgram);
     glDeleteProgram(simpleShaderProgram);
     glDeleteVertexArrays(1, &VAO);

@@ -8,3 +8,11 @@ tavorine_add_test(grid_frame_tests
   LIBS tavorine_visualizer
   LABELS visualizer)
 add_dependencies(grid_frame_tests tavorine velquor_track)
+# The batched frame against the literal per-pixel frame.
+tavorine_add_test(grid_guard_tests
+  SOURCES grid_guard_test.cpp literal_grid_frame.cpp
+  LIBS tavorine_visualizer
+  LABELS visualizer)
+# Not a test: literal and batched frames alternating, per-frame costs (run under Xvfb).
+add_executable(grid_frame_bench grid_frame_bench.cpp literal_grid_frame.cpp)
+target_link_libraries(grid_frame_bench PRIVATE tavorine_visualizer tavorine_test_support)

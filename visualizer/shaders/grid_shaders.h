@@ -8,6 +8,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aColor;
 layout(location = 2) in float aBrightness;
 layout(location = 3) in float aIndex;
+layout(location = 4) in float aEffectType;  // batched draws: -1 grid pixel, else the flake's pattern
 
 #define MAX_EFFECTS 16
 struct SnowflakeEffect {
@@ -23,6 +24,11 @@ uniform int effectType;
 uniform float morphStartTime;
 uniform float morphProgress;
 uniform float maxGridRadius;
+// Batched draws take isAlive, layerHeight and effectType per vertex instead of per draw:
+// the grid's from pixelState (r alive 0/1, g layer height, one texel per pixel index),
+// a flake's from aEffectType.
+uniform bool batchedDraw;
+uniform samplerBuffer pixelState;
 
 const vec2 gridCenter = vec2(160.0, 100.0);
 const float maxDuration = 10.0;
@@ -64,11 +70,11 @@ mat4 flightView() {
                 vec4(-dot(right, camera), -dot(up, camera), dot(forward, camera), 1.0));
 }
 
-void shadePattern(vec2 world) {
+void shadePattern(vec2 world, int drawEffectType) {
     EffectBlend = 0.0;
     PatternValue = crossFadedCycleValue(world, time);
-    if (effectType >= 0) {
-        PatternValue = patternByNumber(effectType, world, time, PatternValue);
+    if (drawEffectType >= 0) {
+        PatternValue = patternByNumber(drawEffectType, world, time, PatternValue);
         return;
     }
     float totalWeight = 0.0;
@@ -86,6 +92,15 @@ void shadePattern(vec2 world) {
 }
 
 void main() {
+    bool alive = isAlive;
+    float height = layerHeight;
+    int drawEffectType = effectType;
+    if (batchedDraw) {
+        drawEffectType = int(aEffectType);
+        vec2 state = drawEffectType >= 0 ? vec2(0.0) : texelFetch(pixelState, int(aIndex)).rg;
+        alive = state.r > 0.5;
+        height = state.g;
+    }
     float rand1 = hash(aIndex);
     float rand2 = hash(aIndex + 1.0);
     float rand3 = hash(aIndex + 3.0);
@@ -102,9 +117,9 @@ void main() {
     vec2 finalPos = aPos.xy + vec2(sin(angle), cos(angle)) * whirlRadius * w * w;
     float interpZ = mix(startZ, aPos.z, easedT);
 
-    shadePattern(finalPos - gridCenter);
-    if (isAlive) interpZ += 2.0;
-    interpZ += layerHeight;
+    shadePattern(finalPos - gridCenter, drawEffectType);
+    if (alive) interpZ += 2.0;
+    interpZ += height;
     interpZ += patternHeight(PatternValue, time);
 
     if (time < morphStartTime) {

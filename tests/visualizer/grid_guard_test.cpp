@@ -1,0 +1,117 @@
+// The batched grid frame shows the literal per-pixel frame's picture: same state, both
+// renderers, compared pixel by pixel; a failing case leaves its diff image in test-artifacts/.
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/globals.h"
+#include "tests/support/gl_context.h"
+#include "tests/visualizer/grid_fixture.h"
+#include "tests/visualizer/literal_grid_frame.h"
+#include "visualizer/grid_frame.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 500;
+
+RgbImage render(bool (*drawScene)()) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    EXPECT_TRUE(drawScene());
+    glFinish();
+    return readFramebuffer(kWidth, kHeight);
+}
+
+struct Comparison {
+    double closeShare;  // pixels whose channels all lie within 2/255
+    int largest;        // largest channel difference, /255
+};
+
+Comparison compare(const RgbImage& a, const RgbImage& b) {
+    int close = 0, largest = 0;
+    const int count = a.width * a.height;
+    for (int p = 0; p < count; ++p) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, std::abs(a.rgb[3 * p + c] - b.rgb[3 * p + c]));
+        if (worst <= 2) ++close;
+        largest = std::max(largest, worst);
+    }
+    return {static_cast<double>(close) / count, largest};
+}
+
+// Differences scaled by 16 so a one-level slip shows; top row first.
+void saveDiffImage(const RgbImage& a, const RgbImage& b, const std::string& name) {
+    const std::string dir = std::string(TAVORINE_SOURCE_DIR) + "/test-artifacts";
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    std::FILE* file = std::fopen((dir + "/" + name + ".ppm").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "P6\n%d %d\n255\n", a.width, a.height);
+    for (int y = a.height - 1; y >= 0; --y) {
+        for (int x = 0; x < a.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                std::fputc(std::min(255, 16 * std::abs(a.at(x, y)[c] - b.at(x, y)[c])), file);
+            }
+        }
+    }
+    std::fclose(file);
+}
+
+class GridGuard : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { setUpWholeGrid(); }
+    void TearDown() override {
+        snowflakeEffects.clear();
+        snowParticles.clear();
+        initLayers();
+    }
+};
+
+TEST_F(GridGuard, BatchedFrameMatchesTheLiteralFrame) {
+    for (float time : {1.0f, 6.0f, 12.5f, 23.0f, 26.0f, 40.0f, 50.0f}) {
+        for (int effects : {0, 3, 16}) {
+            setFixedGridState(time, effects);
+            const RgbImage literal = render(drawGridSceneLiterally);
+            const RgbImage batched = render(drawGridScene);
+            const Comparison result = compare(literal, batched);
+            const std::string name = "grid_guard_" + std::to_string(static_cast<int>(time * 10)) +
+                                     "ds_" + std::to_string(effects) + "fx";
+            EXPECT_GE(result.closeShare, 0.995) << name;
+            EXPECT_LE(result.largest, 16) << name;
+            if (result.closeShare < 0.995 || result.largest > 16)
+                saveDiffImage(literal, batched, name);
+        }
+    }
+}
+
+// The guard only means something if the per-pixel state shows: heights, cells and flake
+// patterns each change the picture the batched frame draws. At 20 s the grid lies flat under
+// the resting camera (the strip, once formed, no longer shows heights); flakes are small, so
+// any change of a few hundred pixels counts.
+TEST_F(GridGuard, PerPixelStateAndFlakePatternsShowInTheBatchedFrame) {
+    struct Case {
+        const char* what;
+        void (*change)();
+    };
+    const Case cases[] = {
+        {"layer heights", [] { initLayers(); }},
+        {"life cells", [] { gameOfLifeState.assign(gameOfLifeState.size(), false); }},
+        {"flake patterns",
+         [] {
+             for (SnowParticle& f : snowParticles) f.effectType = 3 - f.effectType;
+         }},
+    };
+    for (const Case& c : cases) {
+        setFixedGridState(20.0f, 3);
+        const RgbImage before = render(drawGridScene);
+        c.change();
+        const RgbImage after = render(drawGridScene);
+        EXPECT_LT(compare(before, after).closeShare, 0.9995) << c.what;
+    }
+}
+
+}  // namespace

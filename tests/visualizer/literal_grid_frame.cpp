@@ -1,0 +1,87 @@
+// Reference renderer and fixed state for the grid frame's guard test and benchmark.
+
+#include "tests/visualizer/literal_grid_frame.h"
+
+#include <GL/glew.h>
+#include <algorithm>
+#include <random>
+
+#include "common/globals.h"
+#include "visualizer/grid_frame.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+constexpr int kFlakeVertices = 18;
+
+bool pixelIsAlive(int i) {
+    const int cell = golBlockIndices[i];
+    return cell >= 0 && cell < static_cast<int>(gameOfLifeState.size()) && gameOfLifeState[cell];
+}
+
+void drawFlakesLiterally() {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUniform1i(gridFrameLocations.isAlive, 0);
+    glUniform1f(gridFrameLocations.layerHeight, 0.0f);
+    glBindVertexArray(snowVAO);
+    glBindBuffer(GL_ARRAY_BUFFER, snowVBO);
+    buildSnowflakeVertices();
+    const size_t flakes = std::min(snowParticles.size(), static_cast<size_t>(MAX_SNOW_PARTICLES));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, flakes * kFlakeVertices * sizeof(VertexData),
+                    snowflakeVertexData.data());
+    for (size_t n = 0; n < flakes; ++n) {
+        glUniform1i(uniforms[9], snowParticles[n].effectType);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(n) * kFlakeVertices, kFlakeVertices);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace
+
+bool drawGridSceneLiterally() {
+    if (!prepareGridDraw()) return false;
+    const GridFrameLocations& loc = gridFrameLocations;
+    glUniform1i(loc.batchedDraw, 0);
+    glBindVertexArray(VAO);
+    for (int i = 0; i < GRID_PIXELS; ++i) {
+        glUniform1i(loc.isAlive, pixelIsAlive(i) ? 1 : 0);
+        glUniform1f(loc.layerHeight, layerPixels[i].height);
+        glUniform1i(glGetUniformLocation(shaderProgram, "effectType"), -1);
+        glDrawArrays(GL_TRIANGLE_FAN, 4 * i, 4);
+    }
+    glBindVertexArray(0);
+    if (globalTime >= 12.0f) drawFlakesLiterally();
+    return true;
+}
+
+void setFixedGridState(float time, int effects) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    seedGameOfLife(rng);
+    for (LayerPixel& p : layerPixels)
+        p.height = unit(rng) < 0.3f ? -0.5f + 10.5f * unit(rng) : 0.0f;
+    snowflakeEffects.clear();
+    for (int i = 0; i < effects; ++i) {
+        snowflakeEffects.push_back({{unit(rng) * 320.0f - 160.0f, unit(rng) * 200.0f - 100.0f},
+                                    20.0f + 70.0f * unit(rng),
+                                    i % 4,
+                                    0.2f + 0.8f * unit(rng),
+                                    time});
+    }
+    snowParticles.clear();
+    for (int n = 0; n < 40; ++n) {
+        SnowParticle flake{};
+        flake.x = 8.0f * n;
+        flake.y = 20.0f + 4.0f * n;
+        flake.z = 5.0f + n;
+        flake.size = 3.0f + 2.0f * unit(rng);
+        flake.spin = unit(rng);
+        flake.alpha = 0.8f;
+        flake.effectType = n % 4;
+        snowParticles.push_back(flake);
+    }
+    globalTime = time;
+}
