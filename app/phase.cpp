@@ -26,6 +26,7 @@ void update(int) {
 
 bool switchToCubeDemo() {
     std::printf("Transitioning to Rubik's Cube demo\n");
+    printFirstPhaseSummary();
     releaseGridObjects();
     glDisable(GL_BLEND);
     glBindVertexArray(0);

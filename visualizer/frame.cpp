@@ -25,6 +25,9 @@ namespace {
 constexpr int kMaxUploadedEffects = 16;       // MAX_EFFECTS of the rain-in stage
 constexpr float kMaxGridRadius = 188.67963f;  // grid half-diagonal, world units
 constexpr float kSettleTime = 12.0f;          // every pixel has landed by then
+// From here the rain-in's clamp holds every pixel at exactly its place, with a margin over
+// the rounding of delay + duration (at most 12 s); the corner pass relies on it.
+constexpr float kCornerPassFrom = 12.1f;
 
 void runEffectUpdates() {
     if (globalTime > morphStartTime) {
@@ -67,7 +70,11 @@ bool hasGridUniforms(const GridFrameLocations& loc) {
 }  // namespace
 
 void lookUpGridFrameLocations(GLuint program) {
-    GridFrameLocations& loc = gridFrameLocations;
+    gridFrameLocations = findGridFrameLocations(program);
+}
+
+GridFrameLocations findGridFrameLocations(GLuint program) {
+    GridFrameLocations loc;
     loc.program = program;
     auto find = [program](const char* name) { return glGetUniformLocation(program, name); };
     loc.model = find("model");
@@ -78,6 +85,8 @@ void lookUpGridFrameLocations(GLuint program) {
     loc.layerHeight = find("layerHeight");
     loc.numEffects = find("numEffects");
     loc.maxGridRadius = find("maxGridRadius");
+    loc.morphStartTime = find("morphStartTime");
+    loc.morphProgress = find("morphProgress");
     loc.batchedDraw = find("batchedDraw");
     loc.pixelState = find("pixelState");
     static const char* const members[4] = {"position", "radius", "effectType", "blend"};
@@ -88,6 +97,15 @@ void lookUpGridFrameLocations(GLuint program) {
             loc.effects[i][m] = find(name);
         }
     }
+    return loc;
+}
+
+void setGridFrameUniforms(const GridFrameLocations& loc) {
+    uploadEffects(loc);
+    glUniform1f(loc.morphStartTime, morphStartTime);
+    glUniform1f(loc.morphProgress, morphProgressAt(globalTime));
+    glUniform1f(loc.maxGridRadius, kMaxGridRadius);
+    setCameraUniforms(loc, gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ));
 }
 
 float morphProgressAt(float time) {
@@ -123,7 +141,6 @@ bool prepareGridDraw() {
     }
     glUseProgram(shaderProgram);
     checkGlError("glUseProgram");
-    const glm::mat4 view = gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
     // Locations come from the link; a program swapped in since then is looked up once.
     if (gridFrameLocations.program != shaderProgram) lookUpGridFrameLocations(shaderProgram);
     const GridFrameLocations& loc = gridFrameLocations;
@@ -132,18 +149,19 @@ bool prepareGridDraw() {
                     static_cast<int>(shaderProgram));
         return false;
     }
-    glUniform1f(uniforms[7], morphStartTime);
-    glUniform1f(uniforms[8], morphProgressAt(globalTime));
-    glUniform1f(loc.maxGridRadius, kMaxGridRadius);
-    setCameraUniforms(loc, view);
+    setGridFrameUniforms(loc);
     checkGlError("getUniformLocations");
-    uploadEffects(loc);
     return true;
 }
 
 bool drawGridScene() {
     if (!prepareGridDraw()) return false;
-    drawGridPixelsBatched();
+    if (globalTime >= kCornerPassFrom && gridCornerPassReady()) {
+        drawGridPixelsFromCorners();
+        glUseProgram(shaderProgram);
+    } else {
+        drawGridPixelsBatched();
+    }
     if (globalTime >= kSettleTime) drawSnowflakesBatched();
     return true;
 }

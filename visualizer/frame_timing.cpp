@@ -6,6 +6,7 @@
 
 #include "common/globals.h"
 #include "visualizer/grid_frame.h"
+#include "visualizer/visualizer.h"
 
 namespace {
 // 65 s of frames at the 16 ms tick is about 4 100; later frames are counted, not kept.

@@ -67,7 +67,10 @@ bool pixelIsAlive(int i) {
     return cell >= 0 && cell < static_cast<int>(gameOfLifeState.size()) && gameOfLifeState[cell];
 }
 
+}  // namespace
+
 void uploadPixelState() {
+    ensureBatchObjects();
     const int layered = std::min(static_cast<int>(layerPixels.size()), GRID_PIXELS);
     for (int i = 0; i < GRID_PIXELS; ++i) {
         pixelStateData[2 * i] = pixelIsAlive(i) ? 1.0f : 0.0f;
@@ -77,26 +80,28 @@ void uploadPixelState() {
     glBufferSubData(GL_TEXTURE_BUFFER, 0, pixelStateData.size() * sizeof(float),
                     pixelStateData.data());
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
-    glActiveTexture(GL_TEXTURE0 + kPixelStateTextureUnit);
+    glActiveTexture(GL_TEXTURE0 + PIXEL_STATE_TEXTURE_UNIT);
     glBindTexture(GL_TEXTURE_BUFFER, pixelStateTexture);
     glActiveTexture(GL_TEXTURE0);
 }
 
-}  // namespace
-
-void drawGridPixelsBatched() {
+void drawGridIndexed() {
     ensureBatchObjects();
-    uploadPixelState();
-    const GridFrameLocations& loc = gridFrameLocations;
-    glUniform1i(loc.batchedDraw, 1);
-    glUniform1i(loc.pixelState, kPixelStateTextureUnit);
-    glVertexAttrib1f(kEffectTypeAttribute, -1.0f);  // grid pixels: no flake pattern
     glBindVertexArray(VAO);
     checkGlError("glBindVertexArray grid");
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gridIndexBuffer);
     glDrawElements(GL_TRIANGLES, GRID_PIXELS * kIndicesPerPixel, GL_UNSIGNED_INT, nullptr);
     checkGlError("glDrawArrays grid");
     glBindVertexArray(0);
+}
+
+void drawGridPixelsBatched() {
+    uploadPixelState();
+    const GridFrameLocations& loc = gridFrameLocations;
+    glUniform1i(loc.batchedDraw, 1);
+    glUniform1i(loc.pixelState, PIXEL_STATE_TEXTURE_UNIT);
+    glVertexAttrib1f(kEffectTypeAttribute, -1.0f);  // grid pixels: no flake pattern
+    drawGridIndexed();
     glUniform1i(loc.batchedDraw, 0);
 }
 

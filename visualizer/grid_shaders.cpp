@@ -126,6 +126,7 @@ bool initShaders() {
     if (!buildGridPrograms(vertexShaderSource, simpleVertexShaderSource, fragmentShaderSource)) {
         return false;
     }
+    buildGridCornerPrograms();  // without it the frame shades every vertex itself
     if (!initMazeShader()) {
         std::printf("Maze shader failed to initialize!\n");
         std::exit(1);
@@ -136,6 +137,7 @@ bool initShaders() {
 
 void releaseGridObjects() {
     releaseGridBatchObjects();
+    releaseGridCornerObjects();
     glDeleteProgram(shaderProgram);
     glDeleteProgram(simpleShaderProgram);
     glDeleteVertexArrays(1, &VAO);

@@ -40,3 +40,5 @@ void addBeatReaction(float intensity);   // main thread: what a detected beat ad
 
 // ---- Phase switch -------------------------------------------------------------
 void releaseGridObjects();  // deletes the grid programs, VAO, VBO and snowVAO
+// "Debug: first phase ran ..." with display's frame count and median frame time.
+void printFirstPhaseSummary();

@@ -3,94 +3,9 @@
 // same formulas in C++; change both together.
 #pragma once
 
-inline const char* const vertexShaderSource = R"glsl(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aColor;
-layout(location = 2) in float aBrightness;
-layout(location = 3) in float aIndex;
-layout(location = 4) in float aEffectType;  // batched draws: -1 grid pixel, else the flake's pattern
-
-#define MAX_EFFECTS 16
-struct SnowflakeEffect {
-    vec2 position;
-    float radius;
-    int effectType;
-    float blend;
-};
-
-uniform SnowflakeEffect effects[MAX_EFFECTS];
-uniform int numEffects;
-uniform int effectType;
-uniform float morphStartTime;
-uniform float morphProgress;
-uniform float maxGridRadius;
-// Batched draws take isAlive, layerHeight and effectType per vertex instead of per draw:
-// the grid's from pixelState (r alive 0/1, g layer height, one texel per pixel index),
-// a flake's from aEffectType.
-uniform bool batchedDraw;
-uniform samplerBuffer pixelState;
-
-const vec2 gridCenter = vec2(160.0, 100.0);
-const float maxDuration = 10.0;
-const float whirlSpeed = 2.0;
-const float whirlRadius = 50.0;
-const float MORPH_DURATION = 16.0;
-const float a = 100.0;
-const float b = 30.0;
-)glsl"
-#include "visualizer/shaders/grid_patterns.inc"
-                                              R"glsl(
-float hash(float k) { return fract(sin(k * 78.233) * 43758.5453); }
-
-float stripZOffset(float T) { return 30.0 * smoothstep(0.0, 1.0, cos(T + PI / 4.0)); }
-
-vec3 stripPoint(float T, float v) {
-    float d = 1.0 + sin(T) * sin(T);
-    vec3 p = vec3(gridCenter.x + a * cos(T) / d, gridCenter.y + a * sin(T) * cos(T) / d, 0.0);
-    float ca = atan(1.0, cos(T + PI / 4.0));
-    p.z = b * (sin(T / 2.0) * v + cos(ca) * v) + stripZOffset(T);
-    p.x += b * sin(ca) * v * cos(T);
-    p.y += b * sin(ca) * v * sin(T);
-    return p;
-}
-
-// Look-at camera on the strip's centre line, half a radian of the lemniscate per second.
-mat4 flightView() {
-    float cT = (time - (morphStartTime + MORPH_DURATION)) * 0.5;
-    vec3 camera = stripPoint(cT, 0.0);
-    float lT = cT + 0.6;
-    vec3 target = mix(stripPoint(lT, 0.0), vec3(gridCenter, stripZOffset(lT)), 0.8);
-    vec3 up0 = normalize(stripPoint(cT, 0.3) - stripPoint(cT, -0.3));
-    vec3 forward = normalize(target - camera);
-    if (abs(dot(forward, up0)) > 0.95) up0 = vec3(0.0, 0.0, 1.0);
-    vec3 right = normalize(cross(forward, up0));
-    vec3 up = normalize(cross(right, forward));
-    return mat4(vec4(right.x, up.x, -forward.x, 0.0), vec4(right.y, up.y, -forward.y, 0.0),
-                vec4(right.z, up.z, -forward.z, 0.0),
-                vec4(-dot(right, camera), -dot(up, camera), dot(forward, camera), 1.0));
-}
-
-void shadePattern(vec2 world, int drawEffectType) {
-    EffectBlend = 0.0;
-    PatternValue = crossFadedCycleValue(world, time);
-    if (drawEffectType >= 0) {
-        PatternValue = patternByNumber(drawEffectType, world, time, PatternValue);
-        return;
-    }
-    float totalWeight = 0.0;
-    float accumulated = 0.0;
-    for (int i = 0; i < numEffects && i < MAX_EFFECTS; ++i) {
-        float dist = length(world - effects[i].position);
-        if (dist < effects[i].radius) {
-            float localBlend = (1.0 - dist / effects[i].radius) * effects[i].blend;
-            accumulated += patternByNumber(effects[i].effectType, world, time, 0.0) * localBlend;
-            totalWeight += localBlend;
-            EffectBlend = max(EffectBlend, localBlend);
-        }
-    }
-    PatternValue = totalWeight > 0.0 ? accumulated / totalWeight : currentCycleValue(world, time);
-}
-
+inline const char* const vertexShaderSource =
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
 void main() {
     bool alive = isAlive;
     float height = layerHeight;
@@ -101,40 +16,74 @@ void main() {
         alive = state.r > 0.5;
         height = state.g;
     }
-    float rand1 = hash(aIndex);
-    float rand2 = hash(aIndex + 1.0);
-    float rand3 = hash(aIndex + 3.0);
-    float rainDuration = mix(5.0, maxDuration, rand2);
-    float delay = rand1 * 2.0;
-    float timeAvailable = maxDuration - delay;
-    float startZ = -400.0 * rainDuration / timeAvailable;
-    float localT = clamp((time - delay) / rainDuration, 0.0, 1.0);
-    float accelerationFactor = mix(0.8, 1.2, rand3);
-    float easedT = mix(localT, localT * localT, accelerationFactor);
-
-    float w = 1.0 - easedT;
-    float angle = time * whirlSpeed + length(aPos.xy - gridCenter) * 0.1;
-    vec2 finalPos = aPos.xy + vec2(sin(angle), cos(angle)) * whirlRadius * w * w;
-    float interpZ = mix(startZ, aPos.z, easedT);
+    vec2 finalPos;
+    float interpZ;
+    rainIn(finalPos, interpZ);
 
     shadePattern(finalPos - gridCenter, drawEffectType);
     if (alive) interpZ += 2.0;
     interpZ += height;
     interpZ += patternHeight(PatternValue, time);
 
-    if (time < morphStartTime) {
-        gl_Position = projection * view * model * vec4(finalPos, interpZ, 1.0);
-    } else {
-        float T = 2.0 * PI * (finalPos.x / 320.0);
-        float v = (finalPos.y - 100.0) / maxGridRadius;
-        vec3 morphedPos = mix(vec3(finalPos, interpZ), stripPoint(T, v),
-                              smoothstep(0.0, 0.3, morphProgress));
-        if (time <= morphStartTime + MORPH_DURATION) {
-            gl_Position = projection * view * model * vec4(morphedPos, 1.0);
-        } else {
-            gl_Position = projection * flightView() * vec4(morphedPos, 1.0);
-        }
+    gl_Position = placeOnGrid(finalPos, interpZ);
+    Color = aColor;
+    Brightness = aBrightness;
+    ScreenPos = gl_Position.xy / gl_Position.w;
+}
+)glsl";
+
+// Corner pass, once all pixels have landed (12 s): the pattern shading and the strip point
+// of each of the 321 x 201 lattice corners, computed once instead of once per pixel sharing
+// the corner, and captured by transform feedback as two texels per corner: (strip point,
+// PatternValue), (EffectBlend, 0, 0, 0). Four more points capture the columns of the
+// frame's world-to-clip matrix, each with the strip's weight.
+inline const char* const gridCornerVertexShaderSource =
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
+const int CORNERS = 321 * 201;
+out vec4 cornerShape;
+out vec4 cornerShade;
+
+void main() {
+    gl_Position = vec4(0.0);
+    if (gl_VertexID >= CORNERS) {
+        cornerShape = worldToClip()[gl_VertexID - CORNERS];
+        cornerShade = vec4(morphWeight(), 0.0, 0.0, 0.0);
+        return;
     }
+    vec2 corner = vec2(gl_VertexID % 321, gl_VertexID / 321);
+    shadePattern(corner - gridCenter, -1);
+    vec3 strip = time < morphStartTime ? vec3(0.0) : stripPointOf(corner);
+    cornerShape = vec4(strip, PatternValue);
+    cornerShade = vec4(EffectBlend, 0.0, 0.0, 0.0);
+}
+)glsl";
+
+// Grid pixels from the corner pass: the rain-in stage's own arithmetic for the position,
+// with the corner's pattern value, effect weight and strip point and the frame's camera
+// read from the pass instead of computed again. Drawn only once every pixel has landed,
+// where the rain-in leaves aPos exactly as it is.
+inline const char* const gridCornerDrawVertexShaderSource =
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
+const int CORNERS = 321 * 201;
+uniform samplerBuffer cornerData;
+
+void main() {
+    int corner = 2 * (int(aPos.y) * 321 + int(aPos.x));
+    vec4 shape = texelFetch(cornerData, corner);
+    mat4 toClip = mat4(texelFetch(cornerData, 2 * CORNERS), texelFetch(cornerData, 2 * CORNERS + 2),
+                       texelFetch(cornerData, 2 * CORNERS + 4), texelFetch(cornerData, 2 * CORNERS + 6));
+    float weight = texelFetch(cornerData, 2 * CORNERS + 1).x;
+    vec2 state = texelFetch(pixelState, int(aIndex)).rg;
+    vec2 finalPos = aPos.xy;
+    float interpZ = aPos.z;
+    PatternValue = shape.w;
+    EffectBlend = texelFetch(cornerData, corner + 1).x;
+    if (state.r > 0.5) interpZ += 2.0;
+    interpZ += state.g;
+    interpZ += patternHeight(PatternValue, time);
+    gl_Position = placeMorphed(finalPos, interpZ, shape.xyz, weight, toClip);
     Color = aColor;
     Brightness = aBrightness;
     ScreenPos = gl_Position.xy / gl_Position.w;
