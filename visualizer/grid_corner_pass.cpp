@@ -26,7 +26,7 @@ GLuint cornerTexture = 0;      // RGBA32F view of cornerBuffer
 GLuint cornerPassVAO = 0;      // no attributes: corners come from gl_VertexID
 GridFrameLocations cornerPassLocations;
 GridFrameLocations cornerDrawLocations;
-GLint cornerDrawCorners = -1;
+GLint cornerDrawCorners = -1, cornerDrawCamera = -1, cornerDrawMorphWeight = -1;
 
 bool buildProgram(GLuint& program, const char* vertexSource, bool captureCorners,
                   std::string& log) {
@@ -75,6 +75,22 @@ void runCornerPass() {
     glDisable(GL_RASTERIZER_DISCARD);
 }
 
+// The camera points' texels as uniforms: the same floats the pass computed, read once here
+// instead of fetched by every vertex.
+void setCapturedCamera() {
+    float camera[kCameraPoints][kPointFloats];
+    glBindBuffer(GL_TEXTURE_BUFFER, cornerBuffer);
+    glGetBufferSubData(GL_TEXTURE_BUFFER, kCorners * kPointFloats * sizeof(float), sizeof camera,
+                       camera);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    float columns[16];
+    for (int c = 0; c < kCameraPoints; ++c) {
+        for (int r = 0; r < 4; ++r) columns[4 * c + r] = camera[c][r];
+    }
+    glUniformMatrix4fv(cornerDrawCamera, 1, GL_FALSE, columns);
+    glUniform1f(cornerDrawMorphWeight, camera[0][4]);
+}
+
 }  // namespace
 
 bool buildGridCornerPrograms() {
@@ -88,6 +104,8 @@ bool buildGridCornerPrograms() {
     cornerPassLocations = findGridFrameLocations(cornerPassProgram);
     cornerDrawLocations = findGridFrameLocations(cornerDrawProgram);
     cornerDrawCorners = glGetUniformLocation(cornerDrawProgram, "cornerData");
+    cornerDrawCamera = glGetUniformLocation(cornerDrawProgram, "cornerCamera");
+    cornerDrawMorphWeight = glGetUniformLocation(cornerDrawProgram, "cornerMorphWeight");
     makeCornerObjects();
     return true;
 }
@@ -102,6 +120,7 @@ void drawGridPixelsFromCorners() {
     glUseProgram(cornerDrawProgram);
     setGridFrameUniforms(cornerDrawLocations);
     glUniform1i(cornerDrawCorners, kCornerDataTextureUnit);
+    setCapturedCamera();
     glUniform1i(cornerDrawLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
     glActiveTexture(GL_TEXTURE0 + kCornerDataTextureUnit);
     glBindTexture(GL_TEXTURE_BUFFER, cornerTexture);

@@ -52,7 +52,7 @@ void main() {
         return;
     }
     vec2 corner = vec2(gl_VertexID % 321, gl_VertexID / 321);
-    shadePattern(corner - gridCenter, -1);
+    shadeGridPattern(corner - gridCenter);
     vec3 strip = time < morphStartTime ? vec3(0.0) : stripPointOf(corner);
     cornerShape = vec4(strip, PatternValue);
     cornerShade = vec4(EffectBlend, 0.0, 0.0, 0.0);
@@ -61,20 +61,18 @@ void main() {
 
 // Grid pixels from the corner pass: the rain-in stage's own arithmetic for the position,
 // with the corner's pattern value, effect weight and strip point and the frame's camera
-// read from the pass instead of computed again. Drawn only once every pixel has landed,
+// taken from the pass instead of computed again. Drawn only once every pixel has landed,
 // where the rain-in leaves aPos exactly as it is.
 inline const char* const gridCornerDrawVertexShaderSource =
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
-const int CORNERS = 321 * 201;
 uniform samplerBuffer cornerData;
+uniform mat4 cornerCamera;       // the pass's world-to-clip matrix, read back
+uniform float cornerMorphWeight;  // the pass's strip weight, read back
 
 void main() {
     int corner = 2 * (int(aPos.y) * 321 + int(aPos.x));
     vec4 shape = texelFetch(cornerData, corner);
-    mat4 toClip = mat4(texelFetch(cornerData, 2 * CORNERS), texelFetch(cornerData, 2 * CORNERS + 2),
-                       texelFetch(cornerData, 2 * CORNERS + 4), texelFetch(cornerData, 2 * CORNERS + 6));
-    float weight = texelFetch(cornerData, 2 * CORNERS + 1).x;
     vec2 state = texelFetch(pixelState, int(aIndex)).rg;
     vec2 finalPos = aPos.xy;
     float interpZ = aPos.z;
@@ -83,7 +81,7 @@ void main() {
     if (state.r > 0.5) interpZ += 2.0;
     interpZ += state.g;
     interpZ += patternHeight(PatternValue, time);
-    gl_Position = placeMorphed(finalPos, interpZ, shape.xyz, weight, toClip);
+    gl_Position = placeMorphed(finalPos, interpZ, shape.xyz, cornerMorphWeight, cornerCamera);
     Color = aColor;
     Brightness = aBrightness;
     ScreenPos = gl_Position.xy / gl_Position.w;
