@@ -1,6 +1,6 @@
 # The grid's shader formulas, frame, audio modulation and beat reaction.
 tavorine_add_test(grid_math_tests
-  SOURCES grid_math_test.cpp audio_modulation_test.cpp
+  SOURCES grid_math_test.cpp audio_modulation_test.cpp frame_timing_test.cpp
   LIBS tavorine_visualizer
   LABELS visualizer)
 tavorine_add_test(grid_frame_tests
