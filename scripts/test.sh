@@ -68,7 +68,8 @@ fi
 echo "== ThreadSanitizer (engine threads) =="
 if build build-tsan thread thread_tests; then
     TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=0:second_deadlock_stack=1" \
-        ctest --test-dir build-tsan --output-on-failure -L threads -j "$jobs" || status=1
+        ctest --test-dir build-tsan --output-on-failure -L threads --no-tests=error -j "$jobs" \
+        || status=1
 else
     status=1
 fi
