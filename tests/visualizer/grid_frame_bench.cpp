@@ -90,6 +90,8 @@ void runSize(int width, int height, int frames) {
         "(submit CPU %6.2f ms, faults %6.1f)   ratio %.2f\n",
         width, height, l, median(literal.submitCpu), static_cast<double>(literal.faults) / frames,
         b, median(batched.submitCpu), static_cast<double>(batched.faults) / frames, l / b);
+    std::fprintf(stderr, "%4d x %-4d batched frame's own CPU (uniforms, per-pixel state) %.2f ms\n",
+                 width, height, median(ownCpu));
 }
 
 }  // namespace
