@@ -2,5 +2,5 @@
 tavorine_add_test(bridge_tests
   SOURCES bridge_test.cpp keyboard_test.cpp
   LIBS tavorine_app audio_test_fixtures
-  LABELS app threads)
+  LABELS app threads program)
 add_dependencies(bridge_tests tavorine)

@@ -6,7 +6,7 @@ tavorine_add_test(grid_math_tests
 tavorine_add_test(grid_frame_tests
   SOURCES grid_shader_test.cpp grid_frame_test.cpp grid_screenshot_test.cpp
   LIBS tavorine_visualizer
-  LABELS visualizer)
+  LABELS visualizer program)
 add_dependencies(grid_frame_tests tavorine velquor_track)
 # The batched frame against the literal per-pixel frame.
 tavorine_add_test(grid_guard_tests
