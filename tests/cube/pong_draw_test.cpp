@@ -29,15 +29,7 @@ void main() { FragColor = vec4(faceColor, 1.0); }
 )glsl";
 
 GLuint buildFlatProgram() {
-    GLuint vertex = 0, fragment = 0;
-    std::string log;
-    EXPECT_TRUE(compileShaderStage(GL_VERTEX_SHADER, kFlatVertex, vertex, log)) << log;
-    EXPECT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, kFlatFragment, fragment, log)) << log;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    EXPECT_TRUE(linkShaderProgram(program, log)) << log;
-    return program;
+    return buildTestProgram(kFlatVertex, kFlatFragment);
 }
 
 TEST(PongPaddles, DrawnAsColouredBoxesAtTheCourtSidesInThePongCamera) {

@@ -2,6 +2,8 @@
 
 #include "tests/support/gl_context.h"
 
+#include "common/gl_program.h"
+
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -38,4 +40,20 @@ RgbImage readFramebuffer(int width, int height) {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
     return image;
+}
+
+GLuint buildTestProgram(const char* vertexSource, const char* fragmentSource,
+                        const std::function<void(GLuint)>& beforeLink) {
+    GLuint vertex = 0, fragment = 0;
+    std::string log;
+    EXPECT_TRUE(compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log)) << log;
+    EXPECT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) << log;
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    if (beforeLink) beforeLink(program);
+    EXPECT_TRUE(linkShaderProgram(program, log)) << log;
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return program;
 }

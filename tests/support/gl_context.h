@@ -2,6 +2,7 @@
 #pragma once
 
 #include <GL/glew.h>
+#include <functional>
 #include <vector>
 
 // Creates the window and loads GL entry points on first use; later calls do nothing.
@@ -15,3 +16,9 @@ struct RgbImage {
     const unsigned char* at(int x, int y) const { return &rgb[(y * width + x) * 3]; }
 };
 RgbImage readFramebuffer(int width, int height);
+
+// Compiles and links a test program from two stages (reporting any failure with the driver's
+// log as a test failure); `beforeLink` may set link-time state such as captured outputs.
+// The stage objects are released; the program is the caller's.
+GLuint buildTestProgram(const char* vertexSource, const char* fragmentSource,
+                        const std::function<void(GLuint)>& beforeLink = {});

@@ -82,14 +82,8 @@ TEST_F(GridFrame, AProgramWithoutTheGridUniformsEndsTheFrameEarly) {
         "void main() { gl_Position = model * vec4(aPos, 1.0); }\n";
     const char* fragmentSource =
         "#version 330 core\nout vec4 FragColor;\nvoid main() { FragColor = vec4(1.0); }\n";
-    GLuint vertex = 0, fragment = 0;
-    std::string log;
-    ASSERT_TRUE(compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log)) << log;
-    ASSERT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) << log;
-    const GLuint stranger = glCreateProgram();
-    glAttachShader(stranger, vertex);
-    glAttachShader(stranger, fragment);
-    ASSERT_TRUE(linkShaderProgram(stranger, log)) << log;
+    const GLuint stranger = buildTestProgram(vertexSource, fragmentSource);
+    ASSERT_FALSE(HasFailure());
 
     const GLuint saved = shaderProgram;
     shaderProgram = stranger;
@@ -103,8 +97,6 @@ TEST_F(GridFrame, AProgramWithoutTheGridUniformsEndsTheFrameEarly) {
                                  std::to_string(stranger) + "\n";
     EXPECT_NE(out.find(expected), std::string::npos) << out;
     glDeleteProgram(stranger);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
 }
 
 TEST_F(GridFrame, APendingGlErrorIsReportedAndTheFrameGoesOn) {

@@ -100,19 +100,10 @@ struct Captured {
 
 // The rain-in program once more, with its outputs captured instead of rasterised.
 GLuint buildCaptureProgram(const char* vertexSource) {
-    GLuint vertex = 0, fragment = 0;
-    std::string log;
-    EXPECT_TRUE(compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log)) << log;
-    EXPECT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, fragmentShaderSource, fragment, log)) << log;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    const char* varyings[] = {"gl_Position", "PatternValue", "EffectBlend"};
-    glTransformFeedbackVaryings(program, 3, varyings, GL_INTERLEAVED_ATTRIBS);
-    EXPECT_TRUE(linkShaderProgram(program, log)) << log;
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    return program;
+    return buildTestProgram(vertexSource, fragmentShaderSource, [](GLuint program) {
+        const char* varyings[] = {"gl_Position", "PatternValue", "EffectBlend"};
+        glTransformFeedbackVaryings(program, 3, varyings, GL_INTERLEAVED_ATTRIBS);
+    });
 }
 
 struct Corner {
@@ -338,14 +329,8 @@ void main() {
 
 TEST(GridFragmentStage, ColoursAsTheTwinDoes) {
     ensureGlContext();
-    GLuint vertex = 0, fragment = 0;
-    std::string log;
-    ASSERT_TRUE(compileShaderStage(GL_VERTEX_SHADER, kFragmentFeeder, vertex, log)) << log;
-    ASSERT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, fragmentShaderSource, fragment, log)) << log;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    ASSERT_TRUE(linkShaderProgram(program, log)) << log;
+    const GLuint program = buildTestProgram(kFragmentFeeder, fragmentShaderSource);
+    ASSERT_FALSE(HasFailure());
 
     const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     GLuint vao = 0, vbo = 0;
@@ -387,8 +372,6 @@ TEST(GridFragmentStage, ColoursAsTheTwinDoes) {
     glDeleteBuffers(1, &vbo);
     glDeleteVertexArrays(1, &vao);
     glDeleteProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
 }
 
 }  // namespace
