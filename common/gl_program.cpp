@@ -37,6 +37,27 @@ bool linkShaderProgram(GLuint program, std::string& log) {
     return status == GL_TRUE;
 }
 
+bool buildVertexFragmentProgram(const char* vertexSource, const char* fragmentSource,
+                                const ProgramMessages& messages, GLuint& program) {
+    std::string log;
+    GLuint vertex = 0, fragment = 0;
+    bool built = false;
+    if (!compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log)) {
+        std::printf(messages.vertexFailed, log.c_str());
+    } else if (!compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) {
+        std::printf(messages.fragmentFailed, log.c_str());
+    } else {
+        program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        built = linkShaderProgram(program, log);
+        if (!built) std::printf(messages.linkFailed, log.c_str());
+    }
+    glDeleteShader(vertex);  // deleting 0 is a no-op
+    glDeleteShader(fragment);
+    return built;
+}
+
 GLenum checkGlError(const char* where) {
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)

@@ -1,8 +1,5 @@
 // The mirror floor: its program and its 24 x 24 quad in the plane y = 0.
 
-#include <cstdio>
-#include <string>
-
 #include "common/gl_program.h"
 #include "cube/cube_model.h"
 #include "cube/rendering.h"
@@ -24,26 +21,12 @@ const uint32_t floorIndices[6] = {0, 1, 2, 2, 3, 0};
 }  // namespace
 
 bool initMirrorShader() {
-    std::string log;
-    GLuint vertexShader = 0, fragmentShader = 0;
-    if (!compileShaderStage(GL_VERTEX_SHADER, mirrorVertexShaderSource, vertexShader, log)) {
-        std::printf("Error: Mirror vertex shader compilation failed: %s\n", log.c_str());
-        return false;
-    }
-    if (!compileShaderStage(GL_FRAGMENT_SHADER, mirrorFragmentShaderSource, fragmentShader, log)) {
-        std::printf("Error: Mirror fragment shader compilation failed: %s\n", log.c_str());
-        return false;
-    }
-    mirrorShaderProgram = glCreateProgram();
-    glAttachShader(mirrorShaderProgram, vertexShader);
-    glAttachShader(mirrorShaderProgram, fragmentShader);
-    if (!linkShaderProgram(mirrorShaderProgram, log)) {
-        std::printf("Error: Mirror shader program linking failed: %s\n", log.c_str());
-        return false;
-    }
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-    return true;
+    static const ProgramMessages messages = {
+        "Error: Mirror vertex shader compilation failed: %s\n",
+        "Error: Mirror fragment shader compilation failed: %s\n",
+        "Error: Mirror shader program linking failed: %s\n"};
+    return buildVertexFragmentProgram(mirrorVertexShaderSource, mirrorFragmentShaderSource,
+                                      messages, mirrorShaderProgram);
 }
 
 bool initMirrorFloor() {

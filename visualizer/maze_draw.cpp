@@ -29,29 +29,10 @@ GLuint mazeShaderProgram = 0;
 
 // ---- Functions --------------------------------------------------------------
 bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
-    std::string log;
-    GLuint vertexShader = 0, fragmentShader = 0;
-    if (!compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertexShader, log)) {
-        std::printf("Maze vertex shader compilation failed: %s\n", log.c_str());
-        glDeleteShader(vertexShader);
-        return false;
-    }
-    if (!compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragmentShader, log)) {
-        std::printf("Maze fragment shader compilation failed: %s\n", log.c_str());
-        glDeleteShader(vertexShader);
-        glDeleteShader(fragmentShader);
-        return false;
-    }
-    mazeShaderProgram = glCreateProgram();
-    glAttachShader(mazeShaderProgram, vertexShader);
-    glAttachShader(mazeShaderProgram, fragmentShader);
-    if (!linkShaderProgram(mazeShaderProgram, log)) {
-        std::printf("Maze shader program linking failed: %s\n", log.c_str());
-        return false;
-    }
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
-    return true;
+    static const ProgramMessages messages = {"Maze vertex shader compilation failed: %s\n",
+                                             "Maze fragment shader compilation failed: %s\n",
+                                             "Maze shader program linking failed: %s\n"};
+    return buildVertexFragmentProgram(vertexSource, fragmentSource, messages, mazeShaderProgram);
 }
 
 bool initMazeShader() {
