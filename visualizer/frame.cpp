@@ -156,8 +156,12 @@ bool prepareGridDraw() {
 
 bool drawGridScene() {
     if (!prepareGridDraw()) return false;
-    if (globalTime >= kCornerPassFrom && gridCornerPassReady()) {
+    const bool fast = gridFastPathsReady();
+    if (fast && globalTime >= kCornerPassFrom) {
         drawGridPixelsFromCorners();
+        glUseProgram(shaderProgram);
+    } else if (fast && globalTime < morphStartTime) {  // the rain-in draw has no strip
+        drawGridPixelsRainingIn();
         glUseProgram(shaderProgram);
     } else {
         drawGridPixelsBatched();

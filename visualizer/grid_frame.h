@@ -41,13 +41,17 @@ bool drawGridScene();
 // GL objects of the batched draws, made on first use; deleted with the grid's programs.
 void releaseGridBatchObjects();
 
-// ---- Corner pass: the heavy shading once per lattice corner, from 12 s on -------------
-// Builds its two programs; false (after a warning) leaves the frame on the per-vertex path.
-bool buildGridCornerPrograms();
-bool gridCornerPassReady();
-// The grid pixels from the corner pass; leaves the corner-draw program current.
+// ---- Fast paths: the same picture with the heavy vertex work done less often ----------
+// Before 12.1 s the rain-in draw shades each vertex with the camera computed once per frame
+// and each effect pattern once per vertex; from 12.1 s, when every pixel has landed, the
+// corner pass shades each lattice corner once. Builds all their programs; false (after a
+// warning) leaves the frame on the per-vertex path.
+bool buildGridFastPrograms();
+bool gridFastPathsReady();
+// The grid pixels; each leaves its own program current.
+void drawGridPixelsRainingIn();
 void drawGridPixelsFromCorners();
-void releaseGridCornerObjects();
+void releaseGridFastObjects();
 
 // ---- Frame times of the first phase ----------------------------------------------
 void recordGridFrameTime(double milliseconds);  // one finished display call

@@ -126,7 +126,7 @@ bool initShaders() {
     if (!buildGridPrograms(vertexShaderSource, simpleVertexShaderSource, fragmentShaderSource)) {
         return false;
     }
-    buildGridCornerPrograms();  // without it the frame shades every vertex itself
+    buildGridFastPrograms();  // without them the frame shades every vertex in full
     if (!initMazeShader()) {
         std::printf("Maze shader failed to initialize!\n");
         std::exit(1);
@@ -137,7 +137,7 @@ bool initShaders() {
 
 void releaseGridObjects() {
     releaseGridBatchObjects();
-    releaseGridCornerObjects();
+    releaseGridFastObjects();
     glDeleteProgram(shaderProgram);
     glDeleteProgram(simpleShaderProgram);
     glDeleteVertexArrays(1, &VAO);

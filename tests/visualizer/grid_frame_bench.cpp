@@ -1,8 +1,8 @@
 // Literal and batched grid frames of one fixed state, alternating, at 800 x 500 and
 // 1280 x 800: median ms per frame (glFinish each), the ratio, CPU time on the submitting
-// thread and minor page faults per frame. Run under Xvfb: grid_frame_bench [frames] [seconds].
-// llvmpipe shades vertices inside the draw calls on the submitting thread, so "submit CPU"
-// includes the driver's vertex work; the frame's own CPU is printed on its own line.
+// thread and minor page faults per frame. Run under Xvfb: grid_frame_bench [frames] [seconds]
+// [effects]. llvmpipe shades vertices inside the draw calls on the submitting thread, so "submit
+// CPU" includes the driver's vertex work; the frame's own CPU is printed on its own line.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
     initGolBlockIndices();
     glEnable(GL_DEPTH_TEST);
     // Default 30 s: spiral cycle, heights pulsing, strip formed.
-    setFixedGridState(argc > 2 ? static_cast<float>(std::atof(argv[2])) : 30.0f, 16);
-    std::fprintf(stderr, "%d frames each, alternating, globalTime %.1f s, 16 effects\n", frames,
-                 globalTime);
+    const int effects = argc > 3 ? std::clamp(std::atoi(argv[3]), 0, 16) : 16;
+    setFixedGridState(argc > 2 ? static_cast<float>(std::atof(argv[2])) : 30.0f, effects);
+    std::fprintf(stderr, "%d frames each, alternating, globalTime %.1f s, %d effects\n", frames,
+                 globalTime, effects);
     runSize(800, 500, frames);
     runSize(1280, 800, frames);
     return 0;

@@ -21,38 +21,62 @@ void main() {
     rainIn(finalPos, interpZ);
 
     shadePattern(finalPos - gridCenter, drawEffectType);
-    if (alive) interpZ += 2.0;
-    interpZ += height;
-    interpZ += patternHeight(PatternValue, time);
+    interpZ = liftedDepth(interpZ, alive, height);
+    emitVertex(placeOnGrid(finalPos, interpZ));
+}
+)glsl";
 
-    gl_Position = placeOnGrid(finalPos, interpZ);
-    Color = aColor;
-    Brightness = aBrightness;
-    ScreenPos = gl_Position.xy / gl_Position.w;
+// Camera pass: the frame's world-to-clip matrix and strip weight, computed once by the
+// rain-in stage's own functions and captured by transform feedback, one point per matrix
+// column (column, then the weight in the second texel's x).
+inline const char* const gridCameraVertexShaderSource =
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
+out vec4 cameraColumn;
+out vec4 cameraWeight;
+
+void main() {
+    gl_Position = vec4(0.0);
+    cameraColumn = worldToClip()[gl_VertexID];
+    cameraWeight = vec4(morphWeight(), 0.0, 0.0, 0.0);
+}
+)glsl";
+
+// Rain-in draw, before 12 s: the rain-in stage for grid pixels with the camera from the
+// camera pass. Before the morph the strip is unused, and the pattern cycle is still on its
+// first pattern, the plasma.
+inline const char* const gridRainDrawVertexShaderSource =
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
+uniform mat4 frameCamera;  // the camera pass's world-to-clip matrix, read back
+
+void main() {
+    vec2 state = texelFetch(pixelState, int(aIndex)).rg;
+    vec2 finalPos;
+    float interpZ;
+    rainIn(finalPos, interpZ);
+    vec2 world = finalPos - gridCenter;
+    blendEffectPatterns(world, plasmaPattern(world, cycleEffectTime(time)));
+    interpZ = liftedDepth(interpZ, state.r > 0.5, state.g);
+    emitVertex(frameCamera * vec4(finalPos, interpZ, 1.0));
 }
 )glsl";
 
 // Corner pass, once all pixels have landed (12 s): the pattern shading and the strip point
 // of each of the 321 x 201 lattice corners, computed once instead of once per pixel sharing
 // the corner, and captured by transform feedback as two texels per corner: (strip point,
-// PatternValue), (EffectBlend, 0, 0, 0). Four more points capture the columns of the
-// frame's world-to-clip matrix, each with the strip's weight.
+// PatternValue), (EffectBlend, 0, 0, 0).
 inline const char* const gridCornerVertexShaderSource =
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
-const int CORNERS = 321 * 201;
 out vec4 cornerShape;
 out vec4 cornerShade;
 
 void main() {
     gl_Position = vec4(0.0);
-    if (gl_VertexID >= CORNERS) {
-        cornerShape = worldToClip()[gl_VertexID - CORNERS];
-        cornerShade = vec4(morphWeight(), 0.0, 0.0, 0.0);
-        return;
-    }
     vec2 corner = vec2(gl_VertexID % 321, gl_VertexID / 321);
-    shadeGridPattern(corner - gridCenter);
+    vec2 world = corner - gridCenter;
+    blendEffectPatterns(world, currentCycleValue(world, time));
     vec3 strip = time < morphStartTime ? vec3(0.0) : stripPointOf(corner);
     cornerShape = vec4(strip, PatternValue);
     cornerShade = vec4(EffectBlend, 0.0, 0.0, 0.0);
@@ -61,30 +85,23 @@ void main() {
 
 // Grid pixels from the corner pass: the rain-in stage's own arithmetic for the position,
 // with the corner's pattern value, effect weight and strip point and the frame's camera
-// taken from the pass instead of computed again. Drawn only once every pixel has landed,
+// taken from the passes instead of computed again. Drawn only once every pixel has landed,
 // where the rain-in leaves aPos exactly as it is.
 inline const char* const gridCornerDrawVertexShaderSource =
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
 uniform samplerBuffer cornerData;
-uniform mat4 cornerCamera;       // the pass's world-to-clip matrix, read back
-uniform float cornerMorphWeight;  // the pass's strip weight, read back
+uniform mat4 frameCamera;       // the camera pass's world-to-clip matrix, read back
+uniform float frameMorphWeight;  // the camera pass's strip weight, read back
 
 void main() {
     int corner = 2 * (int(aPos.y) * 321 + int(aPos.x));
     vec4 shape = texelFetch(cornerData, corner);
     vec2 state = texelFetch(pixelState, int(aIndex)).rg;
-    vec2 finalPos = aPos.xy;
-    float interpZ = aPos.z;
     PatternValue = shape.w;
     EffectBlend = texelFetch(cornerData, corner + 1).x;
-    if (state.r > 0.5) interpZ += 2.0;
-    interpZ += state.g;
-    interpZ += patternHeight(PatternValue, time);
-    gl_Position = placeMorphed(finalPos, interpZ, shape.xyz, cornerMorphWeight, cornerCamera);
-    Color = aColor;
-    Brightness = aBrightness;
-    ScreenPos = gl_Position.xy / gl_Position.w;
+    float interpZ = liftedDepth(aPos.z, state.r > 0.5, state.g);
+    emitVertex(placeMorphed(aPos.xy, interpZ, shape.xyz, frameMorphWeight, frameCamera));
 }
 )glsl";
 

@@ -1,0 +1,57 @@
+// The frame's grid camera computed once: four transform-feedback points, one per column of
+// the world-to-clip matrix, read back as uniforms for the fast draws. Computing it in the
+// stage's own GLSL keeps every vertex on exactly the floats the per-vertex path gives it.
+
+#include <GL/glew.h>
+#include <string>
+
+#include "visualizer/grid_fast_paths.h"
+#include "visualizer/grid_frame.h"
+#include "visualizer/shaders/grid_shaders.h"
+
+namespace {
+
+constexpr int kColumns = 4;
+constexpr int kPointFloats = 8;  // the column, then the weight and three unused floats
+
+GLuint cameraProgram = 0;
+GLuint cameraBuffer = 0;  // kColumns * kPointFloats floats, written by the GL only
+GLuint cameraVAO = 0;     // no attributes: the column comes from gl_VertexID
+GridFrameLocations cameraLocations;
+
+}  // namespace
+
+bool buildGridCameraPass(std::string& log) {
+    const char* varyings[] = {"cameraColumn", "cameraWeight"};
+    if (!buildGridStageProgram(cameraProgram, gridCameraVertexShaderSource, varyings, log)) {
+        return false;
+    }
+    cameraLocations = findGridFrameLocations(cameraProgram);
+    glGenBuffers(1, &cameraBuffer);
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, cameraBuffer);
+    glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, kColumns * kPointFloats * sizeof(float), nullptr,
+                 GL_DYNAMIC_READ);
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    glGenVertexArrays(1, &cameraVAO);
+    return true;
+}
+
+CapturedGridCamera captureGridCamera() {
+    runGridCapturePass(cameraProgram, cameraLocations, cameraVAO, cameraBuffer, kColumns);
+    float points[kColumns][kPointFloats] = {};
+    glGetBufferSubData(GL_TRANSFORM_FEEDBACK_BUFFER, 0, sizeof points, points);  // still bound
+    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+    CapturedGridCamera camera{};
+    for (int c = 0; c < kColumns; ++c) {
+        for (int r = 0; r < 4; ++r) camera.columns[4 * c + r] = points[c][r];
+    }
+    camera.morphWeight = points[0][4];
+    return camera;
+}
+
+void releaseGridCameraPass() {
+    glDeleteProgram(cameraProgram);
+    glDeleteBuffers(1, &cameraBuffer);
+    glDeleteVertexArrays(1, &cameraVAO);
+    cameraProgram = cameraBuffer = cameraVAO = 0;
+}

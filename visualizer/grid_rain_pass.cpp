@@ -1,0 +1,41 @@
+// The grid pixels while they rain in (before 12 s): one indexed draw of the rain-in stage
+// with the camera from the camera pass and each effect pattern computed once per vertex.
+
+#include <GL/glew.h>
+#include <string>
+
+#include "visualizer/grid_fast_paths.h"
+#include "visualizer/grid_frame.h"
+#include "visualizer/shaders/grid_shaders.h"
+
+namespace {
+
+GLuint rainProgram = 0;
+GridFrameLocations rainLocations;
+GLint rainCamera = -1;
+
+}  // namespace
+
+bool buildGridRainPass(std::string& log) {
+    if (!buildGridStageProgram(rainProgram, gridRainDrawVertexShaderSource, nullptr, log)) {
+        return false;
+    }
+    rainLocations = findGridFrameLocations(rainProgram);
+    rainCamera = glGetUniformLocation(rainProgram, "frameCamera");
+    return true;
+}
+
+void drawGridPixelsRainingIn() {
+    const CapturedGridCamera camera = captureGridCamera();
+    uploadPixelState();
+    glUseProgram(rainProgram);
+    setGridFrameUniforms(rainLocations);
+    glUniformMatrix4fv(rainCamera, 1, GL_FALSE, camera.columns);
+    glUniform1i(rainLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
+    drawGridIndexed();
+}
+
+void releaseGridRainPass() {
+    glDeleteProgram(rainProgram);
+    rainProgram = 0;
+}
