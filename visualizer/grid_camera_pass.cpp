@@ -1,5 +1,5 @@
-// The frame's grid camera computed once: four transform-feedback points, one per column of
-// the world-to-clip matrix, read back as uniforms for the fast draws. Computing it in the
+// The frame's grid camera and light computed once: four transform-feedback points, one per
+// column of the world-to-clip matrix, read back as uniforms for the fast draws. Computing it in the
 // stage's own GLSL keeps every vertex on exactly the floats the per-vertex path gives it.
 
 #include <GL/glew.h>
@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kColumns = 4;
-constexpr int kPointFloats = 8;  // the column, then the weight and three unused floats
+constexpr int kPointFloats = 8;  // the column, then weight, glow, shimmer and one unused float
 
 GLuint cameraProgram = 0;
 GLuint cameraBuffer = 0;  // kColumns * kPointFloats floats, written by the GL only
@@ -46,7 +46,25 @@ CapturedGridCamera captureGridCamera() {
         for (int r = 0; r < 4; ++r) camera.columns[4 * c + r] = points[c][r];
     }
     camera.morphWeight = points[0][4];
+    camera.glow = points[0][5];
+    camera.shimmer = points[0][6];
     return camera;
+}
+
+CapturedCameraLocations findCapturedCameraLocations(GLuint program) {
+    CapturedCameraLocations locations;
+    locations.camera = glGetUniformLocation(program, "frameCamera");
+    locations.morphWeight = glGetUniformLocation(program, "frameMorphWeight");
+    locations.glow = glGetUniformLocation(program, "frameGlow");
+    locations.shimmer = glGetUniformLocation(program, "frameShimmer");
+    return locations;
+}
+
+void setCapturedCamera(const CapturedCameraLocations& locations, const CapturedGridCamera& camera) {
+    glUniformMatrix4fv(locations.camera, 1, GL_FALSE, camera.columns);
+    glUniform1f(locations.morphWeight, camera.morphWeight);
+    glUniform1f(locations.glow, camera.glow);
+    glUniform1f(locations.shimmer, camera.shimmer);
 }
 
 void releaseGridCameraPass() {

@@ -22,7 +22,8 @@ GLuint cornerTexture = 0;      // RGBA32F view of cornerBuffer
 GLuint cornerPassVAO = 0;      // no attributes: corners come from gl_VertexID
 GridFrameLocations cornerPassLocations;
 GridFrameLocations cornerDrawLocations;
-GLint cornerDrawCorners = -1, cornerDrawCamera = -1, cornerDrawMorphWeight = -1;
+GLint cornerDrawCorners = -1;
+CapturedCameraLocations cornerDrawCamera;
 
 void makeCornerObjects() {
     glGenBuffers(1, &cornerBuffer);
@@ -48,8 +49,7 @@ bool buildGridCornerPass(std::string& log) {
     cornerPassLocations = findGridFrameLocations(cornerPassProgram);
     cornerDrawLocations = findGridFrameLocations(cornerDrawProgram);
     cornerDrawCorners = glGetUniformLocation(cornerDrawProgram, "cornerData");
-    cornerDrawCamera = glGetUniformLocation(cornerDrawProgram, "frameCamera");
-    cornerDrawMorphWeight = glGetUniformLocation(cornerDrawProgram, "frameMorphWeight");
+    cornerDrawCamera = findCapturedCameraLocations(cornerDrawProgram);
     makeCornerObjects();
     return true;
 }
@@ -63,8 +63,7 @@ void drawGridPixelsFromCorners() {
     glUseProgram(cornerDrawProgram);
     setGridFrameUniforms(cornerDrawLocations);
     glUniform1i(cornerDrawCorners, kCornerDataTextureUnit);
-    glUniformMatrix4fv(cornerDrawCamera, 1, GL_FALSE, camera.columns);
-    glUniform1f(cornerDrawMorphWeight, camera.morphWeight);
+    setCapturedCamera(cornerDrawCamera, camera);
     glUniform1i(cornerDrawLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
     glActiveTexture(GL_TEXTURE0 + kCornerDataTextureUnit);
     glBindTexture(GL_TEXTURE_BUFFER, cornerTexture);

@@ -7,7 +7,7 @@
 
 #include "visualizer/grid_frame.h"
 
-// Links a grid vertex stage with the grid fragment stage; with `varyings` (two names) the
+// Links a grid vertex stage with the fast paths' fragment stage; with `varyings` (two names) the
 // program captures them interleaved by transform feedback. Stage objects are released.
 bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char* const* varyings,
                            std::string& log);
@@ -17,14 +17,21 @@ bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char
 void runGridCapturePass(GLuint program, const GridFrameLocations& locations, GLuint vao,
                         GLuint buffer, GLsizei points);
 
-// The frame's world-to-clip matrix (column-major) and strip weight as the rain-in stage
-// computes them.
+// The frame's world-to-clip matrix (column-major), strip weight, glow and shimmer as the
+// stages compute them.
 struct CapturedGridCamera {
     float columns[16];
-    float morphWeight;
+    float morphWeight, glow, shimmer;
 };
 bool buildGridCameraPass(std::string& log);
 CapturedGridCamera captureGridCamera();  // runs the pass with this frame's uniforms
+
+// Where a fast draw program takes the captured values; -1 for those it does not use.
+struct CapturedCameraLocations {
+    GLint camera = -1, morphWeight = -1, glow = -1, shimmer = -1;
+};
+CapturedCameraLocations findCapturedCameraLocations(GLuint program);
+void setCapturedCamera(const CapturedCameraLocations& locations, const CapturedGridCamera& camera);
 void releaseGridCameraPass();
 
 bool buildGridRainPass(std::string& log);

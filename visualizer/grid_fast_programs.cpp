@@ -20,7 +20,7 @@ bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char
                            std::string& log) {
     GLuint vertex = 0, fragment = 0;
     if (!compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log) ||
-        !compileShaderStage(GL_FRAGMENT_SHADER, fragmentShaderSource, fragment, log)) {
+        !compileShaderStage(GL_FRAGMENT_SHADER, gridFastFragmentShaderSource, fragment, log)) {
         glDeleteShader(vertex);  // deleting 0 is a no-op
         glDeleteShader(fragment);
         return false;

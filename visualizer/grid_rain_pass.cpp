@@ -12,7 +12,7 @@ namespace {
 
 GLuint rainProgram = 0;
 GridFrameLocations rainLocations;
-GLint rainCamera = -1;
+CapturedCameraLocations rainCamera;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ bool buildGridRainPass(std::string& log) {
         return false;
     }
     rainLocations = findGridFrameLocations(rainProgram);
-    rainCamera = glGetUniformLocation(rainProgram, "frameCamera");
+    rainCamera = findCapturedCameraLocations(rainProgram);
     return true;
 }
 
@@ -30,7 +30,7 @@ void drawGridPixelsRainingIn() {
     uploadPixelState();
     glUseProgram(rainProgram);
     setGridFrameUniforms(rainLocations);
-    glUniformMatrix4fv(rainCamera, 1, GL_FALSE, camera.columns);
+    setCapturedCamera(rainCamera, camera);
     glUniform1i(rainLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
     drawGridIndexed();
 }

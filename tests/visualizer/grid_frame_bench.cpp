@@ -23,13 +23,19 @@
 namespace {
 
 struct Samples {
-    std::vector<double> wall, submitCpu;  // ms per frame
+    std::vector<double> wall, submitCpu, allCpu;  // ms per frame; allCpu: every thread's
     long faults = 0;
 };
 
 double threadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
@@ -48,11 +54,12 @@ double median(std::vector<double> values) {
 void timeFrame(bool (*drawScene)(), Samples& into) {
     const long faultsBefore = minorFaults();
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuMs();
+    const double cpuStart = threadCpuMs(), allCpuStart = processCpuMs();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawScene();
     into.submitCpu.push_back(threadCpuMs() - cpuStart);
     glFinish();
+    into.allCpu.push_back(processCpuMs() - allCpuStart);
     into.wall.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
@@ -90,6 +97,8 @@ void runSize(int width, int height, int frames) {
         "(submit CPU %6.2f ms, faults %6.1f)   ratio %.2f\n",
         width, height, l, median(literal.submitCpu), static_cast<double>(literal.faults) / frames,
         b, median(batched.submitCpu), static_cast<double>(batched.faults) / frames, l / b);
+    std::fprintf(stderr, "%4d x %-4d CPU of all threads: literal %.1f ms, batched %.1f ms\n", width,
+                 height, median(literal.allCpu), median(batched.allCpu));
     std::fprintf(stderr, "%4d x %-4d batched frame's own CPU (uniforms, per-pixel state) %.2f ms\n",
                  width, height, median(ownCpu));
 }

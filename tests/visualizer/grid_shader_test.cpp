@@ -327,51 +327,57 @@ void main() {
 }
 )glsl";
 
+// Both fragment stages: the fast paths' one takes the frame's glow and shimmer as uniforms.
 TEST(GridFragmentStage, ColoursAsTheTwinDoes) {
     ensureGlContext();
-    const GLuint program = buildTestProgram(kFragmentFeeder, fragmentShaderSource);
-    ASSERT_FALSE(HasFailure());
+    for (const char* fragmentSource : {fragmentShaderSource, gridFastFragmentShaderSource}) {
+        const GLuint program = buildTestProgram(kFragmentFeeder, fragmentSource);
+        ASSERT_FALSE(HasFailure());
 
-    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    GLuint vao = 0, vbo = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glUseProgram(program);
-    glDisable(GL_DEPTH_TEST);
+        const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+        GLuint vao = 0, vbo = 0;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glGenBuffers(1, &vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+        glUseProgram(program);
+        glDisable(GL_DEPTH_TEST);
 
-    struct Case {
-        float pattern, blend, brightness, screenY, time;
-    };
-    const Case cases[] = {{0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.7f, 0.3f, 5.0f},
-                          {0.6f, 0.0f, 0.9f, -0.5f, 11.0f}, {-0.8f, 0.0f, 1.0f, 0.1f, 20.0f},
-                          {0.3f, 0.75f, 0.8f, 0.2f, 30.0f}, {1.0f, 0.2f, 1.0f, -0.9f, 47.0f},
-                          {0.5f, 1.0f, 0.75f, 0.77f, 61.0f}};
-    for (const Case& c : cases) {
-        glUniform1f(glGetUniformLocation(program, "feedPattern"), c.pattern);
-        glUniform1f(glGetUniformLocation(program, "feedBlend"), c.blend);
-        glUniform1f(glGetUniformLocation(program, "feedBrightness"), c.brightness);
-        glUniform2f(glGetUniformLocation(program, "feedScreen"), 0.0f, c.screenY);
-        glUniform1f(glGetUniformLocation(program, "time"), c.time);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        const RgbImage image = readFramebuffer(800, 500);
-        const glm::vec3 expected = glm::clamp(
-            gridFragmentColor(c.pattern, c.blend, c.brightness, c.screenY, c.time), 0.0f, 1.0f);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(image.at(400, 250)[k] / 255.0f, expected[k], 2.5f / 255.0f)
-                << "channel " << k << " pattern " << c.pattern << " t " << c.time;
+        struct Case {
+            float pattern, blend, brightness, screenY, time;
+        };
+        const Case cases[] = {{0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.7f, 0.3f, 5.0f},
+                              {0.6f, 0.0f, 0.9f, -0.5f, 11.0f}, {-0.8f, 0.0f, 1.0f, 0.1f, 20.0f},
+                              {0.3f, 0.75f, 0.8f, 0.2f, 30.0f}, {1.0f, 0.2f, 1.0f, -0.9f, 47.0f},
+                              {0.5f, 1.0f, 0.75f, 0.77f, 61.0f}};
+        for (const Case& c : cases) {
+            glUniform1f(glGetUniformLocation(program, "feedPattern"), c.pattern);
+            glUniform1f(glGetUniformLocation(program, "feedBlend"), c.blend);
+            glUniform1f(glGetUniformLocation(program, "feedBrightness"), c.brightness);
+            glUniform2f(glGetUniformLocation(program, "feedScreen"), 0.0f, c.screenY);
+            glUniform1f(glGetUniformLocation(program, "time"), c.time);
+            glUniform1f(glGetUniformLocation(program, "frameGlow"),
+                        0.9f + 0.1f * std::sin(2 * c.time));
+            glUniform1f(glGetUniformLocation(program, "frameShimmer"), std::sin(3 * c.time));
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            const RgbImage image = readFramebuffer(800, 500);
+            const glm::vec3 expected = glm::clamp(
+                gridFragmentColor(c.pattern, c.blend, c.brightness, c.screenY, c.time), 0.0f, 1.0f);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(image.at(400, 250)[k] / 255.0f, expected[k], 2.5f / 255.0f)
+                    << "channel " << k << " pattern " << c.pattern << " t " << c.time;
+            }
         }
+        glEnable(GL_DEPTH_TEST);
+        glBindVertexArray(0);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
     }
-    glEnable(GL_DEPTH_TEST);
-    glBindVertexArray(0);
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(program);
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ void main() {
 }
 )glsl";
 
-// Camera pass: the frame's world-to-clip matrix and strip weight, computed once by the
-// rain-in stage's own functions and captured by transform feedback, one point per matrix
-// column (column, then the weight in the second texel's x).
+// Camera pass: the frame's world-to-clip matrix, strip weight, glow and shimmer, computed
+// once by the stages' own functions and captured by transform feedback, one point per
+// matrix column: (column), (weight, glow, shimmer, 0).
 inline const char* const gridCameraVertexShaderSource =
 #include "visualizer/shaders/grid_rain_stage.inc"
+#include "visualizer/shaders/grid_frame_light.inc"
     R"glsl(
 out vec4 cameraColumn;
 out vec4 cameraWeight;
@@ -38,7 +39,7 @@ out vec4 cameraWeight;
 void main() {
     gl_Position = vec4(0.0);
     cameraColumn = worldToClip()[gl_VertexID];
-    cameraWeight = vec4(morphWeight(), 0.0, 0.0, 0.0);
+    cameraWeight = vec4(morphWeight(), glowAt(time), shimmerAt(time), 0.0);
 }
 )glsl";
 
@@ -129,42 +130,42 @@ void main() {
 }
 )glsl";
 
-inline const char* const fragmentShaderSource = R"glsl(#version 330 core
-in vec3 Color;
-in float Brightness;
-in vec2 ScreenPos;
-in float PatternValue;
-in float EffectBlend;
-
-uniform float time;
-
-out vec4 FragColor;
-
-// Ring of eight colours from deep blue to dark red and back, wobbling slowly.
-vec3 plasmaColor(float t) {
+inline const char* const fragmentShaderSource =
+#include "visualizer/shaders/grid_fragment_stage.inc"
+    R"glsl(
+vec3 plasmaRing(int i) {
     vec3 c[8] = vec3[8](vec3(0.0, 0.0, 0.5), vec3(0.0, 0.0, 1.0), vec3(0.0, 1.0, 1.0),
                         vec3(0.0, 1.0, 0.0), vec3(1.0, 1.0, 0.0), vec3(1.0, 0.5, 0.0),
                         vec3(1.0, 0.0, 0.0), vec3(0.5, 0.0, 0.0));
-    float wobble = 0.2 * sin(t * 0.1);
-    float p = fract(t * 0.5 + wobble);
-    float s = p * 8.0;
-    int i = min(int(s), 7);
-    float f = fract(s);
-    return mix(c[i], c[(i + 1) % 8], f);
+    return c[i];
 }
 
 void main() {
-    float scanline = 0.5 + 0.5 * sin(ScreenPos.y * 1000.0);
-    float scanlineIntensity = 0.1;
-    float glow = 0.9 + 0.1 * sin(time * 2.0);
-    float rotationTime = max(0.0, time - 12.0);
-    vec3 colour = plasmaColor(PatternValue + rotationTime * 0.2) * Brightness;
-    if (EffectBlend != 0.0) {
-        vec3 effectColour = plasmaColor(EffectBlend + rotationTime * 0.2);
-        colour = mix(colour, effectColour, EffectBlend * 0.5);
-    }
-    colour = colour * (1.0 - scanlineIntensity * scanline) * glow;
-    colour = colour + colour * 0.1 * sin(time * 3.0);
-    FragColor = vec4(colour, 1.0);
+    FragColor = vec4(gridColour(glowAt(time), shimmerAt(time)), 1.0);
+}
+)glsl";
+
+// The fragment stage of the fast paths: the same colours with the ring picked by
+// comparisons (a SIMD software renderer fetches an indexed array lane by lane) and the
+// frame-wide glow and shimmer computed once by the camera pass.
+inline const char* const gridFastFragmentShaderSource =
+#include "visualizer/shaders/grid_fragment_stage.inc"
+    R"glsl(
+uniform float frameGlow;
+uniform float frameShimmer;
+
+vec3 plasmaRing(int i) {
+    return i == 0   ? vec3(0.0, 0.0, 0.5)
+           : i == 1 ? vec3(0.0, 0.0, 1.0)
+           : i == 2 ? vec3(0.0, 1.0, 1.0)
+           : i == 3 ? vec3(0.0, 1.0, 0.0)
+           : i == 4 ? vec3(1.0, 1.0, 0.0)
+           : i == 5 ? vec3(1.0, 0.5, 0.0)
+           : i == 6 ? vec3(1.0, 0.0, 0.0)
+                    : vec3(0.5, 0.0, 0.0);
+}
+
+void main() {
+    FragColor = vec4(gridColour(frameGlow, frameShimmer), 1.0);
 }
 )glsl";
