@@ -71,21 +71,31 @@ class GridGuard : public ::testing::Test {
     }
 };
 
+void expectSamePicture(float time, int effects, const std::string& path) {
+    setFixedGridState(time, effects);
+    const RgbImage literal = render(drawGridSceneLiterally);
+    const RgbImage batched = render(drawGridScene);
+    const Comparison result = compare(literal, batched);
+    const std::string name = "grid_guard_" + path + "_" +
+                             std::to_string(static_cast<int>(time * 10)) + "ds_" +
+                             std::to_string(effects) + "fx";
+    EXPECT_GE(result.closeShare, 0.995) << name;
+    EXPECT_LE(result.largest, 16) << name;
+    if (result.closeShare < 0.995 || result.largest > 16) saveDiffImage(literal, batched, name);
+}
+
 TEST_F(GridGuard, BatchedFrameMatchesTheLiteralFrame) {
+    ASSERT_TRUE(gridFastPathsReady());
     for (float time : {1.0f, 6.0f, 12.5f, 23.0f, 26.0f, 40.0f, 50.0f}) {
-        for (int effects : {0, 3, 16}) {
-            setFixedGridState(time, effects);
-            const RgbImage literal = render(drawGridSceneLiterally);
-            const RgbImage batched = render(drawGridScene);
-            const Comparison result = compare(literal, batched);
-            const std::string name = "grid_guard_" + std::to_string(static_cast<int>(time * 10)) +
-                                     "ds_" + std::to_string(effects) + "fx";
-            EXPECT_GE(result.closeShare, 0.995) << name;
-            EXPECT_LE(result.largest, 16) << name;
-            if (result.closeShare < 0.995 || result.largest > 16)
-                saveDiffImage(literal, batched, name);
-        }
+        for (int effects : {0, 3, 16}) expectSamePicture(time, effects, "fast");
     }
+}
+
+// Where the fast paths cannot be built, the frame shades every vertex in one draw instead.
+TEST_F(GridGuard, WithoutTheFastPathsTheBatchedFrameStillMatches) {
+    releaseGridFastObjects();
+    for (float time : {6.0f, 26.0f}) expectSamePicture(time, 16, "per_vertex");
+    EXPECT_TRUE(buildGridFastPrograms());
 }
 
 // The guard only means something if the per-pixel state shows: heights, cells and flake
