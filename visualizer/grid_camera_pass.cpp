@@ -1,6 +1,7 @@
 // The frame's grid camera and light computed once: four transform-feedback points, one per
-// column of the world-to-clip matrix, read back as uniforms for the fast draws. Computing it in the
-// stage's own GLSL keeps every vertex on exactly the floats the per-vertex path gives it.
+// column of the world-to-clip matrix, read back as uniforms for the fast draws. Computing
+// them in the stages' own GLSL keeps every vertex and fragment on exactly the floats the
+// per-vertex path gives it.
 
 #include <GL/glew.h>
 #include <string>
