@@ -236,24 +236,35 @@ vec3 applyPattern(vec3 color, vec3 p, float t) {
     float x = mod(float(index) + 6.0 * (mod(t, 6.0) / 6.0), 6.0);
     int i1 = int(x);
     int i2 = int(mod(float(i1 + 1), 6.0));
-    return mix(pattern(i1, p, t), pattern(i2, p, t), fract(x));
+    // Each pattern once, picked by comparisons: a SIMD software renderer runs every branch of
+    // pattern() for each call with a varying index.
+    vec3 p0 = pattern(0, p, t), p1 = pattern(1, p, t), p2 = pattern(2, p, t),
+         p3 = pattern(3, p, t), p4 = pattern(4, p, t), p5 = pattern(5, p, t);
+    vec3 first = i1 == 0 ? p0 : i1 == 1 ? p1 : i1 == 2 ? p2 : i1 == 3 ? p3 : i1 == 4 ? p4 : p5;
+    vec3 second = i2 == 0 ? p0 : i2 == 1 ? p1 : i2 == 2 ? p2 : i2 == 3 ? p3 : i2 == 4 ? p4 : p5;
+    return mix(first, second, fract(x));
 }
 
 void main() {
     vec3 tc = applyPattern(Color, FragPos, time);
     vec3 ambient = vec3(0.0);
-    for (int i = 0; i < numLights; ++i) ambient += lights[i].color * 0.5;
+    // Loops over all four slots unroll, so each light is read directly, not lane by lane.
+    for (int i = 0; i < 4; ++i) {
+        if (i < numLights) ambient += lights[i].color * 0.5;
+    }
     ambient = ambient / float(numLights) * tc;
     vec3 N = normalize(Normal);
     vec3 V = normalize(viewPos - FragPos);
     vec3 diffuse = vec3(0.0);
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < numLights; ++i) {
-        vec3 L = normalize(lights[i].position - FragPos);
-        float diff = pow(max(dot(N, L), 0.0), 0.8);
-        diffuse += diff * lights[i].intensity * lights[i].color * tc;
-        vec3 H = normalize(L + V);
-        specular += 0.3 * pow16(max(dot(N, H), 0.0)) * lights[i].color;
+    for (int i = 0; i < 4; ++i) {
+        if (i < numLights) {
+            vec3 L = normalize(lights[i].position - FragPos);
+            float diff = pow(max(dot(N, L), 0.0), 0.8);
+            diffuse += diff * lights[i].intensity * lights[i].color * tc;
+            vec3 H = normalize(L + V);
+            specular += 0.3 * pow16(max(dot(N, H), 0.0)) * lights[i].color;
+        }
     }
     vec3 result = ambient + 0.7 * diffuse + specular;
     float lum = dot(result, vec3(0.2126, 0.7152, 0.0722));
