@@ -159,13 +159,12 @@ bool drawGridScene() {
     const bool fast = gridFastPathsReady();
     if (fast && globalTime >= kCornerPassFrom) {
         drawGridPixelsFromCorners();
-        glUseProgram(shaderProgram);
     } else if (fast && globalTime < morphStartTime) {  // the rain-in draw has no strip
         drawGridPixelsRainingIn();
-        glUseProgram(shaderProgram);
     } else {
         drawGridPixelsBatched();
     }
+    glUseProgram(shaderProgram);  // the flakes and the next frame's uniforms are its own
     if (globalTime >= kSettleTime) drawSnowflakesBatched();
     return true;
 }
