@@ -5,6 +5,10 @@
 #
 #   bash tests/long_run.sh [seconds=600] [build-dir=build]
 #
+# The screen is LONG_RUN_SCREEN (default 800x500, the program's own window size): the full
+# screen window is drawn by the software renderer, and a smaller one leaves time for more
+# cycles on a shared machine.
+#
 # Exits non-zero when the program ends early, stops drawing or playing, or when its memory
 # grows by more than LONG_RUN_MAX_GROWTH_KB (default 16384) after the first cube cycle.
 # The samples land in test-artifacts/long_run.tsv, the program's output in long_run.log.
@@ -13,6 +17,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-600}"
 build="$(cd "$repo" && realpath -m "${2:-build}")"
 max_growth_kb="${LONG_RUN_MAX_GROWTH_KB:-16384}"
+screen="${LONG_RUN_SCREEN:-800x500}"
 interval=10
 artifacts="$repo/test-artifacts"
 mkdir -p "$artifacts"
@@ -29,7 +34,7 @@ fi
 xvfb_pid=""
 for n in $(seq 161 199); do
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp > /dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
         [[ -e /tmp/.X11-unix/X$n ]] && break
@@ -94,7 +99,7 @@ while ((SECONDS - started < seconds)); do
     grep -q "Transitioning to Rubik's Cube demo" "$log" && phase=cube
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$elapsed" "$rss" "$threads" "$played" \
         "$hash" "$phase" "$(count_lines 'Starting automatic shuffle sequence')" \
-        "$(count_lines 'EARTHQUAKE STARTING NOW')" "$(count_lines 'Starting Pong game!')" \
+        "$(count_lines 'Solve complete. Starting earthquake transition.')" "$(count_lines 'Starting Pong game!')" \
         "$(count_lines 'player scores!')" >> "$table"
     # The sound file restarts at 0 bytes each time but the device writes on at its offset.
     if ((played <= previous_sound)); then
