@@ -77,7 +77,8 @@ bool initAudio(const std::string& path) {
 void startAudioPlayback() {
     if (current_mp3_file.empty() || !audio_player) return;
     std::printf("Starting audio playback...\n");
-    audio_player->play();
+    // The player has said why on stderr; the pictures run on without the music.
+    if (!audio_player->play()) std::printf("Audio playback failed, continuing without audio\n");
 }
 
 bool audioIsPlaying() {

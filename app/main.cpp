@@ -3,7 +3,6 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <malloc.h>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,20 +10,13 @@
 #include "app/audio_bridge.h"
 #include "app/command_line.h"
 #include "app/phase.h"
+#include "app/toolkit_errors.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
 
 namespace {
 
 const char* const kDefaultTrack = "velquor.mp3";
-
-// freeglut's own fatal errors (no display, no visual) end the process; say so plainly.
-void reportToolkitError(const char* format, va_list args) {
-    std::fprintf(stderr, "Error: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
-    std::exit(1);
-}
 
 void printBanner() {
     std::printf("🎵 Tavorine Visualizer\n");

@@ -145,6 +145,8 @@ class MP3Player {
     void play_silently();
     void start_engine_thread(EngineThread& thread, void (MP3Player::*body)());
     void rest(std::chrono::milliseconds pause);  // a thread's sleep, cut short by stop
+    void move_position(double seconds);          // stop and seek: wins over passes in flight
+    void publish_position(uint64_t pass_generation, double seconds);  // playback thread
     void join_engine_thread(EngineThread& thread, const char* force_message);
 
     // ---- Analysis thread and FFT ------------------------------------------------------
@@ -189,6 +191,11 @@ class MP3Player {
     // A seek the playback thread has not applied yet; it then restarts from seek_target.
     std::atomic<bool> seek_pending{false};
     std::atomic<double> seek_target{0.0};  // seconds
+    // Counts the moves of stop and seek. A playback pass notes it before it reads the flags and
+    // publishes its position only while it is unchanged, so a pass in flight cannot write back
+    // a position that stop or seek has just replaced.
+    std::atomic<uint64_t> position_generation{0};
+    std::mutex position_mutex;  // a move and a publish never interleave
     EngineThread playback_thread, analysis_thread, monitoring_thread;
     // Wakes the engine's threads from their sleeps when stop is called.
     std::mutex stop_mutex;
@@ -196,6 +203,10 @@ class MP3Player {
     // Threads announce their end here so stop can wait with a deadline.
     std::mutex thread_exit_mutex;
     std::condition_variable thread_exit_cv;
+
+    // ---- Test seams: set before play, empty in the program ---------------------------------
+    std::function<void()> before_thread_start;      // may throw as std::thread's start would
+    std::function<void()> before_position_publish;  // runs on the playback thread
 
     // ---- Parameters (set while stopped) ----------------------------------------------------
     BeatDetectionParams beat_params;

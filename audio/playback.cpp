@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <system_error>
 
 #include "audio/mp3_player.h"
 
@@ -85,10 +86,17 @@ bool MP3Player::play() {
     if (is_playing) return true;
     should_stop = false;
     is_playing = true;
-    start_engine_thread(playback_thread, &MP3Player::audio_playback_loop);
-    start_engine_thread(analysis_thread, &MP3Player::audio_analysis_loop);
-    if (analysis_params.enable_continuous_callbacks) {
-        start_engine_thread(monitoring_thread, &MP3Player::continuous_monitoring_loop);
+    try {
+        start_engine_thread(playback_thread, &MP3Player::audio_playback_loop);
+        start_engine_thread(analysis_thread, &MP3Player::audio_analysis_loop);
+        if (analysis_params.enable_continuous_callbacks) {
+            start_engine_thread(monitoring_thread, &MP3Player::continuous_monitoring_loop);
+        }
+    } catch (const std::system_error& error) {
+        // Out of threads (or of memory for their stacks): no half-running engine.
+        std::cerr << "Failed to start audio thread: " << error.what() << std::endl;
+        stop();
+        return false;
     }
     return true;
 }
@@ -100,10 +108,11 @@ bool MP3Player::pause() {
 
 bool MP3Player::stop() {
     std::cout << "Stopping MP3 player..." << std::endl;
+    // should_stop first: a pass that notes the new generation also sees the flag.
     should_stop = true;
     is_playing = false;
     is_paused = false;
-    current_position = 0.0;
+    move_position(0.0);
     seek_pending = false;
     {
         std::lock_guard<std::mutex> lock(stop_mutex);  // no thread is between its test and its wait
@@ -119,8 +128,10 @@ bool MP3Player::stop() {
 void MP3Player::seek(double seconds) {
     if (!is_loaded()) return;
     const double target = std::clamp(seconds, 0.0, duration.load());
+    std::lock_guard<std::mutex> lock(position_mutex);
     seek_target = target;
     seek_pending = true;
+    ++position_generation;
     current_position = target;
 }
 
@@ -137,19 +148,32 @@ void MP3Player::rest(std::chrono::milliseconds pause) {
     stop_cv.wait_for(lock, pause, [this] { return should_stop.load(); });
 }
 
+void MP3Player::move_position(double seconds) {
+    std::lock_guard<std::mutex> lock(position_mutex);
+    ++position_generation;
+    current_position = seconds;
+}
+
+void MP3Player::publish_position(uint64_t pass_generation, double seconds) {
+    if (before_position_publish) before_position_publish();
+    std::lock_guard<std::mutex> lock(position_mutex);
+    if (position_generation == pass_generation) current_position = seconds;
+}
+
 void MP3Player::start_engine_thread(EngineThread& thread, void (MP3Player::*body)()) {
     if (thread.handle.joinable()) thread.handle.join();
     {
         std::lock_guard<std::mutex> lock(thread_exit_mutex);
         thread.finished = false;
     }
-    thread.started = true;
+    if (before_thread_start) before_thread_start();
     thread.handle = std::thread([this, &thread, body] {
         (this->*body)();
         std::lock_guard<std::mutex> lock(thread_exit_mutex);
         thread.finished = true;
         thread_exit_cv.notify_all();
     });
+    thread.started = true;  // only once it runs: stop would wait for a thread that never was
 }
 
 void MP3Player::join_engine_thread(EngineThread& thread, const char* force_message) {
@@ -170,7 +194,9 @@ void MP3Player::play_silently() {
                           (static_cast<double>(sample_rate) * static_cast<double>(channels));
     PlaybackClock clock;
     clock.restartAt(current_position);
-    while (is_playing && !should_stop) {
+    for (;;) {
+        const uint64_t pass = position_generation;  // before the flags, as stop orders them
+        if (!is_playing || should_stop) break;
         if (clock.holdWhilePaused(is_paused)) {
             rest(kPausedPass);
             continue;
@@ -182,7 +208,7 @@ void MP3Player::play_silently() {
             std::cout << "Audio looped back to beginning" << std::endl;
             position = 0.0;
         }
-        current_position = position;
+        publish_position(pass, position);
         rest(kPlaybackPass);
     }
 }
@@ -208,13 +234,16 @@ void MP3Player::audio_playback_loop() {
     const size_t total = audio_data.size();
     const double samples_per_second = static_cast<double>(sample_rate) * channels;
     std::vector<float> buffer(chunk);
-    // A seek made while stopped (or stop's 0) is where the music starts.
+    // A seek made while stopped (or stop's 0) is where the music starts; a seek from now on
+    // is left pending for the loop.
+    seek_pending = false;
     size_t queue_index = sampleIndexAt(current_position, sample_rate, channels, total);
     PlaybackClock clock;
     clock.restartAt(static_cast<double>(queue_index) / samples_per_second);
-    seek_pending = false;
 
-    while (is_playing && !should_stop) {
+    for (;;) {
+        const uint64_t pass = position_generation;  // before the flags, as stop orders them
+        if (!is_playing || should_stop) break;
         if (clock.holdWhilePaused(is_paused)) {
             rest(kPausedPass);
             continue;
@@ -225,8 +254,7 @@ void MP3Player::audio_playback_loop() {
             clock.restartAt(static_cast<double>(queue_index) / samples_per_second);
         }
         if (queue_index >= total) {
-            current_position = 0.0;
-            clock.restartAt(0.0);
+            clock.restartAt(0.0);  // this pass publishes the restart
             std::cout << "Audio looped back to beginning" << std::endl;
             queue_index = 0;
         }
@@ -248,7 +276,7 @@ void MP3Player::audio_playback_loop() {
         if (queue_index >= queued_samples) {
             position = std::min(position, (queue_index - queued_samples) / samples_per_second);
         }
-        current_position = position;
+        publish_position(pass, position);
         rest(kPlaybackPass);
     }
     SDL_ClearQueuedAudio(device);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace AudioAnalysis {
 
@@ -29,6 +31,11 @@ const std::vector<std::complex<double>>& twiddlesFor(size_t n) {
 std::vector<std::complex<double>> SimpleFFT::fft(std::vector<std::complex<double>> x) {
     const size_t n = x.size();
     if (n <= 1) return x;
+    // The halves must split evenly at every level, else the odd half reads past the end.
+    if ((n & (n - 1)) != 0) {
+        throw std::invalid_argument("SimpleFFT::fft needs a power-of-two size, got " +
+                                    std::to_string(n));
+    }
     std::vector<std::complex<double>> even, odd;
     even.reserve(n / 2);
     odd.reserve(n / 2);

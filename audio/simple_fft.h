@@ -8,7 +8,8 @@ namespace AudioAnalysis {
 
 class SimpleFFT {
   public:
-    // Forward transform, sign e^(-2*pi*i*k/n), no normalisation; the size must be a power of two.
+    // Forward transform, sign e^(-2*pi*i*k/n), no normalisation. The size must be a power of
+    // two (or 0); any other size throws std::invalid_argument.
     static std::vector<std::complex<double>> fft(std::vector<std::complex<double>> x);
 };
 

@@ -70,6 +70,8 @@ void advanceCubeDemo() {
 }
 
 void updateRubik(int) {
+    // freeglut runs due timers after it has destroyed a closed window; the loop is ending.
+    if (glutGetWindow() == 0) return;
     advanceCubeDemo();
     glutPostRedisplay();
     glutTimerFunc(kTickMilliseconds, updateRubik, 0);

@@ -55,6 +55,23 @@ TEST(Bridge, InitAudioOutcomes) {
     resetBridge();
 }
 
+TEST(Bridge, PlaybackThatCannotStartLeavesThePicturesRunningSilently) {
+    useDiskAudioDriver("/dev/null");
+    resetBridge();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(initAudio(makeMp3("song.mp3", "sine 440", 1.0, 44100, 1)));
+    Access::failThreadStart(*audio_player, 1);
+    testing::internal::CaptureStderr();
+    startAudioPlayback();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(errors.find("Failed to start audio thread: "), std::string::npos) << errors;
+    EXPECT_NE(printed.find("Audio playback failed, continuing without audio\n"), std::string::npos)
+        << printed;
+    EXPECT_FALSE(audioIsPlaying());  // the tick applies no audio modulation
+    resetBridge();
+}
+
 TEST(Bridge, ConfiguresThePlayerForTheVisualizer) {
     useDiskAudioDriver("/dev/null");
     resetBridge();

@@ -12,9 +12,15 @@ tavorine_add_test(audio_analysis_tests
   LIBS tavorine_audio
   LABELS audio)
 
+# Its own program: it answers the decoder library's length query in place of the library.
+tavorine_add_test(audio_unknown_length_tests
+  SOURCES unknown_length_test.cpp
+  LIBS tavorine_audio audio_test_fixtures ${CMAKE_DL_LIBS}
+  LABELS audio)
+
 # Real playback threads; these also run under ThreadSanitizer.
 tavorine_add_test(audio_playback_tests
-  SOURCES playback_test.cpp
+  SOURCES playback_test.cpp analysis_loop_test.cpp
   LIBS tavorine_audio audio_test_fixtures
   LABELS audio threads)
 

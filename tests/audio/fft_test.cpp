@@ -5,6 +5,8 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "audio/simple_fft.h"
 #include "tests/audio/player_access.h"
@@ -52,6 +54,19 @@ TEST(SimpleFFT, MatchesADirectDft) {
                 dft[k] += x[j] * std::polar(1.0, -2.0 * M_PI * k * j / n);
         }
         expectNear(SimpleFFT::fft(x), dft, 1e-9);
+    }
+}
+
+TEST(SimpleFFT, RefusesSizesThatAreNotPowersOfTwo) {
+    // Odd sizes at any level of the split used to read one element past the buffer.
+    for (size_t n : {3u, 5u, 6u, 12u, 1000u, 1023u}) {
+        try {
+            SimpleFFT::fft(std::vector<Complex>(n, Complex(1.0, 0.0)));
+            ADD_FAILURE() << "size " << n << " was accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(std::to_string(n)), std::string::npos)
+                << error.what();
+        }
     }
 }
 

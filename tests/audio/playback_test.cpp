@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -272,4 +273,89 @@ TEST(Playback, CallbackListsCanChangeWhileFramesAreDispatched) {
     EXPECT_GT(calls, 0);
     player.clear_all_callbacks();
     player.stop();
+}
+
+// A pass that has computed its position but not yet published it while stop or seek moves
+// the position: what stop or seek set must stay, on both the device and the clock path.
+TEST(Playback, StopAndSeekWinOverAPassInFlight) {
+    struct Case {
+        const char* name;
+        bool device, stopping;
+    };
+    for (Case c : {Case{"stop, device", true, true},
+                   {"seek, device", true, false},
+                   {"stop, no device", false, true},
+                   {"seek, no device", false, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.device) {
+            useDeviceWithoutOutput();
+        } else {
+            useDiskAudioDriver("no/such/directory/out.raw");
+        }
+        MP3Player player;
+        ASSERT_TRUE(player.load(sweepMono()));
+        const double moved = c.stopping ? 0.0 : 1.5;
+        std::atomic<bool> hold{false}, held{false};
+        std::atomic<int> published{0};  // passes seen after the held one
+        std::array<std::atomic<double>, 2> after{};
+        Access::beforePositionPublish(player, [&] {
+            if (hold.exchange(false)) {
+                held = true;
+                waitFor([&] { return player.current_position == moved; }, 5.0);
+                return;
+            }
+            if (!held) return;
+            const int n = published++;  // each entry sees what the pass before it published
+            if (n < 2) after[n] = player.current_position.load();
+        });
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(player.play());
+        ASSERT_TRUE(waitFor([&] { return player.current_position > 0.3; }));
+        hold = true;
+        ASSERT_TRUE(waitFor([&] { return held.load(); }));
+        if (c.stopping) {
+            player.stop();
+            EXPECT_EQ(player.current_position, 0.0);
+            ASSERT_TRUE(player.play());  // s then space: from the start, not from 0.3 s on
+            ASSERT_TRUE(waitFor([&] { return player.current_position > 0.05; }));
+            EXPECT_LT(player.current_position, 0.25);
+        } else {
+            player.seek(moved);
+            ASSERT_TRUE(waitFor([&] { return published >= 2; }));
+            for (const auto& position : after) {
+                EXPECT_GE(position, moved);
+                EXPECT_LT(position, moved + 0.4);
+            }
+        }
+        player.stop();
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+// No thread for the engine: play says so, whatever started is stopped again, and the
+// player still works once threads can be had.
+TEST(Playback, ThreadStartFailureIsReportedAndLeavesNothingRunning) {
+    useDeviceWithoutOutput();
+    for (int failing : {1, 2, 3}) {  // playback, analysis, monitoring
+        SCOPED_TRACE(failing);
+        MP3Player player;
+        ASSERT_TRUE(player.load(sweepMono()));
+        Access::failThreadStart(player, failing);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(player.play());
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("Failed to start audio thread: thread creation refused"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(printed.find("Force joining"), std::string::npos) << printed;
+        EXPECT_FALSE(player.is_playing);
+        EXPECT_EQ(player.current_position, 0.0);
+
+        Access::clearThreadStartFailure(player);
+        ASSERT_TRUE(player.play());
+        EXPECT_TRUE(waitFor([&] { return player.current_position > 0.05; }));
+        player.stop();
+    }
 }

@@ -1,6 +1,8 @@
 // Test-only door into MP3Player's private calculators and analysis state.
 #pragma once
 
+#include <functional>
+#include <system_error>
 #include <vector>
 
 #include "audio/mp3_player.h"
@@ -63,6 +65,29 @@ struct MP3PlayerTestAccess {
     static const std::string& currentFile(const P& p) { return p.current_file; }
     static const AnalysisParams& analysisParams(const P& p) { return p.analysis_params; }
     static const BeatDetectionParams& beatParams(const P& p) { return p.beat_params; }
+
+    // Starting the engine's thread number `nth` (1 = playback) throws as std::thread does
+    // when the system has no thread left to give.
+    static void failThreadStart(P& p, int nth) {
+        p.before_thread_start = [count = 0, nth]() mutable {
+            if (++count == nth) {
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again),
+                    "thread creation refused");
+            }
+        };
+    }
+    static void clearThreadStartFailure(P& p) { p.before_thread_start = nullptr; }
+    // Runs on the playback thread just before each pass publishes its position.
+    static void beforePositionPublish(P& p, std::function<void()> hook) {
+        p.before_position_publish = std::move(hook);
+    }
+    // The analysis thread alone: the position is whatever the test stores; stop joins it.
+    static void startAnalysisOnly(P& p) {
+        p.should_stop = false;
+        p.is_playing = true;
+        p.start_engine_thread(p.analysis_thread, &P::audio_analysis_loop);
+    }
 };
 
 }  // namespace AudioAnalysis

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
@@ -112,12 +113,14 @@ TEST(CubePhase, TakesOverAt65SecondsShufflesAndSolvesWhileTheMusicPlays) {
     EXPECT_NE(output.find("Shuffle complete. Starting solve after delay.", at), std::string::npos);
     EXPECT_EQ(output.find("Failed to initialize Rubik's cube components"), std::string::npos);
 
-    if (output.find("Starting audio playback...") == std::string::npos) {
-        GTEST_SKIP() << "the program did not start playback; audio growth not checked";
-    }
+    // A bundled track that does not load or play is a failure, not a reason to look away.
+    EXPECT_NE(output.find("Starting audio playback..."), std::string::npos) << output;
     ASSERT_GE(sizesBefore.size(), 4u);
     EXPECT_GT(sizesBefore.back(), sizesBefore[sizesBefore.size() - 4]) << "no sound before";
     EXPECT_GT(afterSolveStart, atSwitch) << "the music stopped at the switch";
+
+    // Closed as a window manager closes it, with the cube's ticks running.
+    expectCleanEndOnClose(program);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include "tests/support/x_window.h"
 
+// Before Xlib: its None and Bool macros break the test framework's headers.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -38,4 +42,17 @@ bool requestWindowClose(const std::string& windowId) {
     XFlush(display);
     XCloseDisplay(display);
     return sent != 0;
+}
+
+void expectCleanEndOnClose(RunningProcess& program) {
+    const std::string window = findProgramWindow(program.pid(), "Tavorine", 10);
+    ASSERT_FALSE(window.empty()) << "no window titled Tavorine";
+    const size_t before = program.output().size();
+    ASSERT_TRUE(requestWindowClose(window));
+    const ProcessResult result = program.finish(30);
+    const std::string afterClose = result.output.substr(std::min(before, result.output.size()));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << afterClose;
+    EXPECT_NE(afterClose.find("Rubik's Cube Program start\n"), std::string::npos) << afterClose;
+    EXPECT_EQ(afterClose.find("Error:"), std::string::npos) << afterClose;
 }

@@ -10,3 +10,9 @@ std::string findProgramWindow(pid_t pid, const std::string& title, double timeou
 
 // Asks the window to close (WM_DELETE_WINDOW), like a window manager's close button.
 bool requestWindowClose(const std::string& windowId);
+
+class RunningProcess;
+// Closes the program's window that way and expects (as test failures) what the user should
+// see: the program ends by itself with code 0 through its second path and, from the close
+// on, prints no error.
+void expectCleanEndOnClose(RunningProcess& program);

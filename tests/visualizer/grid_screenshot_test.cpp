@@ -20,18 +20,25 @@ namespace {
 
 const std::string kArtifacts = std::string(TAVORINE_SOURCE_DIR) + "/test-artifacts";
 
+// A picture nobody can open is a failure of the test, not an empty file left behind.
 void savePng(const RgbImage& image, const std::string& name) {
     shellOutput("mkdir -p '" + kArtifacts + "'");
     const std::string ppm = kArtifacts + "/" + name + ".ppm";
+    const std::string png = kArtifacts + "/" + name + ".png";
     std::FILE* file = std::fopen(ppm.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file, nullptr) << "cannot write " << ppm;
     std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
     for (int y = image.height - 1; y >= 0; --y) {  // the GL reads bottom row first
         std::fwrite(image.at(0, y), 3, image.width, file);
     }
-    std::fclose(file);
-    shellOutput("pnmtopng '" + ppm + "' > '" + kArtifacts + "/" + name + ".png' && rm '" + ppm +
-                "'");
+    ASSERT_EQ(std::fclose(file), 0) << "cannot write " << ppm;
+    int code = 0;
+    const std::string converted =
+        shellOutput("convert '" + ppm + "' '" + png + "' 2>&1 && rm '" + ppm + "'", &code);
+    ASSERT_EQ(code, 0) << "ImageMagick could not write " << png << ": " << converted;
+    // Read back: the file holds the whole picture.
+    const std::string size = shellOutput("identify -format '%w %h' '" + png + "' 2>&1");
+    EXPECT_EQ(size, std::to_string(image.width) + " " + std::to_string(image.height)) << png;
 }
 
 double meanLevel(const RgbImage& image) {
