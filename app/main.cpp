@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/audio_bridge.h"
-#include "app/phase.h"
+#include "app/live_loop.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
 
@@ -95,12 +95,9 @@ int main(int argc, char** argv) {
     glEnable(GL_DEPTH_TEST);
     printHelp();
 
-    glutDisplayFunc(display);
-    glutReshapeFunc(reshape);
-    glutKeyboardFunc(keyboard);
-    glutTimerFunc(0, update, 0);
     std::atexit(cleanupAudio);
-    glutMainLoop();
+    useToolkitClock();
+    runLiveLoop();
 
     // The window was closed: the user wants the program to end.
     std::printf("Rubik's Cube Program start\n");
