@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/audio_bridge.h"
+#include "app/command_line.h"
 #include "app/live_loop.h"
+#include "app/render.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
 
@@ -49,13 +51,22 @@ int main(int argc, char** argv) {
     // the heap instead of handing them back to the system saves thousands of page faults.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    CommandLine commandLine;
+    const int parseExit = parseCommandLine(argc, argv, commandLine);
+    if (parseExit >= 0) return parseExit;
+    if (!commandLine.renderPath.empty()) return runRender(commandLine);
+    if (commandLine.capture || commandLine.listDevices || commandLine.windowed) {
+        std::fprintf(stderr, "Error: this build cannot capture or open a window yet\n");
+        return 1;
+    }
+    if (commandLine.hasSeed) seedRandomSources(commandLine.seed);
     printBanner();
     std::string mp3Path;
-    if (argc < 2) {
+    if (commandLine.musicPath.empty()) {
         mp3Path = kDefaultTrack;
         std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
     } else {
-        mp3Path = argv[1];
+        mp3Path = commandLine.musicPath;
         std::printf("MP3 file specified: %s\n", mp3Path.c_str());
     }
 

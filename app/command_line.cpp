@@ -1,0 +1,143 @@
+// The program's command line, parsed with CLI11: options, their checks and the usage errors.
+
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+#ifndef TAVORINE_VERSION
+#define TAVORINE_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kMaxFrameSide = 8192;  // larger than any screen, within every GL's texture limit
+constexpr int kMaxCrf = 51;          // libx264's range is 0..51
+
+// "WxH" with two positive sides up to kMaxFrameSide; empty string when it holds, else why not.
+std::string parseSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2)
+        return "expected WIDTHxHEIGHT, e.g. 1280x720, got '" + text + "'";
+    if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide)
+        return "each side must be between 1 and " + std::to_string(kMaxFrameSide) + ", got '" +
+               text + "'";
+    width = w;
+    height = h;
+    return "";
+}
+
+// Builds the parser; the values land in `out` and in the raw strings checked afterwards.
+struct Parser {
+    CLI::App app{
+        "Tavorine: a music-reactive OpenGL demo. Plays FILE (or the bundled track) in a "
+        "loop\nand shows a pixel grid, then a self-solving cube, that follow the music.",
+        "tavorine"};
+    std::string sizeText;
+    std::string windowText;
+    CLI::Option* render = nullptr;
+    CLI::Option* size = nullptr;
+    CLI::Option* seconds = nullptr;
+    CLI::Option* crf = nullptr;
+    CLI::Option* seed = nullptr;
+    CLI::Option* capture = nullptr;
+    CLI::Option* listDevices = nullptr;
+    CLI::Option* windowed = nullptr;
+    CLI::Option* file = nullptr;
+
+    explicit Parser(CommandLine& out) {
+        app.footer(
+            "Exit status: 0 when the program ends normally, 1 on an error (unreadable file, no "
+            "display,\nfailed render), 2 on a usage error.");
+        app.set_version_flag("--version", std::string("tavorine ") + TAVORINE_VERSION);
+        file = app.add_option("FILE", out.musicPath,
+                              "Music file to play and follow (MP3, WAV, FLAC, Ogg Vorbis, Opus)")
+                   ->type_name("");
+        render = app.add_option("--render", out.renderPath,
+                                "Render the demo to OUT (.mp4, .mkv, or a %05d.png pattern) "
+                                "instead of showing it")
+                     ->type_name("OUT");
+        size = app.add_option("--size", sizeText, "Video size WxH, both even (default 1280x720)")
+                   ->type_name("WxH");
+        seconds = app.add_option("--seconds", out.seconds,
+                                 "Video length in seconds (default: the track's length)")
+                      ->type_name("S");
+        crf = app.add_option("--crf", out.crf, "H.264 quality, 0 (best) to 51 (default 18)")
+                  ->type_name("N");
+        seed = app.add_option("--seed", out.seed,
+                              "Seed for every random choice, so runs repeat (render default: "
+                              "fixed)")
+                   ->type_name("N");
+        capture = app.add_option("--capture", out.captureDevice,
+                                 "Follow live audio from a capture DEVICE (default: the system's "
+                                 "default input) instead of a file")
+                      ->type_name("[DEVICE]")
+                      ->expected(0, 1);
+        listDevices = app.add_flag("--list-devices", out.listDevices,
+                                   "List the playback and capture devices and exit");
+        windowed = app.add_option("--windowed", windowText,
+                                  "Run in a resizable window of WxH (default 1280x720) instead of "
+                                  "full screen")
+                       ->type_name("[WxH]")
+                       ->expected(0, 1);
+    }
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "Error: %s\nRun with --help for more information.\n", message.c_str());
+    return kUsageExitCode;
+}
+
+}  // namespace
+
+int parseCommandLine(int argc, char** argv, CommandLine& out) {
+    Parser parser(out);
+    try {
+        parser.app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::printf("%s", parser.app.help().c_str());
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::printf("%s\n", e.what());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return usageError(e.what());
+    }
+    out.hasSeconds = parser.seconds->count() > 0;
+    out.hasSeed = parser.seed->count() > 0;
+    out.capture = parser.capture->count() > 0;
+    out.windowed = parser.windowed->count() > 0;
+    const bool rendering = parser.render->count() > 0;
+    for (const CLI::Option* option : {parser.size, parser.seconds, parser.crf}) {
+        if (option->count() > 0 && !rendering)
+            return usageError(option->get_name() + " only applies with --render");
+    }
+    if (out.capture && !out.musicPath.empty())
+        return usageError("--capture follows live audio and takes no FILE");
+    if (out.capture && rendering) return usageError("--render needs a music file, not --capture");
+    if (out.windowed && rendering) return usageError("--render draws no window: drop --windowed");
+    if (out.hasSeconds && !(out.seconds > 0.0))
+        return usageError("--seconds must be a positive number of seconds");
+    if (out.crf < 0 || out.crf > kMaxCrf)
+        return usageError("--crf must be between 0 and " + std::to_string(kMaxCrf) + ", got " +
+                          std::to_string(out.crf));
+    if (parser.size->count() > 0) {
+        const std::string why = parseSize(parser.sizeText, out.width, out.height);
+        if (!why.empty()) return usageError("--size: " + why);
+        if (out.width % 2 != 0 || out.height % 2 != 0)
+            return usageError("--size: both sides must be even for yuv420p video, got '" +
+                              parser.sizeText + "'");
+    }
+    if (out.windowed && !parser.windowText.empty()) {
+        const std::string why = parseSize(parser.windowText, out.windowWidth, out.windowHeight);
+        if (!why.empty()) return usageError("--windowed: " + why);
+    }
+    return -1;
+}
+
+std::string commandLineHelp() {
+    CommandLine scratch;
+    return Parser(scratch).app.help();
+}

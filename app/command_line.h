@@ -1,0 +1,40 @@
+// The program's command line: what the user asked for, parsed and checked before any window opens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr std::uint32_t kDefaultRenderSeed = 20261215;  // render mode's seed when none is given
+
+struct CommandLine {
+    std::string musicPath;  // FILE; empty when none was given (the bundled track is used)
+
+    // ---- Render to video -------------------------------------------------------
+    std::string renderPath;  // --render OUT; empty when running live
+    int width = 1280;        // --size, pixels, even
+    int height = 720;        // --size, pixels, even
+    double seconds = 0.0;    // --seconds; meaningful only when hasSeconds
+    bool hasSeconds = false;
+    int crf = 18;                             // --crf, libx264 constant rate factor
+    std::uint32_t seed = kDefaultRenderSeed;  // --seed; live runs use it only when hasSeed
+    bool hasSeed = false;
+
+    // ---- Live sources and window ---------------------------------------------
+    bool capture = false;       // --capture [DEVICE]
+    std::string captureDevice;  // empty: the system's default input
+    bool listDevices = false;   // --list-devices
+    bool windowed = false;      // --windowed [WxH]
+    int windowWidth = 1280;     // pixels
+    int windowHeight = 720;     // pixels
+};
+
+// Exit code of a usage error (unknown option, malformed or conflicting values).
+constexpr int kUsageExitCode = 2;
+
+// Parses argv into `out`. Returns -1 when the program should run, otherwise the exit code:
+// 0 after --help or --version (printed on stdout), kUsageExitCode after a usage error
+// (explained on stderr).
+int parseCommandLine(int argc, char** argv, CommandLine& out);
+
+// The lines --help prints, for the manual page's completeness check.
+std::string commandLineHelp();

@@ -1,0 +1,131 @@
+// The command line: values land where the program reads them, and every misuse is a usage error.
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace {
+
+// Parses `args` (without the program name); returns parseCommandLine's verdict.
+int parse(std::vector<std::string> args, CommandLine& out) {
+    args.insert(args.begin(), "tavorine");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return parseCommandLine(static_cast<int>(args.size()), argv.data(), out);
+}
+
+TEST(CommandLine, PlainRunsKeepTheirMeaning) {
+    CommandLine none;
+    EXPECT_EQ(parse({}, none), -1);
+    EXPECT_TRUE(none.musicPath.empty());
+    EXPECT_TRUE(none.renderPath.empty());
+    EXPECT_FALSE(none.capture || none.windowed || none.listDevices || none.hasSeed);
+
+    CommandLine file;
+    EXPECT_EQ(parse({"song.mp3"}, file), -1);
+    EXPECT_EQ(file.musicPath, "song.mp3");
+}
+
+TEST(CommandLine, RenderOptionsAreRead) {
+    CommandLine c;
+    ASSERT_EQ(parse({"--render", "out.mkv", "--size", "160x100", "--seconds", "2.5", "--crf", "0",
+                     "--seed", "7", "song.flac"},
+                    c),
+              -1);
+    EXPECT_EQ(c.renderPath, "out.mkv");
+    EXPECT_EQ(c.width, 160);
+    EXPECT_EQ(c.height, 100);
+    EXPECT_TRUE(c.hasSeconds);
+    EXPECT_DOUBLE_EQ(c.seconds, 2.5);
+    EXPECT_EQ(c.crf, 0);
+    EXPECT_TRUE(c.hasSeed);
+    EXPECT_EQ(c.seed, 7u);
+    EXPECT_EQ(c.musicPath, "song.flac");
+
+    CommandLine defaults;
+    ASSERT_EQ(parse({"--render", "out.mp4"}, defaults), -1);
+    EXPECT_EQ(defaults.width, 1280);
+    EXPECT_EQ(defaults.height, 720);
+    EXPECT_EQ(defaults.crf, 18);
+    EXPECT_FALSE(defaults.hasSeconds);
+    EXPECT_EQ(defaults.seed, kDefaultRenderSeed);
+}
+
+TEST(CommandLine, OptionalValuesMayBeLeftOut) {
+    struct Case {
+        std::vector<std::string> args;
+        bool capture;
+        std::string device;
+        bool windowed;
+        int width, height;
+    };
+    for (const Case& c :
+         {Case{{"--capture"}, true, "", false, 1280, 720},
+          Case{{"--capture", "Monitor of Speakers"}, true, "Monitor of Speakers", false, 1280, 720},
+          Case{{"--windowed"}, false, "", true, 1280, 720},
+          Case{{"--windowed", "640x400"}, false, "", true, 640, 400},
+          Case{{"--windowed", "641x401", "song.mp3"}, false, "", true, 641, 401}}) {
+        CommandLine out;
+        ASSERT_EQ(parse(c.args, out), -1) << c.args[0];
+        EXPECT_EQ(out.capture, c.capture) << c.args[0];
+        EXPECT_EQ(out.captureDevice, c.device) << c.args[0];
+        EXPECT_EQ(out.windowed, c.windowed) << c.args[0];
+        EXPECT_EQ(out.windowWidth, c.width) << c.args[0];
+        EXPECT_EQ(out.windowHeight, c.height) << c.args[0];
+    }
+}
+
+TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string why;  // part of the message on stderr
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "--bogus"},
+        {{"--render", "a.mp4", "--size", "0x0"}, "between 1 and"},
+        {{"--render", "a.mp4", "--size", "12"}, "WIDTHxHEIGHT"},
+        {{"--render", "a.mp4", "--size", "161x100"}, "even"},
+        {{"--render", "a.mp4", "--size", "160x100junk"}, "WIDTHxHEIGHT"},
+        {{"--render", "a.mp4", "--seconds", "-1"}, "positive"},
+        {{"--render", "a.mp4", "--seconds", "0"}, "positive"},
+        {{"--render", "a.mp4", "--seconds", "soon"}, "--seconds"},
+        {{"--render", "a.mp4", "--crf", "99"}, "between 0 and 51"},
+        {{"--render", "a.mp4", "--seed", "-3"}, "--seed"},
+        {{"--render"}, "--render"},
+        {{"--size", "160x100"}, "only applies with --render"},
+        {{"--crf", "20"}, "only applies with --render"},
+        {{"song.mp3", "--capture"}, "takes no FILE"},
+        {{"--capture", "--render", "a.mp4"}, "needs a music file"},
+        {{"--render", "a.mp4", "--windowed"}, "no window"},
+        {{"--windowed", "big"}, "WIDTHxHEIGHT"},
+        {{"one.mp3", "two.mp3"}, "two.mp3"},
+    };
+    for (const Case& c : cases) {
+        CommandLine out;
+        testing::internal::CaptureStderr();
+        const int code = parse(c.args, out);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, kUsageExitCode) << c.args[0] << " " << c.why;
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_NE(err.find("--help"), std::string::npos) << err;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
+    for (const char* flag : {"--help", "-h", "--version"}) {
+        CommandLine out;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(parse({flag}, out), 0) << flag;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("tavorine"), std::string::npos) << printed;
+    }
+    const std::string help = commandLineHelp();
+    for (const char* option : {"--render", "--size", "--seconds", "--crf", "--seed", "--capture",
+                               "--list-devices", "--windowed", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+}  // namespace
