@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
     CommandLine commandLine;
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
-    if (!commandLine.renderPath.empty()) return runRender(commandLine);
     if (commandLine.capture || commandLine.listDevices || commandLine.windowed) {
         std::fprintf(stderr, "Error: this build cannot capture or open a window yet\n");
         return 1;
@@ -68,6 +67,11 @@ int main(int argc, char** argv) {
     } else {
         mp3Path = commandLine.musicPath;
         std::printf("MP3 file specified: %s\n", mp3Path.c_str());
+    }
+    if (!commandLine.renderPath.empty()) {
+        CommandLine render = commandLine;
+        render.musicPath = mp3Path;
+        return runRender(render);
     }
 
     glutInitErrorFunc(reportToolkitError);
