@@ -40,7 +40,9 @@ bool createContext(std::string* error) {
         *error = eglFailure("eglBindAPI(OpenGL)");
         return false;
     }
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    // The surface type defaults to windows, which a surfaceless display has none of.
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
     if (!eglChooseConfig(eglDisplay, configAttributes, &config, 1, &configs) || configs < 1) {
