@@ -25,26 +25,29 @@ bool startOfflineAudio(OfflineAudio& audio, AudioAnalysis::MP3Player& player) {
     if (audio.trackFrames == 0) return false;
     audio.analysisInterval = player.analysis_interval_seconds();
     audio.callbackInterval = player.continuous_interval_seconds();
-    // The analysis thread's first frame comes at once, the monitoring thread's first round
-    // one interval later.
-    audio.nextCallbackTime = audio.callbackInterval;
+    // A zero interval would never let time pass (the thread would spin instead).
+    audio.analysisInterval = std::max(audio.analysisInterval, 0.001);
+    audio.callbackInterval = std::max(audio.callbackInterval, 0.001);
     player.is_playing = true;  // what the bridge asks before it lets the music act
     return true;
 }
 
 void analyzeUntil(OfflineAudio& audio, double seconds) {
     for (;;) {
-        const bool analysisFirst = audio.nextAnalysisTime <= audio.nextCallbackTime;
-        const double due = analysisFirst ? audio.nextAnalysisTime : audio.nextCallbackTime;
-        if (due > seconds) return;
-        if (analysisFirst) {
+        // The analysis thread's first frame comes at once, the monitoring thread's first
+        // round one interval after the start.
+        const double frameDue = audio.analysisFramesRun * audio.analysisInterval;
+        const double roundDue = (audio.callbackRoundsRun + 1) * audio.callbackInterval;
+        const bool frameFirst = frameDue <= roundDue;
+        const double due = frameFirst ? frameDue : roundDue;
+        if (due > seconds + 1e-9) return;  // a tick's own instant counts as reached
+        if (frameFirst) {
             audio.player->analyze_frame_at(trackPositionAt(audio, due));
-            // A zero interval would never let time pass; the thread would then spin.
-            audio.nextAnalysisTime += std::max(audio.analysisInterval, 0.001);
+            ++audio.analysisFramesRun;
         } else {
             audio.player->current_position = trackPositionAt(audio, due);
             audio.player->notify_continuous_callbacks();
-            audio.nextCallbackTime += audio.callbackInterval;
+            ++audio.callbackRoundsRun;
         }
     }
 }

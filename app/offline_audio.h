@@ -11,13 +11,14 @@ struct OfflineAudio {
     AudioAnalysis::MP3Player* player = nullptr;
     int sampleRate = 0;  // Hz
     int channels = 0;
-    std::uint64_t trackFrames = 0;      // sample frames in the decoded track
-    double nextAnalysisTime = 0.0;      // demo seconds of the next analysis frame
-    double nextCallbackTime = 0.0;      // demo seconds of the next continuous callback round
-    double analysisInterval = 0.0;      // seconds, as the analysis thread paces itself
-    double callbackInterval = 0.0;      // seconds, as the monitoring thread paces itself
-    std::uint64_t framesHandedOut = 0;  // sample frames given to takeSamplesUntil so far
-    std::vector<float> span;            // the last span, interleaved
+    std::uint64_t trackFrames = 0;  // sample frames in the decoded track
+    // Counted, not summed, so that the n-th frame lands at exactly n intervals.
+    std::uint64_t analysisFramesRun = 0;  // the next one is due at this many intervals
+    std::uint64_t callbackRoundsRun = 0;  // the next one is due one interval later than that
+    double analysisInterval = 0.0;        // seconds, as the analysis thread paces itself
+    double callbackInterval = 0.0;        // seconds, as the monitoring thread paces itself
+    std::uint64_t framesHandedOut = 0;    // sample frames given to takeSamplesUntil so far
+    std::vector<float> span;              // the last span, interleaved
 };
 
 // Takes over a loaded player that is not playing: it counts as playing (the bridge's

@@ -52,6 +52,15 @@ const PhaseCallbacks gridPhase = {tickGrid, drawGrid, keyGrid, nullptr};
 const PhaseCallbacks cubePhase = {tickCube, drawCube, keyCube, specialKeyCube};
 const PhaseCallbacks* currentPhase = &gridPhase;
 
+void setUpGridPhase(int width, int height) {
+    windowWidth = width;
+    windowHeight = height;
+    initVisualizer();
+    reshape(width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+}
+
 bool switchToCubeDemo() {
     std::printf("Transitioning to Rubik's Cube demo\n");
     printFirstPhaseSummary();

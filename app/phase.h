@@ -18,6 +18,10 @@ extern const PhaseCallbacks gridPhase;  // the first phase, from start-up
 extern const PhaseCallbacks cubePhase;  // the cube demo, after the switch
 extern const PhaseCallbacks* currentPhase;
 
+// The grid phase's effects, buffers and projection for a framebuffer of the given size, after
+// initShaders: what the live start-up does once the window exists.
+void setUpGridPhase(int width, int height);
+
 // Tears down the grid and starts the cube demo in the same context; currentPhase becomes
 // the cube demo. Returns false (after its message) when the cube demo cannot be set up.
 bool switchToCubeDemo();

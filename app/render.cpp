@@ -79,12 +79,7 @@ bool startPhasesOffscreen(const CommandLine& commandLine) {
         std::printf("Shader initialization failed\n");
         return false;
     }
-    windowWidth = commandLine.width;
-    windowHeight = commandLine.height;
-    initVisualizer();
-    reshape(commandLine.width, commandLine.height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glEnable(GL_DEPTH_TEST);
+    setUpGridPhase(commandLine.width, commandLine.height);
     return true;
 }
 
