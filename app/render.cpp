@@ -18,6 +18,7 @@
 #include "app/offscreen.h"
 #include "app/phase.h"
 #include "app/render_progress.h"
+#include "app/render_session.h"
 #include "common/globals.h"
 #include "video/video.h"
 #include "visualizer/visualizer.h"
@@ -94,47 +95,48 @@ bool writeReadBackFrame(VideoWriter& writer, const FrameTarget& target, long fra
     return written;
 }
 
-struct RenderRun {
-    long framesWritten = 0;
-    bool failed = false;  // a message has been printed
-};
+}  // namespace
 
 // Frame k shows the state after tick k + 1; its pixels are handed over while frame k + 1
 // is drawn.
-RenderRun renderFrames(const CommandLine& commandLine, long frames, OfflineAudio& audio,
-                       const FrameTarget& target, VideoWriter& writer) {
+RenderRun renderFrames(RenderSession& session, long frames) {
+    const CommandLine& commandLine = session.commandLine;
     RenderRun run;
     RenderProgress progress = startRenderProgress(frames, stderr);
     QuietStdout quiet;
+    const long first = ticksDone;  // frame numbers go on from an earlier stretch
     long framesDrawn = 0;
     bool writing = true;  // false once the writer refused a frame
-    for (long frame = 0; frame < frames && interruptedBy == 0; ++frame) {
+    for (long done = 0; done < frames && interruptedBy == 0; ++done) {
+        const long frame = first + done;
         ticksDone = frame + 1;
-        analyzeUntil(audio, tickClockSeconds());
+        analyzeUntil(session.audio, tickClockSeconds());
         if (!currentPhase->tick()) {
             std::fprintf(stderr, "Error: the cube demo could not be set up\n");
             run.failed = true;
             break;
         }
         currentPhase->draw(commandLine.width, commandLine.height);
-        queueFrameReadback(target, frame);
-        framesDrawn = frame + 1;
-        if (frame > 0) {
-            writing = writeReadBackFrame(writer, target, frame - 1);
+        queueFrameReadback(session.target, frame);
+        framesDrawn = done + 1;
+        if (done > 0) {
+            writing = writeReadBackFrame(*session.writer, session.target, frame - 1);
             if (!writing) break;
-            run.framesWritten = frame;
+            run.framesWritten = done;
         }
-        const std::vector<float>& samples = takeSamplesUntil(audio, tickClockSeconds());
-        writeVideoAudio(writer, samples.data(), samples.size() / audio.channels);
-        showRenderProgress(progress, frame + 1);
+        const std::vector<float>& samples = takeSamplesUntil(session.audio, tickClockSeconds());
+        writeVideoAudio(*session.writer, samples.data(), samples.size() / session.audio.channels);
+        showRenderProgress(progress, done + 1);
     }
     if (!run.failed && writing && framesDrawn > run.framesWritten &&
-        writeReadBackFrame(writer, target, framesDrawn - 1)) {
+        writeReadBackFrame(*session.writer, session.target, first + framesDrawn - 1)) {
         run.framesWritten = framesDrawn;
     }
     endRenderProgress(progress, run.framesWritten);
     return run;
 }
+
+namespace {
 
 void printSummary(const CommandLine& commandLine, long frames, double wallSeconds) {
     char length[32], wall[32];
@@ -146,81 +148,96 @@ void printSummary(const CommandLine& commandLine, long frames, double wallSecond
                 wallSeconds > 0.0 ? frames / wallSeconds : 0.0);
 }
 
-int finishRender(const CommandLine& commandLine, VideoWriter& writer, const RenderRun& run,
-                 long frames, double wallSeconds) {
-    const std::string writeError = videoWriterError(writer);
+int finishRender(RenderSession& session, const RenderRun& run, double wallSeconds) {
+    const CommandLine& commandLine = session.commandLine;
+    const std::string writeError = videoWriterError(*session.writer);
     std::string closeError;
-    const bool closed = closeVideoWriter(writer, &closeError);
+    const bool closed = closeVideoWriter(*session.writer, &closeError);
     if (!writeError.empty() || !closed) {
         std::fprintf(stderr, "Error: writing %s failed: %s\n", commandLine.renderPath.c_str(),
                      (writeError.empty() ? closeError : writeError).c_str());
         return 1;
     }
     if (run.failed) return 1;
-    if (interruptedBy != 0 || run.framesWritten < frames) {
+    if (interruptedBy != 0 || run.framesWritten < session.frames) {
         std::fprintf(
             stderr, "Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
             interruptedBy == SIGTERM ? "SIGTERM" : "SIGINT", commandLine.renderPath.c_str(),
-            run.framesWritten, frames, run.framesWritten * kTickSeconds);
+            run.framesWritten, session.frames, run.framesWritten * kTickSeconds);
         return 128 + (interruptedBy != 0 ? static_cast<int>(interruptedBy) : SIGINT);
     }
-    printSummary(commandLine, frames, wallSeconds);
+    printSummary(commandLine, session.frames, wallSeconds);
     return 0;
 }
 
-int renderWithMusic(const CommandLine& commandLine, OfflineAudio& audio) {
-    std::string error;
-    if (!createOffscreenContext(&error)) {
-        std::fprintf(stderr, "Error: no OpenGL context for rendering: %s\n", error.c_str());
-        return 1;
-    }
-    FrameTarget target;
-    if (!createFrameTarget(target, commandLine.width, commandLine.height, &error)) {
-        std::fprintf(stderr, "Error: %s\n", error.c_str());
-        return 1;
-    }
-    if (!startPhasesOffscreen(commandLine)) return 1;
-
+bool openWriter(RenderSession& session) {
+    const CommandLine& commandLine = session.commandLine;
     VideoSettings settings;
     settings.path = commandLine.renderPath;
     settings.width = commandLine.width;
     settings.height = commandLine.height;
     settings.crf = commandLine.crf;
-    settings.sampleRate = audio.sampleRate;
-    settings.channels = audio.channels;
-    VideoWriterPtr writer = openVideoWriter(settings, &error);
-    if (!writer) {
-        std::fprintf(stderr, "Error: cannot write %s: %s\n", commandLine.renderPath.c_str(),
-                     error.c_str());
-        return 1;
-    }
-    const long frames = framesFor(commandLine, audio_player->duration);
-    std::printf("Rendering %ld frames (%.3f s) at %dx%d into %s\n", frames, frames * kTickSeconds,
-                commandLine.width, commandLine.height, commandLine.renderPath.c_str());
-    const auto start = std::chrono::steady_clock::now();
-    const RenderRun run = renderFrames(commandLine, frames, audio, target, *writer);
-    const double wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int exitCode = finishRender(commandLine, *writer, run, frames, wallSeconds);
-    releaseFrameTarget(target);
-    return exitCode;
+    settings.sampleRate = session.audio.sampleRate;
+    settings.channels = session.audio.channels;
+    std::string error;
+    session.writer = openVideoWriter(settings, &error);
+    if (session.writer) return true;
+    std::fprintf(stderr, "Error: cannot write %s: %s\n", commandLine.renderPath.c_str(),
+                 error.c_str());
+    return false;
 }
 
 }  // namespace
 
-int runRender(const CommandLine& commandLine) {
+bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
+    session.commandLine = commandLine;
     installInterruptHandlers();
     seedRandomSources(commandLine.seed);
     std::printf("Initializing audio system...\n");
-    OfflineAudio audio;
-    if (!initAudio(commandLine.musicPath) || !startOfflineAudio(audio, *audio_player)) {
+    if (!initAudio(commandLine.musicPath) || !startOfflineAudio(session.audio, *audio_player)) {
         std::fprintf(stderr, "Error: a video needs music, and %s could not be loaded\n",
                      commandLine.musicPath.c_str());
-        cleanupAudio();
-        return 1;
+        return false;
     }
-    const int exitCode = renderWithMusic(commandLine, audio);
+    std::string error;
+    if (!createOffscreenContext(&error)) {
+        std::fprintf(stderr, "Error: no OpenGL context for rendering: %s\n", error.c_str());
+        return false;
+    }
+    if (!createFrameTarget(session.target, commandLine.width, commandLine.height, &error)) {
+        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        return false;
+    }
+    if (!startPhasesOffscreen(commandLine) || !openWriter(session)) return false;
+    session.frames = framesFor(commandLine, audio_player->duration);
+    return true;
+}
+
+void closeRenderSession(RenderSession& session) {
+    if (session.writer) {
+        std::string ignored;  // after a failure, already reported
+        closeVideoWriter(*session.writer, &ignored);
+        session.writer.reset();
+    }
+    releaseFrameTarget(session.target);
     cleanupAudio();
     destroyOffscreenContext();
+}
+
+int runRender(const CommandLine& commandLine) {
+    RenderSession session;
+    if (!openRenderSession(session, commandLine)) {
+        closeRenderSession(session);
+        return 1;
+    }
+    std::printf("Rendering %ld frames (%.3f s) at %dx%d into %s\n", session.frames,
+                session.frames * kTickSeconds, commandLine.width, commandLine.height,
+                commandLine.renderPath.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const RenderRun run = renderFrames(session, session.frames);
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int exitCode = finishRender(session, run, wallSeconds);
+    closeRenderSession(session);
     return exitCode;
 }

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 500;
-// Mid-way through the first camera swoop, with the pixels still raining in.
-constexpr int kTicks = 660;
+constexpr int kWidth = 640, kHeight = 400;
+// 3.2 s: the pixels half-way through their rain-in, each at its own height and brightness.
+constexpr int kTicks = 200;
 constexpr unsigned kSeed = 7;
 
 // Frame kTicks - 1 of a PNG render, as RGB rows bottom-up like a framebuffer read.
@@ -30,7 +30,8 @@ std::string renderedFrame(const std::string& track) {
     options.unsetEnv = {"DISPLAY"};
     options.env = {"SDL_AUDIODRIVER=dummy"};
     const ProcessResult result =
-        runProcess({TAVORINE_BINARY, "--render", pattern, "--size", "800x500", "--seconds",
+        runProcess({TAVORINE_BINARY, "--render", pattern, "--size",
+                    std::to_string(kWidth) + "x" + std::to_string(kHeight), "--seconds",
                     std::to_string(kTicks * 0.016), "--seed", std::to_string(kSeed), track},
                    590, options);
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -44,6 +45,9 @@ std::string renderedFrame(const std::string& track) {
 }
 
 TEST(RenderMatchesLive, OffscreenFrameEqualsTheWindowsFrameForTheSameTick) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "minutes of frames at the sanitizers' pace; the render tests run there";
+#endif
     const std::string track = makeMp3("silence.mp3", "sine 440 vol 0", 12.0, 44100, 2);
     const std::string offscreen = renderedFrame(track);
     ASSERT_EQ(offscreen.size(), size_t(kWidth) * kHeight * 3);

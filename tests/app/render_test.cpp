@@ -127,6 +127,10 @@ TEST(Render, SameInputAndSeedGiveTheSameFileFrameForFrame) {
 }
 
 TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "4 000 frames take too long at the sanitizers' pace; the shorter renders "
+                    "run there";
+#endif
     const std::string track = makeMp3("quiet.mp3", "sine 440 vol 0.1", 3.0, 22050, 1);
     const std::string out = fixtureDirectory() + "/switch.mkv";
     const ProcessResult result =
