@@ -10,3 +10,7 @@ tavorine_add_test(offline_audio_tests
   SOURCES offline_audio_test.cpp
   LIBS tavorine_app audio_test_fixtures
   LABELS app)
+# Not a test: render-mode frames per second with and without encoding (needs no display).
+add_executable(render_bench render_bench.cpp)
+target_link_libraries(render_bench PRIVATE tavorine_app)
+target_compile_definitions(render_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
