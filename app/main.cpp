@@ -11,6 +11,8 @@
 #include "app/command_line.h"
 #include "app/phase.h"
 #include "app/toolkit_errors.h"
+#include "app/live_loop.h"
+#include "app/render.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
 
@@ -45,11 +47,11 @@ int main(int argc, char** argv) {
     CommandLine commandLine;
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
-    if (!commandLine.renderPath.empty() || commandLine.capture || commandLine.listDevices ||
-        commandLine.windowed) {
-        std::fprintf(stderr, "Error: this build cannot render, capture or open a window yet\n");
+    if (commandLine.capture || commandLine.listDevices || commandLine.windowed) {
+        std::fprintf(stderr, "Error: this build cannot capture or open a window yet\n");
         return 1;
     }
+    if (commandLine.hasSeed) seedRandomSources(commandLine.seed);
     printBanner();
     std::string mp3Path;
     if (commandLine.musicPath.empty()) {
@@ -58,6 +60,11 @@ int main(int argc, char** argv) {
     } else {
         mp3Path = commandLine.musicPath;
         std::printf("MP3 file specified: %s\n", mp3Path.c_str());
+    }
+    if (!commandLine.renderPath.empty()) {
+        CommandLine render = commandLine;
+        render.musicPath = mp3Path;
+        return runRender(render);
     }
 
     glutInitErrorFunc(reportToolkitError);
@@ -96,12 +103,9 @@ int main(int argc, char** argv) {
     glEnable(GL_DEPTH_TEST);
     printHelp();
 
-    glutDisplayFunc(display);
-    glutReshapeFunc(reshape);
-    glutKeyboardFunc(keyboard);
-    glutTimerFunc(0, update, 0);
     std::atexit(cleanupAudio);
-    glutMainLoop();
+    useToolkitClock();
+    runLiveLoop();
 
     // The window was closed: the user wants the program to end.
     std::printf("Rubik's Cube Program start\n");

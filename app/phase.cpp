@@ -1,9 +1,8 @@
-// The first phase's 16 ms tick and the switch to the cube demo at 65 s of toolkit time.
+// The two phases as the loops see them, and the switch to the cube demo at 65 s of demo clock.
 
 #include "app/phase.h"
 
 #include <GL/glew.h>
-#include <GL/freeglut.h>
 #include <cstdio>
 
 #include "app/audio_bridge.h"
@@ -11,17 +10,55 @@
 #include "cube/cube.h"
 #include "visualizer/visualizer.h"
 
-void update(int) {
-    if (glutGetWindow() == 0) return;  // the window was closed; the event loop is ending
+namespace {
+
+bool tickGrid() {
     globalTime += 0.016f;
-    if (glutGet(GLUT_ELAPSED_TIME) / 1000.0 >= PHASE_SWITCH_SECONDS) {
-        switchToCubeDemo();
-        return;  // the grid's tick ends for good
-    }
+    if (demoElapsedSeconds() >= PHASE_SWITCH_SECONDS) return switchToCubeDemo();
     deliverPendingBeats();
     if (audioIsPlaying()) applyAudioModulation();
-    glutPostRedisplay();
-    glutTimerFunc(16, update, 0);
+    return true;
+}
+
+bool drawGrid(int, int) {
+    return drawTimedGridFrame();  // the projection follows the size through reshape
+}
+
+void keyGrid(unsigned char key) {
+    keyboard(key, 0, 0);
+}
+
+bool tickCube() {
+    advanceCubeDemo();
+    return true;
+}
+
+bool drawCube(int width, int height) {
+    renderCubeScene(width, height);
+    return true;
+}
+
+void keyCube(unsigned char key) {
+    keyboardRubik(key, 0, 0);
+}
+
+void specialKeyCube(int key) {
+    specialKeyboard(key, 0, 0);
+}
+
+}  // namespace
+
+const PhaseCallbacks gridPhase = {tickGrid, drawGrid, keyGrid, nullptr};
+const PhaseCallbacks cubePhase = {tickCube, drawCube, keyCube, specialKeyCube};
+const PhaseCallbacks* currentPhase = &gridPhase;
+
+void setUpGridPhase(int width, int height) {
+    windowWidth = width;
+    windowHeight = height;
+    initVisualizer();
+    reshape(width, height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
 }
 
 bool switchToCubeDemo() {
@@ -38,10 +75,7 @@ bool switchToCubeDemo() {
         std::printf("Failed to initialize Rubik's cube components\n");
         return false;
     }
-    glutDisplayFunc(displayRubik);
-    glutKeyboardFunc(keyboardRubik);
-    glutSpecialFunc(specialKeyboard);
-    glutTimerFunc(0, updateRubik, 0);
+    currentPhase = &cubePhase;
     glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);

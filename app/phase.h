@@ -1,11 +1,27 @@
-// The first phase's tick and the one-way switch to the cube demo.
+// What every loop drives: the two phases as plain callbacks, and the one-way switch between them.
 #pragma once
 
-constexpr double PHASE_SWITCH_SECONDS = 65.0;  // toolkit time at which the cube demo starts
+constexpr double PHASE_SWITCH_SECONDS = 65.0;  // demo clock time at which the cube demo starts
 
-// Visualizer timer callback: clock, phase test, audio modulation, redisplay, re-arm.
-void update(int value);
+struct PhaseCallbacks {
+    // One 16 ms step of the phase's own clock. False when the demo cannot go on (the cube
+    // demo could not be set up at the switch): the loop stops ticking.
+    bool (*tick)();
+    // The frame for the current state into whatever framebuffer is bound; false when the
+    // frame ended early and should not be shown.
+    bool (*draw)(int width, int height);
+    void (*key)(unsigned char key);  // live loop only
+    void (*specialKey)(int key);     // live loop only; null when the phase has none
+};
 
-// Tears down the grid and starts the cube demo in the same window. Returns false (after
-// its message) when the cube demo cannot be set up; no timer is re-armed then.
+extern const PhaseCallbacks gridPhase;  // the first phase, from start-up
+extern const PhaseCallbacks cubePhase;  // the cube demo, after the switch
+extern const PhaseCallbacks* currentPhase;
+
+// The grid phase's effects, buffers and projection for a framebuffer of the given size, after
+// initShaders: what the live start-up does once the window exists.
+void setUpGridPhase(int width, int height);
+
+// Tears down the grid and starts the cube demo in the same context; currentPhase becomes
+// the cube demo. Returns false (after its message) when the cube demo cannot be set up.
 bool switchToCubeDemo();

@@ -17,27 +17,37 @@ constexpr uint64_t kWaitStepMs = 10;                       // stop is noticed wi
 }  // namespace
 
 void MP3Player::audio_analysis_loop() {
-    // Read once: a running thread does not see later parameter changes.
-    const size_t frame_length = static_cast<size_t>(std::max(beat_params.window_size, 0));
-    const uint64_t hop_numerator = static_cast<uint64_t>(std::max(beat_params.hop_size, 0)) * 1000;
-    const uint64_t wait_ms = hop_numerator / static_cast<uint64_t>(std::max(sample_rate, 1));
+    const uint64_t wait_ms = hop_wait_ms();  // read once: later parameter changes are not seen
     while (is_playing && !should_stop) {
-        if (is_paused || should_stop) {
+        if (is_paused || should_stop || !analyze_frame_at_position()) {
             rest(kIdlePass);
             continue;
         }
-        const double start_index =
-            static_cast<double>(sample_rate) * current_position * static_cast<double>(channels);
-        const size_t start = static_cast<size_t>(std::max(start_index, 0.0));
-        if (frame_length == 0 || start + frame_length >= audio_data.size()) {
-            rest(kIdlePass);
-            continue;
-        }
-        process_audio_frame(audio_data.data() + start, frame_length);
         for (uint64_t t = 0; t < wait_ms && !should_stop; t += kWaitStepMs) {
             rest(std::chrono::milliseconds(kWaitStepMs));
         }
     }
+}
+
+uint64_t MP3Player::hop_wait_ms() const {
+    const uint64_t hop_numerator = static_cast<uint64_t>(std::max(beat_params.hop_size, 0)) * 1000;
+    return hop_numerator / static_cast<uint64_t>(std::max(sample_rate, 1));
+}
+
+double MP3Player::analysis_interval_seconds() const {
+    // The pause is made of whole rests, so it is the hop's wait rounded up to them.
+    const uint64_t rests = (hop_wait_ms() + kWaitStepMs - 1) / kWaitStepMs;
+    return static_cast<double>(rests * kWaitStepMs) / 1000.0;
+}
+
+bool MP3Player::analyze_frame_at_position() {
+    const size_t frame_length = static_cast<size_t>(std::max(beat_params.window_size, 0));
+    const double start_index =
+        static_cast<double>(sample_rate) * current_position * static_cast<double>(channels);
+    const size_t start = static_cast<size_t>(std::max(start_index, 0.0));
+    if (frame_length == 0 || start + frame_length >= audio_data.size()) return false;
+    process_audio_frame(audio_data.data() + start, frame_length);
+    return true;
 }
 
 void MP3Player::process_audio_frame(const float* samples, size_t count) {

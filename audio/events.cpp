@@ -1,5 +1,6 @@
 // Reporting: callback lists, per-frame and threshold events, the monitoring thread, getters.
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/mp3_player.h"
@@ -153,16 +154,28 @@ void MP3Player::continuous_monitoring_loop() {
             std::chrono::duration_cast<std::chrono::milliseconds>(now - last_continuous_callback)
                 .count();
         if (since >= analysis_params.callback_interval_ms) {
-            std::lock_guard<std::mutex> lock(callbacks_mutex);
-            for (const FeatureCallback& callback : continuous_callbacks) {
-                if (!callback) continue;
-                const AudioFeatures latest = get_current_features();
-                callback(latest, current_position);
-            }
+            notify_continuous_callbacks();
             last_continuous_callback = now;
         }
         rest(kMonitorPass);
     }
+}
+
+void MP3Player::notify_continuous_callbacks() {
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    for (const FeatureCallback& callback : continuous_callbacks) {
+        if (!callback) continue;
+        const AudioFeatures latest = get_current_features();
+        callback(latest, current_position);
+    }
+}
+
+double MP3Player::continuous_interval_seconds() const {
+    // The interval is tested once per pass, so it is met at the first pass past it.
+    const long pass_ms = kMonitorPass.count();
+    const long passes =
+        (std::max<long>(analysis_params.callback_interval_ms, 0) + pass_ms - 1) / pass_ms;
+    return static_cast<double>(std::max(passes, 1L) * pass_ms) / 1000.0;
 }
 
 }  // namespace AudioAnalysis

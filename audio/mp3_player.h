@@ -121,6 +121,19 @@ class MP3Player {
     double get_current_dynamics() const;
     double get_current_harmonic_ratio() const;
 
+    // ---- Analysis in the caller's own time (offline.cpp) -------------------------
+    // For a caller that owns the clock (rendering to a file): the analysis thread's frame and
+    // the monitoring thread's callbacks, run on the calling thread while no threads run.
+    void analyze_frame_at(double seconds);       // sets current_position, then one frame there
+    void notify_continuous_callbacks();          // one round of the continuous callbacks
+    double analysis_interval_seconds() const;    // the analysis thread's pause between frames
+    double continuous_interval_seconds() const;  // the monitoring thread's pace
+    int32_t get_sample_rate() const;             // Hz, 0 before a load
+    uint64_t get_channels() const;               // 0 before a load
+    uint64_t get_sample_count() const;           // interleaved floats decoded
+    // Copies up to `count` interleaved floats from `first`; returns how many there were.
+    size_t copy_samples(uint64_t first, size_t count, float* out);
+
     // Read directly by the application.
     std::atomic<bool> is_playing{false};
     std::atomic<bool> is_paused{false};
@@ -151,6 +164,8 @@ class MP3Player {
 
     // ---- Analysis thread and FFT ------------------------------------------------------
     void audio_analysis_loop();
+    bool analyze_frame_at_position();  // false when no whole frame lies there
+    uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up
     void process_audio_frame(const float* samples, size_t count);
     static std::vector<double> compute_fft(const float* samples, size_t count);
 

@@ -4,11 +4,25 @@
 
 #include <GL/glew.h>
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <random>
 
 // ---- Animation clock and randomness -----------------------------------------
 extern float globalTime;        // seconds; +0.016 per timer tick, reset at the phase switch
 extern std::mt19937 globalRng;  // seeded once from the random device at start-up
+
+// Seconds on the clock that decides the phase switch and the cube camera's orbit: the
+// toolkit's elapsed time when live, ticks x 0.016 when rendering. The running loop sets
+// demoClock once; until then it counts real time from start-up.
+extern double (*demoClock)();
+double demoElapsedSeconds();
+
+// A fixed seed for every random draw (globalRng, rand, the generators that seed themselves),
+// so the same input gives the same pictures. Call before the phases are set up.
+void seedRandomSources(unsigned seed);
+// Seed for a generator of its own: from the random device, or the next value of the fixed
+// seed's sequence once seedRandomSources was called.
+std::uint32_t drawGeneratorSeed();
 
 // ---- Window and projection --------------------------------------------------
 extern int windowWidth;       // pixels; follows reshape

@@ -3,8 +3,6 @@
 
 #include "cube/cycle.h"
 
-#include <GL/glew.h>
-#include <GL/freeglut.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,8 +21,7 @@ int32_t shuffleMovesLeft = 0;        // turns still to make in the current shuff
 float stateMachineDelay = 0.0f;      // seconds of pause left before the solve; 0 when none
 
 namespace {
-constexpr float kTickSeconds = 0.016f;  // fixed step whatever the real time
-constexpr int kTickMilliseconds = 16;
+constexpr float kTickSeconds = 0.016f;      // fixed step whatever the real time
 constexpr int kShuffleLength = 10;          // turns per shuffle
 constexpr float kSolvePause = 2.0f;         // seconds between shuffle and solve
 constexpr float kEarthquakeSeconds = 7.0f;  // earthquake clock before the restoration
@@ -67,14 +64,6 @@ void advanceCubeDemo() {
         updateAnimation(kTickSeconds);
     }
     advanceCameraOrbit();
-}
-
-void updateRubik(int) {
-    // freeglut runs due timers after it has destroyed a closed window; the loop is ending.
-    if (glutGetWindow() == 0) return;
-    advanceCubeDemo();
-    glutPostRedisplay();
-    glutTimerFunc(kTickMilliseconds, updateRubik, 0);
 }
 
 void updateStateMachine(float dt) {

@@ -17,7 +17,6 @@ extern std::vector<CubeMove> shuffleMoves;
 extern int32_t shuffleMovesLeft;
 extern float stateMachineDelay;  // seconds of pause left before the solve
 
-void updateRubik(int value);
 void advanceCubeDemo();  // one tick without the redraw request and re-arm
 void updateStateMachine(float dt);
 void startAutomaticShuffle();

@@ -2,7 +2,6 @@
 // pieces themselves and, in Pong mode, the paddles; plus the release of the scene's objects.
 
 #include <GL/glew.h>
-#include <GL/freeglut.h>
 #include <algorithm>
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
@@ -133,13 +132,12 @@ float readTrebleIntensity() {
 
 }  // namespace
 
-void renderCubeScene() {
+void renderCubeScene(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const SceneLights lights = buildSceneLights(params.lightIntensityScale);
     const glm::mat4 view = frameView();
-    const float height = float(std::max(glutGet(GLUT_WINDOW_HEIGHT), 1));  // minimised window
-    projection = glm::perspectiveRH_NO(glm::radians(45.0f),
-                                       float(glutGet(GLUT_WINDOW_WIDTH)) / height, 0.1f, 100.0f);
+    const float aspect = float(width) / float(std::max(height, 1));  // minimised window
+    projection = glm::perspectiveRH_NO(glm::radians(45.0f), aspect, 0.1f, 100.0f);
 
     glUseProgram(shaderProgram);
     const SceneUniforms& u = uniformsOf(cubeUniforms, shaderProgram);
@@ -172,11 +170,6 @@ void renderCubeScene() {
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
-}
-
-void displayRubik() {
-    renderCubeScene();
-    glutSwapBuffers();
 }
 
 void cleanup() {

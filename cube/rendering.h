@@ -17,4 +17,4 @@ extern GLuint floorVAO, floorVBO, floorEBO;
 void advanceCameraOrbit();             // the camera step at the end of every tick
 void advanceCameraOrbitTo(float now);  // same, for a given toolkit time in seconds
 bool initMirrorShader();
-void renderCubeScene();  // displayRubik without the buffer swap
+void renderCubeScene(int width, int height);  // the frame, into the bound framebuffer

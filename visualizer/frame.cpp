@@ -2,7 +2,6 @@
 // program's uniforms, the grid pixels and the falling snowflakes.
 
 #include <GL/glew.h>
-#include <GL/freeglut.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -176,10 +175,11 @@ bool drawGridFrame() {
     return drawGridScene();
 }
 
-void display() {
+bool drawTimedGridFrame() {
     const auto start = std::chrono::steady_clock::now();
-    if (drawGridFrame()) glutSwapBuffers();
+    const bool drawn = drawGridFrame();
     recordGridFrameTime(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
+    return drawn;
 }

@@ -32,8 +32,7 @@ void seedGameOfLife(std::mt19937& engine) {
 }
 
 void initGameOfLife() {
-    std::random_device device;
-    std::mt19937 engine(device());
+    std::mt19937 engine(drawGeneratorSeed());
     seedGameOfLife(engine);
     initMazeBackground();
 }

@@ -111,6 +111,6 @@ void advanceMazeWalk(MazePath& path, std::mt19937& rng, int steps) {
 
 void updateMazeBackground() {
     static MazePath stack;  // lives as long as the program; empty again once complete
-    static std::mt19937 rng{std::random_device{}()};
+    static std::mt19937 rng{drawGeneratorSeed()};  // seeded at the first growth step
     advanceMazeWalk(stack, rng, kWalkStepsPerFrame);
 }

@@ -23,20 +23,21 @@ extern float EFFECT_TIME_SCALE;  // 0.8 * energy + 0.2 while music plays, 1 befo
 
 // ---- Start-up, in the order main calls them -----------------------------------
 void initVisualizer();  // grid, effects, buffers and projection, after initShaders
-bool initShaders();          // grid, simple and maze programs; false on a build failure
+bool initShaders();     // grid, simple and maze programs; false on a build failure
 // The grid's two programs from the given sources, with the start-up messages; no maze.
 bool buildGridPrograms(const char* rainVertexSource, const char* simpleVertexSource,
                        const char* fragmentSource);
-void updateProjection();     // baseCameraZ and projection from fov and the window size
+void updateProjection();  // baseCameraZ and projection from fov and the window size
 
-// ---- Toolkit callbacks and the tick's share -----------------------------------
-void display();
-bool drawGridFrame();  // everything display does but the swap; false when the frame ended early
-float morphProgressAt(float time);  // (time - morphStartTime) / morphDuration after the start, unclamped
-void buildSnowflakeVertices();      // 18 vertices per snow particle into snowflakeVertexData
+// ---- The frame, the projection and the tick's share --------------------------
+bool drawGridFrame();       // the frame into the bound framebuffer; false when it ended early
+bool drawTimedGridFrame();  // drawGridFrame, its wall time kept for printFirstPhaseSummary
+float morphProgressAt(
+    float time);  // (time - morphStartTime) / morphDuration after the start, unclamped
+void buildSnowflakeVertices();  // 18 vertices per snow particle into snowflakeVertexData
 void reshape(int width, int height);
-void applyAudioModulation();             // update's audio step, while music plays
-void addBeatReaction(float intensity);   // main thread: what a detected beat adds
+void applyAudioModulation();            // update's audio step, while music plays
+void addBeatReaction(float intensity);  // main thread: what a detected beat adds
 
 // ---- Phase switch -------------------------------------------------------------
 void releaseGridObjects();  // deletes the grid programs, VAO, VBO and snowVAO

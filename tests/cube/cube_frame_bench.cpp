@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         const long faultsBefore = minorFaults();
         const double cpuBefore = cpuMilliseconds();
         const auto start = std::chrono::steady_clock::now();
-        renderCubeScene();
+        renderCubeScene(width, height);
         glutSwapBuffers();
         glFinish();
         const auto end = std::chrono::steady_clock::now();

@@ -257,7 +257,7 @@ TEST(CubeScene, AFrameShowsTheLitCubeAboveTheFloorOnTheClearColour) {
     glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
     globalTime = 0.5f;
     cameraPos = orbitCameraPosition(0.7f, 2.0f);
-    renderCubeScene();
+    renderCubeScene(width, height);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const RgbImage image = readFramebuffer(width, height);
     savePpm(image, "cube_frame.ppm");
@@ -294,7 +294,7 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     glm::mat4 firstView(0.0f);
     for (float angle : {0.3f, 2.9f}) {
         cameraPos = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed
-        renderCubeScene();
+        renderCubeScene(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
         EXPECT_EQ(cameraPos, pongCameraPosition);
         glm::mat4 view;
         glGetUniformfv(shaderProgram, at(shaderProgram, "view"), glm::value_ptr(view));

@@ -1,0 +1,62 @@
+// The live window's loop: the toolkit's callbacks as thin adapters onto the current phase.
+
+#include "app/live_loop.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include "app/phase.h"
+#include "common/globals.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+constexpr int kTickMilliseconds = 16;
+
+double toolkitElapsedSeconds() {
+    return glutGet(GLUT_ELAPSED_TIME) / 1000.0;
+}
+
+void onTimer(int) {
+    if (glutGetWindow() == 0) return;  // the window was closed; the event loop is ending
+    const PhaseCallbacks* ticked = currentPhase;
+    if (!currentPhase->tick()) return;  // no timer re-armed: the window stops animating
+    if (currentPhase != ticked) {
+        glutTimerFunc(0, onTimer, 0);  // the new phase takes its first step at once
+        return;
+    }
+    glutPostRedisplay();
+    glutTimerFunc(kTickMilliseconds, onTimer, 0);
+}
+
+void onDisplay() {
+    if (currentPhase->draw(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT))) {
+        glutSwapBuffers();
+    }
+}
+
+void onKey(unsigned char key, int, int) {
+    currentPhase->key(key);
+    glutPostRedisplay();
+}
+
+void onSpecialKey(int key, int, int) {
+    if (!currentPhase->specialKey) return;
+    currentPhase->specialKey(key);
+    glutPostRedisplay();
+}
+
+}  // namespace
+
+void useToolkitClock() {
+    demoClock = toolkitElapsedSeconds;
+}
+
+void runLiveLoop() {
+    glutDisplayFunc(onDisplay);
+    glutReshapeFunc(reshape);
+    glutKeyboardFunc(onKey);
+    glutSpecialFunc(onSpecialKey);
+    glutTimerFunc(0, onTimer, 0);
+    glutMainLoop();
+}

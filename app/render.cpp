@@ -1,0 +1,243 @@
+// Render mode: the demo's phases ticked one by one into an offscreen framebuffer, every frame
+// and the music of the same span handed to the video writer.
+
+#include "app/render.h"
+
+#include <GL/glew.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "app/audio_bridge.h"
+#include "app/command_line.h"
+#include "app/offline_audio.h"
+#include "app/offscreen.h"
+#include "app/phase.h"
+#include "app/render_progress.h"
+#include "app/render_session.h"
+#include "common/globals.h"
+#include "video/video.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+constexpr double kTickSeconds = 0.016;  // one tick, one frame: 62.5 frames per second
+
+// ---- State ------------------------------------------------------------------
+long ticksDone = 0;                            // the render's demo clock, in ticks
+volatile std::sig_atomic_t interruptedBy = 0;  // SIGINT or SIGTERM once asked to stop
+
+double tickClockSeconds() {
+    return ticksDone * kTickSeconds;
+}
+
+void noteInterrupt(int signal) {
+    interruptedBy = signal;
+}
+
+void installInterruptHandlers() {
+    struct sigaction action {};
+    action.sa_handler = noteInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+long framesFor(const CommandLine& commandLine, double trackSeconds) {
+    const double seconds = commandLine.hasSeconds ? commandLine.seconds : trackSeconds;
+    return std::max(1L, std::lround(seconds / kTickSeconds));
+}
+
+// The phases' console chatter (shuffle moves, switch messages) would tear the progress line
+// apart; it goes nowhere while frames are rendered.
+struct QuietStdout {
+    int saved = -1;
+    QuietStdout() {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) {
+            dup2(devNull, STDOUT_FILENO);
+            close(devNull);
+        }
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        if (saved < 0) return;
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+};
+
+// The grid phase set up as the live start-up does, for a window of the video's size.
+bool startPhasesOffscreen(const CommandLine& commandLine) {
+    demoClock = tickClockSeconds;
+    if (!initShaders()) {
+        std::printf("Shader initialization failed\n");
+        return false;
+    }
+    setUpGridPhase(commandLine.width, commandLine.height);
+    return true;
+}
+
+bool writeReadBackFrame(VideoWriter& writer, const FrameTarget& target, long frame) {
+    const std::uint8_t* pixels = mapFramePixels(target, frame);
+    if (!pixels) {
+        std::fprintf(stderr, "Error: frame %ld could not be read back\n", frame);
+        return false;
+    }
+    const bool written = writeVideoFrame(writer, pixels);
+    unmapFramePixels();
+    return written;
+}
+
+}  // namespace
+
+// Frame k shows the state after tick k + 1; its pixels are handed over while frame k + 1
+// is drawn.
+RenderRun renderFrames(RenderSession& session, long frames) {
+    const CommandLine& commandLine = session.commandLine;
+    RenderRun run;
+    RenderProgress progress = startRenderProgress(frames, stderr);
+    QuietStdout quiet;
+    const long first = ticksDone;  // frame numbers go on from an earlier stretch
+    long framesDrawn = 0;
+    bool writing = true;  // false once the writer refused a frame
+    for (long done = 0; done < frames && interruptedBy == 0; ++done) {
+        const long frame = first + done;
+        ticksDone = frame + 1;
+        analyzeUntil(session.audio, tickClockSeconds());
+        if (!currentPhase->tick()) {
+            std::fprintf(stderr, "Error: the cube demo could not be set up\n");
+            run.failed = true;
+            break;
+        }
+        currentPhase->draw(commandLine.width, commandLine.height);
+        queueFrameReadback(session.target, frame);
+        framesDrawn = done + 1;
+        if (done > 0) {
+            writing = writeReadBackFrame(*session.writer, session.target, frame - 1);
+            if (!writing) break;
+            run.framesWritten = done;
+        }
+        const std::vector<float>& samples = takeSamplesUntil(session.audio, tickClockSeconds());
+        writeVideoAudio(*session.writer, samples.data(), samples.size() / session.audio.channels);
+        showRenderProgress(progress, done + 1);
+    }
+    if (!run.failed && writing && framesDrawn > run.framesWritten &&
+        writeReadBackFrame(*session.writer, session.target, first + framesDrawn - 1)) {
+        run.framesWritten = framesDrawn;
+    }
+    endRenderProgress(progress, run.framesWritten);
+    return run;
+}
+
+namespace {
+
+void printSummary(const CommandLine& commandLine, long frames, double wallSeconds) {
+    char length[32], wall[32];
+    formatDuration(frames * kTickSeconds, length, sizeof length);
+    formatDuration(wallSeconds, wall, sizeof wall);
+    std::printf("Rendered %s: %s (%.3f s), %ld frames at 62.5 fps, %dx%d, in %s (%.1f fps)\n",
+                commandLine.renderPath.c_str(), length, frames * kTickSeconds, frames,
+                commandLine.width, commandLine.height, wall,
+                wallSeconds > 0.0 ? frames / wallSeconds : 0.0);
+}
+
+int finishRender(RenderSession& session, const RenderRun& run, double wallSeconds) {
+    const CommandLine& commandLine = session.commandLine;
+    const std::string writeError = videoWriterError(*session.writer);
+    std::string closeError;
+    const bool closed = closeVideoWriter(*session.writer, &closeError);
+    if (!writeError.empty() || !closed) {
+        std::fprintf(stderr, "Error: writing %s failed: %s\n", commandLine.renderPath.c_str(),
+                     (writeError.empty() ? closeError : writeError).c_str());
+        return 1;
+    }
+    if (run.failed) return 1;
+    if (interruptedBy != 0 || run.framesWritten < session.frames) {
+        std::fprintf(
+            stderr, "Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
+            interruptedBy == SIGTERM ? "SIGTERM" : "SIGINT", commandLine.renderPath.c_str(),
+            run.framesWritten, session.frames, run.framesWritten * kTickSeconds);
+        return 128 + (interruptedBy != 0 ? static_cast<int>(interruptedBy) : SIGINT);
+    }
+    printSummary(commandLine, session.frames, wallSeconds);
+    return 0;
+}
+
+bool openWriter(RenderSession& session) {
+    const CommandLine& commandLine = session.commandLine;
+    VideoSettings settings;
+    settings.path = commandLine.renderPath;
+    settings.width = commandLine.width;
+    settings.height = commandLine.height;
+    settings.crf = commandLine.crf;
+    settings.sampleRate = session.audio.sampleRate;
+    settings.channels = session.audio.channels;
+    std::string error;
+    session.writer = openVideoWriter(settings, &error);
+    if (session.writer) return true;
+    std::fprintf(stderr, "Error: cannot write %s: %s\n", commandLine.renderPath.c_str(),
+                 error.c_str());
+    return false;
+}
+
+}  // namespace
+
+bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
+    session.commandLine = commandLine;
+    installInterruptHandlers();
+    seedRandomSources(commandLine.seed);
+    std::printf("Initializing audio system...\n");
+    if (!initAudio(commandLine.musicPath) || !startOfflineAudio(session.audio, *audio_player)) {
+        std::fprintf(stderr, "Error: a video needs music, and %s could not be loaded\n",
+                     commandLine.musicPath.c_str());
+        return false;
+    }
+    std::string error;
+    if (!createOffscreenContext(&error)) {
+        std::fprintf(stderr, "Error: no OpenGL context for rendering: %s\n", error.c_str());
+        return false;
+    }
+    if (!createFrameTarget(session.target, commandLine.width, commandLine.height, &error)) {
+        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        return false;
+    }
+    if (!startPhasesOffscreen(commandLine) || !openWriter(session)) return false;
+    session.frames = framesFor(commandLine, audio_player->duration);
+    return true;
+}
+
+void closeRenderSession(RenderSession& session) {
+    if (session.writer) {
+        std::string ignored;  // after a failure, already reported
+        closeVideoWriter(*session.writer, &ignored);
+        session.writer.reset();
+    }
+    releaseFrameTarget(session.target);
+    cleanupAudio();
+    destroyOffscreenContext();
+}
+
+int runRender(const CommandLine& commandLine) {
+    RenderSession session;
+    if (!openRenderSession(session, commandLine)) {
+        closeRenderSession(session);
+        return 1;
+    }
+    std::printf("Rendering %ld frames (%.3f s) at %dx%d into %s\n", session.frames,
+                session.frames * kTickSeconds, commandLine.width, commandLine.height,
+                commandLine.renderPath.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const RenderRun run = renderFrames(session, session.frames);
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int exitCode = finishRender(session, run, wallSeconds);
+    closeRenderSession(session);
+    return exitCode;
+}

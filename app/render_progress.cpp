@@ -1,0 +1,68 @@
+// Render progress: frames done of all, frames per second and time left, in place on a
+// terminal and as a plain line every few seconds into a pipe or a log.
+
+#include "app/render_progress.h"
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kInPlacePeriod = std::chrono::milliseconds(250);
+constexpr auto kPlainLinePeriod = std::chrono::seconds(10);
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void printLine(const RenderProgress& progress, long framesDone) {
+    const double elapsed = secondsSince(progress.start);
+    const double fps = elapsed > 0.0 ? framesDone / elapsed : 0.0;
+    char left[32] = "?";
+    if (fps > 0.0) formatDuration((progress.totalFrames - framesDone) / fps, left, sizeof left);
+    const double percent = 100.0 * framesDone / progress.totalFrames;
+    std::fprintf(progress.out, "%sRendering: %ld/%ld frames (%.1f %%), %.1f fps, %s left%s",
+                 progress.inPlace ? "\r\033[K" : "", framesDone, progress.totalFrames, percent, fps,
+                 left, progress.inPlace ? "" : "\n");
+    std::fflush(progress.out);
+}
+
+}  // namespace
+
+RenderProgress startRenderProgress(long totalFrames, std::FILE* out) {
+    RenderProgress progress;
+    progress.totalFrames = totalFrames;
+    progress.out = out;
+    progress.inPlace = isatty(fileno(out)) == 1;
+    progress.start = progress.lastShown = Clock::now();
+    return progress;
+}
+
+void showRenderProgress(RenderProgress& progress, long framesDone) {
+    const auto now = Clock::now();
+    const auto period =
+        progress.inPlace ? Clock::duration(kInPlacePeriod) : Clock::duration(kPlainLinePeriod);
+    if (now - progress.lastShown < period && framesDone < progress.totalFrames) return;
+    progress.lastShown = now;
+    printLine(progress, framesDone);
+}
+
+void endRenderProgress(RenderProgress& progress, long framesDone) {
+    if (!progress.inPlace) return;
+    printLine(progress, framesDone);
+    std::fputc('\n', progress.out);
+}
+
+double renderWallSeconds(const RenderProgress& progress) {
+    return secondsSince(progress.start);
+}
+
+void formatDuration(double seconds, char* text, int size) {
+    const long total = static_cast<long>(seconds + 0.5);
+    if (total >= 3600) {
+        std::snprintf(text, size, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(text, size, "%ld:%02ld", total / 60, total % 60);
+    }
+}

@@ -1,0 +1,23 @@
+// What the terminal shows while a render runs and when it ends.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+
+struct RenderProgress {
+    long totalFrames = 0;
+    bool inPlace = false;  // a terminal: one line redrawn; otherwise occasional plain lines
+    std::FILE* out = stderr;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point lastShown{};
+};
+
+RenderProgress startRenderProgress(long totalFrames, std::FILE* out);
+// Called after every frame; prints only when it is time to.
+void showRenderProgress(RenderProgress& progress, long framesDone);
+// Ends the in-place line so that later lines start on their own.
+void endRenderProgress(RenderProgress& progress, long framesDone);
+double renderWallSeconds(const RenderProgress& progress);
+
+// "1:05" for 65 seconds, "1:02:03" past an hour.
+void formatDuration(double seconds, char* text, int size);

@@ -1,0 +1,29 @@
+// The pieces of a render, for runRender and the render benchmark.
+#pragma once
+
+#include "app/command_line.h"
+#include "app/offline_audio.h"
+#include "app/offscreen.h"
+#include "video/video.h"
+
+struct RenderSession {
+    CommandLine commandLine;
+    OfflineAudio audio;
+    FrameTarget target;
+    VideoWriterPtr writer{nullptr, nullptr};
+    long frames = 0;  // the whole render's length
+};
+
+struct RenderRun {
+    long framesWritten = 0;
+    bool failed = false;  // a message has been printed
+};
+
+// Music, offscreen context, framebuffer, the grid phase and the writer, in that order;
+// false after a message on stderr.
+bool openRenderSession(RenderSession& session, const CommandLine& commandLine);
+// Ticks, draws and writes `frames` frames, going on from where the last call stopped, with
+// progress on stderr; stops early when interrupted.
+RenderRun renderFrames(RenderSession& session, long frames);
+// Releases what openRenderSession made (closing the writer if still open).
+void closeRenderSession(RenderSession& session);

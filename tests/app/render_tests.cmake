@@ -1,0 +1,16 @@
+# Render mode: the real program writing videos with no display, probed with ffprobe/ffmpeg,
+# and an offscreen frame held against the window's frame for the same tick.
+tavorine_add_test(render_tests
+  SOURCES render_test.cpp render_matches_live_test.cpp
+  LIBS tavorine_app audio_test_fixtures
+  LABELS app render)
+add_dependencies(render_tests tavorine)
+# The engine's analysis and samples in step with the render's ticks: no GL, no threads.
+tavorine_add_test(offline_audio_tests
+  SOURCES offline_audio_test.cpp
+  LIBS tavorine_app audio_test_fixtures
+  LABELS app)
+# Not a test: render-mode frames per second with and without encoding (needs no display).
+add_executable(render_bench render_bench.cpp)
+target_link_libraries(render_bench PRIVATE tavorine_app)
+target_compile_definitions(render_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -1,0 +1,119 @@
+// The picture stream: bottom-up RGBA from the renderer, turned upright and converted during
+// the colour conversion, encoded as H.264 (yuv420p) for films or PNG (rgb24) for sequences.
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "video/encoding.h"
+
+// Cheapest preset whose output still holds the demo's detail at CRF 18; slower presets cost
+// more encoder time than the renderer can spare on two cores (see video_bench).
+static const char* const kX264Preset = "veryfast";
+
+static const AVCodec* findPictureEncoder(const VideoEncoding& encoding, std::string* error) {
+    const bool film = encoding.target.kind == VideoOutputKind::Movie;
+    const AVCodec* encoder =
+        film ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_PNG);
+    if (!encoder)
+        *error = film ? "The H.264 encoder (libx264) is not available in this FFmpeg"
+                      : "The PNG encoder is not available in this FFmpeg";
+    return encoder;
+}
+
+static void describeH264(AVCodecContext* codec, int crf) {
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->color_range = AVCOL_RANGE_MPEG;
+    codec->colorspace = AVCOL_SPC_BT709;
+    codec->color_primaries = AVCOL_PRI_BT709;
+    codec->color_trc = AVCOL_TRC_BT709;
+    av_opt_set(codec->priv_data, "preset", kX264Preset, 0);
+    av_opt_set_int(codec->priv_data, "crf", crf, 0);
+}
+
+static bool createConverter(PictureStream& picture, std::string* error) {
+    AVCodecContext* codec = picture.codec;
+    const auto format = static_cast<AVPixelFormat>(codec->pix_fmt);
+    picture.convert =
+        sws_getContext(codec->width, codec->height, AV_PIX_FMT_RGBA, codec->width, codec->height,
+                       format, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    picture.picture = av_frame_alloc();
+    if (!picture.convert || !picture.picture) {
+        *error = "Cannot set up the colour conversion";
+        return false;
+    }
+    if (format == AV_PIX_FMT_YUV420P) {
+        // Full-range RGB in, studio-range BT.709 out, matching what the stream is tagged with.
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(picture.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
+    picture.picture->format = format;
+    picture.picture->width = codec->width;
+    picture.picture->height = codec->height;
+    const int allocated = av_frame_get_buffer(picture.picture, 0);
+    if (allocated < 0) {
+        *error = "Cannot allocate a picture: " + describeAvError(allocated);
+        return false;
+    }
+    return true;
+}
+
+bool addPictureStream(VideoEncoding& encoding, const VideoSettings& settings, std::string* error) {
+    const AVCodec* encoder = findPictureEncoder(encoding, error);
+    if (!encoder) return false;
+    PictureStream& picture = encoding.picture;
+    if (!addEncodedStream(encoding, encoder, &picture.stream, &picture.codec, error)) return false;
+    AVCodecContext* codec = picture.codec;
+    codec->width = settings.width;
+    codec->height = settings.height;
+    codec->time_base = {kFrameRateDenominator, kFrameRateNumerator};
+    codec->framerate = {kFrameRateNumerator, kFrameRateDenominator};
+    if (encoding.target.kind == VideoOutputKind::Movie)
+        describeH264(codec, settings.crf);
+    else
+        codec->pix_fmt = AV_PIX_FMT_RGB24;
+    const std::string what =
+        "for " + std::to_string(settings.width) + "x" + std::to_string(settings.height);
+    if (!openStreamEncoder(encoding, picture.stream, codec, what, error)) return false;
+    return createConverter(picture, error);
+}
+
+bool encodePicture(VideoEncoding& encoding, const std::uint8_t* rgba, std::string* error) {
+    PictureStream& picture = encoding.picture;
+    // The encoder may still hold the previous picture.
+    const int writable = av_frame_make_writable(picture.picture);
+    if (writable < 0) {
+        *error = "Cannot allocate a picture: " + describeAvError(writable);
+        return false;
+    }
+    // Start at the last row and step backwards: GL's bottom row becomes the picture's last.
+    const int rowBytes = picture.codec->width * 4;
+    const std::uint8_t* lastRow[1] = {rgba + static_cast<std::size_t>(rowBytes) *
+                                                 (picture.codec->height - 1)};
+    const int backwards[1] = {-rowBytes};
+    sws_scale(picture.convert, lastRow, backwards, 0, picture.codec->height, picture.picture->data,
+              picture.picture->linesize);
+    picture.picture->pts = picture.nextPts++;
+    const int sent = avcodec_send_frame(picture.codec, picture.picture);
+    if (sent < 0) {
+        *error = "Encoding a picture failed: " + describeAvError(sent);
+        return false;
+    }
+    return drainEncodedPackets(encoding, picture.codec, picture.stream, error);
+}
+
+bool flushPictures(VideoEncoding& encoding, std::string* error) {
+    const int sent = avcodec_send_frame(encoding.picture.codec, nullptr);
+    if (sent < 0 && sent != AVERROR_EOF) {
+        *error = "Flushing the picture encoder failed: " + describeAvError(sent);
+        return false;
+    }
+    return drainEncodedPackets(encoding, encoding.picture.codec, encoding.picture.stream, error);
+}
+
+void freePictureStream(PictureStream& picture) {
+    avcodec_free_context(&picture.codec);
+    av_frame_free(&picture.picture);
+    sws_freeContext(picture.convert);
+    picture.convert = nullptr;
+}

@@ -1,0 +1,41 @@
+// video/video.h — writes rendered frames and the played samples to a video file or a PNG sequence.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct VideoSettings {
+    std::string path;        // .mp4 / .mkv (H.264 + AAC), a printf pattern like frames/%05d.png
+                             // (PNG sequence, no audio), or empty for a null writer (accepts and
+                             // discards everything; for benchmarks)
+    int width = 1280;        // even, positive
+    int height = 720;        // even, positive
+    int crf = 18;            // libx264 constant rate factor, 0..51
+    int sampleRate = 44100;  // of the audio that will be written; 8000..192000
+    int channels = 2;        // 1..8, interleaved
+};
+
+struct VideoWriter;  // opaque; owns an encoding thread
+
+// Destroying a writer that was never closed closes it first (keeping what was written).
+using VideoWriterPtr = std::unique_ptr<VideoWriter, void (*)(VideoWriter*)>;
+
+// Opens the output and starts the encoding thread. nullptr with a user-facing reason in *error
+// (unknown extension, missing/unwritable directory, encoder unavailable, bad size).
+VideoWriterPtr openVideoWriter(const VideoSettings& settings, std::string* error);
+// One frame per call, time base 2/125 s (frame k at k * 0.016 s). `rgba` is width*height*4
+// bytes, rows bottom-up as glReadPixels returns them. The pixels are copied into a pool of
+// reusable buffers and encoded on the writer's thread; blocks only while the queue is full (a
+// few frames). Returns false once the writer has failed (see videoWriterError).
+bool writeVideoFrame(VideoWriter& writer, const std::uint8_t* rgba);
+// Interleaved float samples in -1..1, appended in order; encoded as AAC alongside the frames
+// (ignored for PNG sequences and the null writer). Returns false once the writer has failed.
+bool writeVideoAudio(VideoWriter& writer, const float* interleaved, std::size_t sampleFrames);
+// Flushes the encoders, writes the trailer, joins the thread. Safe to call after any number of
+// frames: what was written so far becomes a playable file. On failure returns false with the
+// reason in *error and removes the partial output. A second call returns the first result.
+bool closeVideoWriter(VideoWriter& writer, std::string* error);
+// The reason the writer failed; empty while it is healthy.
+std::string videoWriterError(const VideoWriter& writer);

@@ -1,0 +1,92 @@
+// Decides what kind of output a path asks for and whether it can be written, before any encoder
+// or file is touched, so every refusal comes with a reason the user can act on.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "video/encoding.h"
+
+static std::string lowerCaseExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+static bool checkNumbers(const VideoSettings& settings, std::string* error) {
+    if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2) {
+        *error = "Video size " + std::to_string(settings.width) + "x" +
+                 std::to_string(settings.height) + " is not allowed: width and height must be " +
+                 "positive and even";
+        return false;
+    }
+    if (settings.crf < 0 || settings.crf > 51) {
+        *error = "CRF " + std::to_string(settings.crf) + " is out of range 0..51";
+        return false;
+    }
+    if (settings.sampleRate < 8000 || settings.sampleRate > 192000) {
+        *error = "Sample rate " + std::to_string(settings.sampleRate) +
+                 " Hz is out of range 8000..192000";
+        return false;
+    }
+    if (settings.channels < 1 || settings.channels > 8) {
+        *error = "Channel count " + std::to_string(settings.channels) + " is out of range 1..8";
+        return false;
+    }
+    return true;
+}
+
+static bool checkDirectory(const std::string& path, std::string* error) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat info {};
+    if (stat(directory.c_str(), &info) != 0) {
+        *error = "Output directory '" + directory + "' does not exist";
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *error = "Cannot write into '" + directory + "': it is not a directory";
+        return false;
+    }
+    if (access(directory.c_str(), W_OK | X_OK) != 0) {
+        *error = "Output directory '" + directory + "' is not writable";
+        return false;
+    }
+    return true;
+}
+
+bool resolveVideoTarget(const VideoSettings& settings, VideoTarget* target, std::string* error) {
+    if (!checkNumbers(settings, error)) return false;
+    if (settings.path.empty()) {
+        *target = {VideoOutputKind::Discard, nullptr};
+        return true;
+    }
+    const std::string extension = lowerCaseExtension(settings.path);
+    if (extension == ".mp4") {
+        *target = {VideoOutputKind::Movie, "mp4"};
+    } else if (extension == ".mkv") {
+        *target = {VideoOutputKind::Movie, "matroska"};
+    } else if (extension == ".png") {
+        // Exactly one frame-number field such as %05d; without it every frame would land in
+        // the same file.
+        char probe[4096];
+        if (av_get_frame_filename2(probe, sizeof probe, settings.path.c_str(), 0, 0) < 0) {
+            *error = "PNG output '" + settings.path +
+                     "' needs one frame-number field, as in frames/%05d.png";
+            return false;
+        }
+        *target = {VideoOutputKind::PngSequence, "image2"};
+    } else {
+        *error = "Unknown output format '" + settings.path +
+                 "': use .mp4, .mkv or a PNG pattern such as frames/%05d.png";
+        return false;
+    }
+    return checkDirectory(settings.path, error);
+}
