@@ -1,11 +1,14 @@
 // Measures what video output costs the render loop, at the size the program renders by default:
 //   video_bench [frames] [output.mp4|.mkv|pattern.png]
-// For each picture kind it prints the time the caller spends in writeVideoFrame (copy and any
-// wait for a free slot), the CPU the encoding side uses per frame (all threads but the caller's),
-// and page faults per frame. "grid" is 4 x 4 cells of random colour, a fifth of them changing
-// each frame (like the demo's pixel grid); "noise" is a new random value in every byte, the
-// encoder's worst case. The writer runs with nothing else busy, so encoding here does not
-// compete with a renderer for the two cores.
+// Two picture kinds: "grid" is 4 x 4 cells of random colour, a fifth of them changing each
+// frame (like the demo's pixel grid); "noise" is a new random value in every byte, the
+// encoder's worst case. For each:
+//   back-to-back: frames handed over as fast as the writer takes them; wall time per frame is
+//     the writer's throughput, and the CPU of every thread but the caller's is the encoding
+//     cost per frame (colour conversion + x264 + AAC + muxing);
+//   paced: one frame per 50 ms (render time at 1280 x 720 here), so the ring never fills and
+//     the caller's time in writeVideoFrame is just the copy into the ring.
+// Page faults per frame include the writer's start-up (its ring is touched once).
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "video/video.h"
@@ -67,9 +71,13 @@ std::vector<std::vector<std::uint8_t>> makePictures(bool noise) {
     return pictures;
 }
 
-void measure(const char* kind, const std::string& path, int frames) {
-    const std::vector<std::vector<std::uint8_t>> pictures = makePictures(kind[0] == 'n');
-    const std::vector<float> tickOfSound(706 * 2, 0.1f);
+struct Measurement {
+    double callerMeanMs = 0, callerMedianMs = 0, encoderCpuMs = 0, wallMs = 0, faults = 0;
+};
+
+Measurement measure(const std::vector<std::vector<std::uint8_t>>& pictures, const std::string& path,
+                    int frames, double paceMs) {
+    const std::vector<float> tickOfSound(706 * 2, 0.1f);  // 16 ms of stereo at 44.1 kHz
     VideoSettings settings;
     settings.path = path;
     settings.width = kWidth;
@@ -92,26 +100,27 @@ void measure(const char* kind, const std::string& path, int frames) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before)
                 .count());
         writeVideoAudio(*writer, tickOfSound.data(), 706);
+        if (paceMs > 0)
+            std::this_thread::sleep_until(before +
+                                          std::chrono::duration<double, std::milli>(paceMs));
     }
     if (!closeVideoWriter(*writer, &error)) {
         std::fprintf(stderr, "video_bench: %s\n", error.c_str());
         std::exit(1);
     }
-    const double wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    Measurement result;
+    result.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
+            .count() /
+        frames;
     const double callerCpu = threadCpuSeconds() - callerStart;
-    const double encoderCpu = processCpuSeconds() - processStart - callerCpu;
-    const long faults = minorFaults() - faultsStart;
+    result.encoderCpuMs = (processCpuSeconds() - processStart - callerCpu) * 1000 / frames;
+    result.faults = double(minorFaults() - faultsStart) / frames;
     std::sort(callerMs.begin(), callerMs.end());
-    double callerTotal = 0;
-    for (double ms : callerMs) callerTotal += ms;
-    std::printf(
-        "%-5s %-26s writeVideoFrame mean %6.2f ms, median %6.2f ms | encoder CPU %6.2f ms/frame"
-        " | wall %6.2f ms/frame | %5.1f faults/frame\n",
-        kind, path.empty() ? "(discard)" : path.c_str(), callerTotal / frames,
-        callerMs[callerMs.size() / 2], encoderCpu * 1000 / frames, wallSeconds * 1000 / frames,
-        double(faults) / frames);
+    for (double ms : callerMs) result.callerMeanMs += ms / frames;
+    result.callerMedianMs = callerMs[callerMs.size() / 2];
     std::remove(path.c_str());
+    return result;
 }
 
 }  // namespace
@@ -122,9 +131,20 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     const std::string path = argc > 2 ? argv[2] : "/tmp/tavorine-video-bench.mp4";
-    std::printf("%d frames at %dx%d\n", frames, kWidth, kHeight);
+    std::printf("%d frames at %dx%d into %s\n", frames, kWidth, kHeight, path.c_str());
     for (const char* kind : {"grid", "noise"}) {
-        measure(kind, "", frames);
-        measure(kind, path, frames);
+        const auto pictures = makePictures(kind[0] == 'n');
+        const Measurement discard = measure(pictures, "", frames, 0);
+        const Measurement fast = measure(pictures, path, frames, 0);
+        const Measurement paced = measure(pictures, path, frames, 50);
+        std::printf("%-5s discard: writeVideoFrame %.3f ms\n", kind, discard.callerMeanMs);
+        std::printf(
+            "%-5s back-to-back: %.2f ms/frame wall, encoder CPU %.2f ms/frame, "
+            "%.1f faults/frame\n",
+            kind, fast.wallMs, fast.encoderCpuMs, fast.faults);
+        std::printf(
+            "%-5s paced 50 ms: writeVideoFrame median %.2f ms, mean %.2f ms, encoder CPU "
+            "%.2f ms/frame\n",
+            kind, paced.callerMedianMs, paced.callerMeanMs, paced.encoderCpuMs);
     }
 }
