@@ -7,9 +7,14 @@ extern "C" {
 
 #include "video/encoding.h"
 
-// Cheapest preset whose output still holds the demo's detail at CRF 18; slower presets cost
-// more encoder time than the renderer can spare on two cores (see video_bench).
-static const char* const kX264Preset = "veryfast";
+// The renderer keeps both cores busy, so every millisecond of encoder CPU shows up in render
+// time. Measured with video_bench at 1280 x 720 (demo-like grid of changing 4 x 4 cells, CPU per
+// frame): ultrafast 11-13 ms, superfast 21-23 ms, veryfast 36 ms. Only ultrafast leaves render
+// time within reach of its budget; CRF still sets the quality, the files are just larger.
+static const char* const kX264Preset = "ultrafast";
+// Fixed rather than one per core: x264's output depends on its thread count, and the same
+// frames must give the same file on every machine. Two cost 2 ms more per frame than one.
+constexpr int kX264Threads = 2;
 
 static const AVCodec* findPictureEncoder(const VideoEncoding& encoding, std::string* error) {
     const bool film = encoding.target.kind == VideoOutputKind::Movie;
@@ -27,6 +32,7 @@ static void describeH264(AVCodecContext* codec, int crf) {
     codec->colorspace = AVCOL_SPC_BT709;
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_BT709;
+    codec->thread_count = kX264Threads;
     av_opt_set(codec->priv_data, "preset", kX264Preset, 0);
     av_opt_set_int(codec->priv_data, "crf", crf, 0);
 }

@@ -8,8 +8,8 @@
 
 struct VideoSettings {
     std::string path;        // .mp4 / .mkv (H.264 + AAC), a printf pattern like frames/%05d.png
-                             // (PNG sequence, no audio), or empty for a null writer (accepts and
-                             // discards everything; for benchmarks)
+                             // (PNG sequence numbered from 0, no audio), or empty for a null
+                             // writer (accepts and discards everything; for benchmarks)
     int width = 1280;        // even, positive
     int height = 720;        // even, positive
     int crf = 18;            // libx264 constant rate factor, 0..51
@@ -34,8 +34,9 @@ bool writeVideoFrame(VideoWriter& writer, const std::uint8_t* rgba);
 // (ignored for PNG sequences and the null writer). Returns false once the writer has failed.
 bool writeVideoAudio(VideoWriter& writer, const float* interleaved, std::size_t sampleFrames);
 // Flushes the encoders, writes the trailer, joins the thread. Safe to call after any number of
-// frames: what was written so far becomes a playable file. On failure returns false with the
-// reason in *error and removes the partial output. A second call returns the first result.
+// frames: what was written so far becomes a playable file. After a failure, or when no frame
+// was written, returns false with the reason in *error and removes what was written. A second
+// call returns the first result.
 bool closeVideoWriter(VideoWriter& writer, std::string* error);
 // The reason the writer failed; empty while it is healthy.
 std::string videoWriterError(const VideoWriter& writer);

@@ -82,6 +82,25 @@ void recordFilm(const VideoSettings& settings, int frames) {
     ASSERT_TRUE(closeVideoWriter(*writer, &error)) << error;
 }
 
+// Picture `index` of a film or image file, decoded to top-down rgb24 by ffmpeg.
+std::string decodedPicture(const std::string& path, int index) {
+    return shellOutput("ffmpeg -v error -i '" + path + "' -vf 'select=eq(n\\," +
+                       std::to_string(index) + ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+// Mean absolute difference per channel value between a decoded top-down rgb24 picture and the
+// bottom-up RGBA frame that was sent.
+double uprightDifference(const std::string& rgb, const std::vector<std::uint8_t>& sent, int width,
+                         int height) {
+    double total = 0;
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                total += std::abs(int(std::uint8_t(rgb[(row * width + x) * 3 + channel])) -
+                                  int(sent[((height - 1 - row) * width + x) * 4 + channel]));
+    return total / (double(width) * height * 3);
+}
+
 // "key=value|key=value" lines from ffprobe's compact output.
 std::vector<std::map<std::string, std::string>> probeEntries(const std::string& arguments) {
     std::vector<std::map<std::string, std::string>> entries;
@@ -167,20 +186,26 @@ TEST(VideoWriter, PngSequenceHasOneUprightFilePerFrame) {
     EXPECT_TRUE(exists(directory.file("frame-00000.png")));
     EXPECT_TRUE(exists(directory.file("frame-00002.png")));
     EXPECT_FALSE(exists(directory.file("frame-00003.png")));
-    const std::string pixels =
-        shellOutput("ffmpeg -v error -i '" + directory.file("frame-00001.png") +
-                    "' -f rawvideo -pix_fmt rgb24 -");
+    const std::string pixels = decodedPicture(directory.file("frame-00001.png"), 0);
     ASSERT_EQ(pixels.size(), 160u * 100u * 3u);
-    // The picture's top row is GL's last row; PNG is lossless, so every value must match.
-    const std::vector<std::uint8_t> sent = gradientFrame(160, 100, 1);
-    int mismatches = 0;
+    // PNG is lossless: every value of the upright picture must match.
+    EXPECT_EQ(uprightDifference(pixels, gradientFrame(160, 100, 1), 160, 100), 0.0);
+}
+
+TEST(VideoWriter, FilmPictureIsUprightInTheColoursSent) {
+    TemporaryDirectory directory;
+    VideoSettings settings = smallSettings(directory.file("colours.mp4"));
+    recordFilm(settings, 3);
+    const std::string pixels = decodedPicture(settings.path, 2);
+    ASSERT_EQ(pixels.size(), 160u * 100u * 3u);
+    const std::vector<std::uint8_t> sent = gradientFrame(160, 100, 2);
+    std::vector<std::uint8_t> upsideDown(sent.size());
     for (int row = 0; row < 100; ++row)
-        for (int x = 0; x < 160; ++x)
-            for (int channel = 0; channel < 3; ++channel)
-                mismatches += std::uint8_t(pixels[(row * 160 + x) * 3 + channel]) !=
-                              sent[((99 - row) * 160 + x) * 4 + channel];
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(std::uint8_t(pixels[1]), 255);  // top-left green: the brightest GL row
+        std::copy_n(&sent[row * 160 * 4], 160 * 4, &upsideDown[(99 - row) * 160 * 4]);
+    const double difference = uprightDifference(pixels, sent, 160, 100);
+    // Subsampled chroma and CRF 18 cost a little; a wrong colour matrix or range costs more.
+    EXPECT_LT(difference, 3.0);
+    EXPECT_GT(uprightDifference(pixels, upsideDown, 160, 100), 10 * difference);
 }
 
 TEST(VideoWriter, InterruptedRecordingStillPlays) {
