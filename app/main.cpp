@@ -10,13 +10,12 @@
 
 #include "app/audio_bridge.h"
 #include "app/command_line.h"
+#include "app/default_track.h"
 #include "app/phase.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
 
 namespace {
-
-const char* const kDefaultTrack = "velquor.mp3";
 
 // freeglut's own fatal errors (no display, no visual) end the process; say so plainly.
 void reportToolkitError(const char* format, va_list args) {
@@ -61,7 +60,7 @@ int main(int argc, char** argv) {
     printBanner();
     std::string mp3Path;
     if (commandLine.musicPath.empty()) {
-        mp3Path = kDefaultTrack;
+        mp3Path = defaultTrackPath(executablePath());
         std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
     } else {
         mp3Path = commandLine.musicPath;
