@@ -9,6 +9,7 @@
 
 #include "app/audio_bridge.h"
 #include "app/command_line.h"
+#include "app/default_track.h"
 #include "app/phase.h"
 #include "app/toolkit_errors.h"
 #include "app/live_loop.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char* const kDefaultTrack = "velquor.mp3";
 
 void printBanner() {
     std::printf("🎵 Tavorine Visualizer\n");
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     printBanner();
     std::string mp3Path;
     if (commandLine.musicPath.empty()) {
-        mp3Path = kDefaultTrack;
+        mp3Path = defaultTrackPath(executablePath());
         std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
     } else {
         mp3Path = commandLine.musicPath;

@@ -5,8 +5,5 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$repo/scripts/install-deps.sh"
 cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$repo/build" --target tavorine velquor_track -j "$(nproc)"
-if [[ $# -eq 0 ]]; then
-    cd "$repo/build"   # the default track, velquor.mp3, is looked up here
-    exec ./tavorine
-fi
+# With no argument the program finds build/velquor.mp3 beside itself.
 exec "$repo/build/tavorine" "$@"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -56,11 +57,15 @@ TEST(Program, OpensAFullScreenWindowTitledTavorineAndQuitsOnEscape) {
     EXPECT_NE(result.output.find("ESC pressed - exiting program"), std::string::npos);
 }
 
-TEST(Program, WithoutArgumentTriesTheBundledTrack) {
+TEST(Program, WithoutArgumentPlaysTheTrackBesideTheProgramWhateverTheCurrentDirectory) {
     RunningProcess program({kBinary}, {{}, {}, "/tmp"});
     ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
-    EXPECT_NE(program.output().find("No MP3 file specified, trying default: velquor.mp3\n"),
-              std::string::npos);
+    const std::string track =
+        std::filesystem::canonical(std::string(TAVORINE_BUILD_DIR) + "/velquor.mp3").string();
+    EXPECT_NE(program.output().find("No MP3 file specified, trying default: " + track + "\n"),
+              std::string::npos)
+        << program.output();
+    EXPECT_NE(program.output().find("Loaded MP3: " + track), std::string::npos);
 }
 
 TEST(Program, WithoutADisplayExitsWithOneClearLineAndCode1) {

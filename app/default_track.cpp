@@ -1,0 +1,40 @@
+// Finds the bundled track from the program's own location.
+
+#include "app/default_track.h"
+
+#include <filesystem>
+#include <system_error>
+
+#ifndef TAVORINE_TRACK_FROM_BIN
+#define TAVORINE_TRACK_FROM_BIN "../share/tavorine"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTrackName = "velquor.mp3";
+const char* const kBuildTreeMarker = "CMakeCache.txt";  // what every CMake build folder holds
+
+bool isFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+}  // namespace
+
+std::string executablePath() {
+    std::error_code error;
+    const fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+std::string defaultTrackPath(const std::string& executable) {
+    if (executable.empty()) return kTrackName;
+    const fs::path folder = fs::path(executable).parent_path();
+    const fs::path besideProgram = folder / kTrackName;
+    const fs::path installed = (folder / TAVORINE_TRACK_FROM_BIN / kTrackName).lexically_normal();
+    if (isFile(besideProgram)) return besideProgram.string();
+    if (isFile(installed)) return installed.string();
+    return isFile(folder / kBuildTreeMarker) ? besideProgram.string() : installed.string();
+}
