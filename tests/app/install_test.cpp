@@ -142,9 +142,12 @@ TEST_F(Installed, DesktopEntryIsValidAndStartsTheInstalledProgramOnAFile) {
 }
 
 TEST_F(Installed, ManualPageRendersWithoutWarnings) {
+    // man sandboxes its helpers, which a leak checker preloaded by the sanitizer run cannot
+    // follow: man runs without it.
     for (const std::string& command :
          {"groff -man -Tutf8 -ww -z '" + installed(kPage).string() + "' 2>&1",
-          "MANWIDTH=80 man --warnings -l '" + installed(kPage).string() + "' 2>&1 >/dev/null"}) {
+          "env -u LD_PRELOAD MANWIDTH=80 man --warnings -l '" + installed(kPage).string() +
+              "' 2>&1 >/dev/null"}) {
         int exitCode = -1;
         const std::string warnings = shellOutput(command, &exitCode);
         EXPECT_EQ(exitCode, 0) << command;
