@@ -2,10 +2,10 @@
 // installed program started from elsewhere.
 
 #include <gtest/gtest.h>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -89,6 +89,22 @@ std::set<std::string> pageOptionNames(const std::string& page) {
     return names;
 }
 
+// Every "--name" in `text` that starts a word ("self-solving" or "16-ms" are no options).
+std::vector<std::string> longOptionsNamed(const std::string& text) {
+    // Bytes as unsigned char: the character tests are undefined for negative values.
+    const auto lower = [](unsigned char c) { return std::islower(c) != 0; };
+    const auto wordPart = [](unsigned char c) { return std::isalnum(c) || c == '-'; };
+    std::vector<std::string> names;
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        if (at > 0 && wordPart(text[at - 1])) continue;
+        if (at + 2 >= text.size() || !lower(text[at + 2])) continue;
+        std::size_t end = at + 2;
+        while (end < text.size() && wordPart(text[end])) ++end;
+        names.push_back(text.substr(at, end - at));
+    }
+    return names;
+}
+
 // The page as plain text, one line per paragraph, so no option name is split by a line break.
 std::string renderPlain(const fs::path& page) {
     return shellOutput("groff -man -Tascii -P-cbou -rLL=400n -rHY=0 '" + page.string() +
@@ -126,9 +142,12 @@ TEST_F(Installed, DesktopEntryIsValidAndStartsTheInstalledProgramOnAFile) {
 }
 
 TEST_F(Installed, ManualPageRendersWithoutWarnings) {
+    // man sandboxes its helpers, which a leak checker preloaded by the sanitizer run cannot
+    // follow: man runs without it.
     for (const std::string& command :
          {"groff -man -Tutf8 -ww -z '" + installed(kPage).string() + "' 2>&1",
-          "MANWIDTH=80 man --warnings -l '" + installed(kPage).string() + "' 2>&1 >/dev/null"}) {
+          "env -u LD_PRELOAD MANWIDTH=80 man --warnings -l '" + installed(kPage).string() +
+              "' 2>&1 >/dev/null"}) {
         int exitCode = -1;
         const std::string warnings = shellOutput(command, &exitCode);
         EXPECT_EQ(exitCode, 0) << command;
@@ -145,9 +164,8 @@ TEST_F(Installed, ManualPageAndHelpListTheSameOptions) {
     const std::string page = renderPlain(installed(kPage));
     EXPECT_EQ(pageOptionNames(page), helpNames) << page;
     // Options named anywhere else in the page (synopsis, examples, cross references) exist.
-    const std::regex longOption("(^|[^A-Za-z0-9-])(--[a-z][a-z0-9-]*)");
-    for (std::sregex_iterator it(page.begin(), page.end(), longOption), end; it != end; ++it)
-        EXPECT_EQ(helpNames.count((*it)[2]), 1u) << (*it)[2] << " is not an option";
+    for (const std::string& name : longOptionsNamed(page))
+        EXPECT_EQ(helpNames.count(name), 1u) << name << " is not an option";
 }
 
 // Runs the installed program with no argument from an unrelated folder under the test's
