@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "audio/mp3_player.h"
+#include "audio/sample_sources.h"
 #include "audio/simple_fft.h"
 
 namespace AudioAnalysis {
@@ -29,11 +30,12 @@ void MP3Player::audio_analysis_loop() {
         const double start_index =
             static_cast<double>(sample_rate) * current_position * static_cast<double>(channels);
         const size_t start = static_cast<size_t>(std::max(start_index, 0.0));
-        if (frame_length == 0 || start + frame_length >= audio_data.size()) {
+        // Samples not decoded yet are not there: a frame reaching into them waits.
+        if (frame_length == 0 || start + frame_length >= decoded_sample_count()) {
             rest(kIdlePass);
             continue;
         }
-        process_audio_frame(audio_data.data() + start, frame_length);
+        process_audio_frame(decoded_samples() + start, frame_length);
         for (uint64_t t = 0; t < wait_ms && !should_stop; t += kWaitStepMs) {
             rest(std::chrono::milliseconds(kWaitStepMs));
         }
