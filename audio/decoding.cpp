@@ -37,9 +37,13 @@ std::unique_ptr<SampleSource> openSource(const std::string& path) {
     }
 }
 
-std::string inGigabytes(uint64_t bytes) {
+std::string inReadableUnits(uint64_t bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
+    if (bytes >= 1000000000ull) {
+        std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    }
     return text;
 }
 
@@ -78,19 +82,20 @@ uint64_t MP3Player::get_channels() const {
     return channels;
 }
 
-// The samples take seconds x rate x channels x 4 bytes; refusing here beats being killed
+// The samples take duration x rate x channels x 4 bytes; refusing here beats being killed
 // half-way. *room_bytes is how far the samples may grow.
-bool MP3Player::fits_in_memory(const std::string& path, double seconds,
+bool MP3Player::fits_in_memory(const std::string& path, double samples,
                                uint64_t* room_bytes) const {
     const uint64_t available = available_memory ? available_memory() : read_available_memory();
     const uint64_t margin = memory_margin(available);
     *room_bytes = available > margin ? available - margin : 0;
     if (available == 0) *room_bytes = 64ull << 30;  // no figure to go by: only address room
-    if (seconds <= 0.0 || available == 0) return true;
-    const uint64_t needed = static_cast<uint64_t>(seconds * 4.0);
+    if (samples <= 0.0 || available == 0) return true;
+    const uint64_t needed = static_cast<uint64_t>(samples * sizeof(float));
     if (needed <= *room_bytes) return true;
-    std::cerr << "Not enough memory for " << path << ": its samples need " << inGigabytes(needed)
-              << ", but only " << inGigabytes(available) << " is available" << std::endl;
+    std::cerr << "Not enough memory for " << path << ": its samples need "
+              << inReadableUnits(needed) << ", but only " << inReadableUnits(available)
+              << " is available" << std::endl;
     return false;
 }
 

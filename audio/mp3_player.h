@@ -155,7 +155,7 @@ class MP3Player {
 
     // ---- Decoding -----------------------------------------------------------------
     bool load_audio_file(const std::string& path);
-    bool fits_in_memory(const std::string& path, double seconds, uint64_t* room_bytes) const;
+    bool fits_in_memory(const std::string& path, double samples, uint64_t* room_bytes) const;
     void report_decoded(const DecodingJob& done);
 
     // ---- Playback thread and its helpers --------------------------------------------

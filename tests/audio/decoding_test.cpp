@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "audio/sample_sources.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"
 #include "tests/support/process.h"
@@ -173,4 +174,40 @@ TEST(Decoding, NothingLoadedMeansNoPlay) {
     EXPECT_FALSE(player.is_loaded());
     EXPECT_FALSE(player.play());
     EXPECT_FALSE(player.is_playing);
+}
+
+// Too long for the memory there is: one message with both figures instead of being killed
+// half-way, and the player carries on with what it had.
+TEST(Decoding, AFileTooLargeForTheAvailableMemoryIsRefusedWithBothFigures) {
+    const std::string good = makeMp3("mono22_vbr.mp3", "sine 300", 1.5, 22050, 1, "-V 4");
+    const std::string large = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
+    useDiskAudioDriver("/dev/null");
+    MP3Player player;
+    ASSERT_TRUE(player.load(good));
+    Access::setAvailableMemory(player, 280000000);  // less than the margin alone
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(player.load(large));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Not enough memory for " + large +
+                       ": its samples need 0.5 MB, but only 280.0 MB is available\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Access::currentFile(player), good);
+    EXPECT_TRUE(player.play());
+    player.stop();
+
+    Access::setAvailableMemory(player, 8000000000);
+    EXPECT_TRUE(player.load(large));
+}
+
+TEST(Decoding, ProgressLineShowsShareAndSpeed) {
+    struct Case {
+        double decoded, total, elapsed;
+        const char* line;
+    };
+    for (Case c : {Case{600.0, 3600.0, 1.5, "Decoding: 17% (400.0x real time)"},
+                   {3600.0, 3600.0, 9.0, "Decoding: 100% (400.0x real time)"},
+                   {90.0, 0.0, 2.0, "Decoding: 90 s (45.0x real time)"}}) {
+        EXPECT_EQ(AudioAnalysis::format_decode_progress(c.decoded, c.total, c.elapsed), c.line);
+    }
 }

@@ -273,3 +273,92 @@ TEST(Playback, CallbackListsCanChangeWhileFramesAreDispatched) {
     player.clear_all_callbacks();
     player.stop();
 }
+
+namespace {
+
+// Twenty minutes of a slow sweep: every stretch differs, and decoding it takes a while.
+constexpr double kLongSeconds = 1200.0;
+constexpr int kLongRate = 22050;
+
+std::string longRecording() {
+    return makeMp3("long_sweep.mp3", "sine 100-4000", kLongSeconds, kLongRate, 1, "-b 32 -q 9");
+}
+
+// Index of the first sample that is not silence, or the size when there is none.
+size_t firstSound(const std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] != 0.0f) return i;
+    }
+    return samples.size();
+}
+
+}  // namespace
+
+// The first second is decoded in load, the rest on the decoder thread while the music plays;
+// the analysis and a reader waiting for samples run at the same time.
+TEST(ProgressiveDecoding, MusicStartsAtOnceAndPlaysExactlyTheDecodedSamples) {
+    const std::string path = longRecording();
+    const std::vector<int16_t> reference = referenceSamples(path);
+    const std::string written = useDiskAudioDriver("long.raw");
+    MP3Player player;
+    testing::internal::CaptureStdout();
+    const auto loadCalled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.load(path));
+    EXPECT_FALSE(player.decoding_finished());  // load did not wait for the whole file
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(
+        waitFor([&] { return firstSound(readFloats(written)) < readFloats(written).size(); }));
+    const double firstAudio =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loadCalled).count();
+    EXPECT_LT(firstAudio, 0.5);
+
+    // A reader that needs samples the decoder has not reached yet waits for them.
+    const size_t later = static_cast<size_t>(kLongRate) * 600;
+    ASSERT_TRUE(player.wait_until_decoded(later));
+    EXPECT_GE(player.decoded_sample_count(), later);
+    EXPECT_EQ(player.decoded_samples()[later - 1], reference[later - 1] * 3.0517578125e-05f);
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 1.5; }));
+    player.stop();
+    player.wait_until_decoded(SIZE_MAX);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Converted to " + std::to_string(reference.size()) + " float samples"),
+              std::string::npos);
+
+    const std::vector<float> heard = withoutZeros(readFloats(written));
+    std::vector<float> decoded;
+    for (size_t i = 0; i < heard.size() * 2 && i < reference.size(); ++i) {
+        decoded.push_back(reference[i] * 3.0517578125e-05f);
+    }
+    const std::vector<float> expected = withoutZeros(decoded);
+    ASSERT_GT(heard.size(), static_cast<size_t>(kLongRate));
+    for (size_t i = 0; i < heard.size(); ++i) {
+        ASSERT_EQ(heard[i], expected[i]) << "sample " << i;
+    }
+}
+
+TEST(ProgressiveDecoding, ASeekPastTheDecodedPartPlaysTheRightSamplesOnceTheyAreThere) {
+    const std::string path = longRecording();
+    const std::string written = useDiskAudioDriver("long_seek.raw");
+    MP3Player player;
+    ASSERT_TRUE(player.load(path));
+    ASSERT_TRUE(player.play());
+    const double target = kLongSeconds - 60.0;
+    const size_t targetIndex = static_cast<size_t>(target * kLongRate);
+    player.seek(target);
+    ASSERT_LT(player.decoded_sample_count(), targetIndex);  // really beyond the decoded part
+    ASSERT_TRUE(waitFor([&] { return player.current_position > target + 0.5; }, 60.0));
+    player.stop();
+
+    const std::vector<float> expected(player.decoded_samples() + targetIndex,
+                                      player.decoded_samples() + targetIndex + 4096);
+    const std::vector<float> heard = readFloats(written);
+    EXPECT_NE(std::search(heard.begin(), heard.end(), expected.begin(), expected.end()),
+              heard.end())
+        << "the samples at the sought place never reached the device";
+    // Nothing from between the first second and the sought place was played instead.
+    const size_t skipped = static_cast<size_t>(kLongRate) * 300;
+    const std::vector<float> notExpected(player.decoded_samples() + skipped,
+                                         player.decoded_samples() + skipped + 4096);
+    EXPECT_EQ(std::search(heard.begin(), heard.end(), notExpected.begin(), notExpected.end()),
+              heard.end());
+}
