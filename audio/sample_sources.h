@@ -80,6 +80,8 @@ class SampleStore {
   private:
     void wake_waiters() const;
 
+    void* mapping_ = nullptr;  // the reservation as mapped; base_ is its first huge page
+    size_t mapping_bytes_ = 0;
     float* base_ = nullptr;
     size_t reserved_samples_ = 0;
     size_t committed_samples_ = 0;  // decoder thread only
@@ -87,7 +89,7 @@ class SampleStore {
     std::atomic<bool> finished_{false};
     mutable std::mutex wait_mutex_;
     mutable std::condition_variable wait_cv_;
-    mutable std::atomic<int> waiters_{0};
+    mutable std::atomic<size_t> wake_at_{SIZE_MAX};  // smallest count a reader waits for
 };
 
 // ---- One file's decoding: begun by load, finished on its own thread (decoding_job.cpp) ---------

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "audio/sample_sources.h"
 
@@ -11,7 +12,8 @@ namespace AudioAnalysis {
 
 namespace {
 
-constexpr size_t kCommitBytes = 8u << 20;  // whole huge pages, few system calls
+constexpr size_t kHugePage = 2u << 20;
+constexpr size_t kCommitBytes = 16u << 20;  // whole huge pages, few system calls
 
 size_t roundUp(size_t value, size_t step) {
     return (value + step - 1) / step * step;
@@ -51,8 +53,10 @@ float* SampleStore::room(size_t count) {
 }
 
 void SampleStore::publish(size_t count) {
-    decoded_.fetch_add(count, std::memory_order_seq_cst);
-    wake_waiters();
+    const size_t decoded = decoded_.fetch_add(count, std::memory_order_seq_cst) + count;
+    // Only a reader whose samples are now there is woken: the decoder makes no system call
+    // for the blocks in between.
+    if (decoded >= wake_at_.load(std::memory_order_seq_cst)) wake_waiters();
 }
 
 void SampleStore::finish() {
@@ -66,21 +70,27 @@ size_t SampleStore::available(bool* complete) const {
     return decoded();
 }
 
-// Only a reader that announced itself is woken, so the decoder pays for no lock otherwise.
 void SampleStore::wake_waiters() const {
-    if (waiters_.load(std::memory_order_seq_cst) == 0) return;
-    { std::lock_guard<std::mutex> lock(wait_mutex_); }
+    {
+        std::lock_guard<std::mutex> lock(wait_mutex_);
+        wake_at_.store(SIZE_MAX, std::memory_order_seq_cst);  // waiters still short re-register
+    }
     wait_cv_.notify_all();
 }
 
 size_t SampleStore::wait_for(size_t end) const {
     std::unique_lock<std::mutex> lock(wait_mutex_);
-    waiters_.fetch_add(1, std::memory_order_seq_cst);
-    wait_cv_.wait(lock, [&] {
-        return decoded_.load(std::memory_order_seq_cst) >= end ||
-               finished_.load(std::memory_order_seq_cst);
-    });
-    waiters_.fetch_sub(1, std::memory_order_seq_cst);
+    for (;;) {
+        // Registered before the test, so the decoder either sees the mark or we see its count.
+        if (end < wake_at_.load(std::memory_order_seq_cst)) {
+            wake_at_.store(end, std::memory_order_seq_cst);
+        }
+        if (decoded_.load(std::memory_order_seq_cst) >= end ||
+            finished_.load(std::memory_order_seq_cst)) {
+            break;
+        }
+        wait_cv_.wait(lock);
+    }
     return decoded();
 }
 
