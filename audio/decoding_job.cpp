@@ -81,12 +81,16 @@ void DecodingJob::show_progress() {
     const auto interval = progress_in_place_ ? kProgressInPlace : kProgressLines;
     if (now - started_ < kQuietDecoding || now - last_progress_ < interval) return;
     last_progress_ = now;
-    const double frame_rate = static_cast<double>(format().rate) * format().channels;
     const double total =
         format().frames > 0 ? format().frames / static_cast<double>(format().rate) : 0.0;
+    print_progress(total);
+}
+
+void DecodingJob::print_progress(double total_seconds) {
+    const double frame_rate = static_cast<double>(format().rate) * format().channels;
     const std::string line =
-        format_decode_progress(store_.decoded() / frame_rate, total,
-                               std::chrono::duration<double>(now - started_).count());
+        format_decode_progress(store_.decoded() / frame_rate, total_seconds,
+                               std::chrono::duration<double>(Clock::now() - started_).count());
     if (progress_in_place_) {
         std::cout << '\r' << line << "\033[K" << std::flush;
     } else {
@@ -96,7 +100,12 @@ void DecodingJob::show_progress() {
 }
 
 void DecodingJob::end_decoding() {
-    if (progress_shown_ && progress_in_place_) std::cout << std::endl;  // leave the last line
+    if (progress_shown_) {
+        // The stated length was an estimate: the line ends at what was really there.
+        const double frame_rate = static_cast<double>(format().rate) * format().channels;
+        print_progress(store_.decoded() / frame_rate);
+        if (progress_in_place_) std::cout << std::endl;  // leave the last line standing
+    }
     // Reported before readers can see the end, so whoever waits for it finds the lines there.
     if (on_end_) on_end_(*this);
     store_.finish();

@@ -114,6 +114,7 @@ class DecodingJob {
     void decode_until(size_t count);
     void decode_rest();
     void show_progress();
+    void print_progress(double total_seconds);
     void end_decoding();
 
     std::unique_ptr<SampleSource> source_;
