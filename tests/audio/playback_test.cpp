@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,11 +30,6 @@ bool waitFor(const std::function<bool()>& condition, double seconds = 20.0) {
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-long fileSize(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
 }
 
 // Silence the device inserts (start-up, pause, a late refill) is not part of the music.
@@ -78,8 +72,9 @@ TEST(Playback, DeviceGetsTheSamplesTimesVolumeInOrderAndWrapsAround) {
     const std::vector<float>& data = Access::audioData(player);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.play());
-    EXPECT_TRUE(
-        waitFor([&] { return fileSize(written) >= static_cast<long>(4 * data.size() * 5 / 2); }));
+    // Counted in music, not bytes: a busy machine lets the device write silence in between.
+    const size_t wanted = withoutZeros(data).size() * 5 / 2;
+    EXPECT_TRUE(waitFor([&] { return withoutZeros(readFloats(written)).size() >= wanted; }));
     player.stop();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Audio opened: 44100Hz, 2 channels, format=33056\n"), std::string::npos);
