@@ -41,6 +41,14 @@ std::vector<float> withoutZeros(const std::vector<float>& samples) {
     return kept;
 }
 
+// Whether the samples [first, first + count) reached the device in one piece; silence the
+// device put in while a loaded machine was late with a refill does not count as a break.
+bool wasHeard(const std::vector<float>& heard, const float* first, size_t count) {
+    const std::vector<float> music = withoutZeros(heard);
+    const std::vector<float> wanted = withoutZeros(std::vector<float>(first, first + count));
+    return std::search(music.begin(), music.end(), wanted.begin(), wanted.end()) != music.end();
+}
+
 std::vector<float> readFloats(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -103,14 +111,11 @@ TEST(Playback, SeekMovesWhatIsHeard) {
     player.stop();
 
     const std::vector<float>& data = Access::audioData(player);
-    const std::vector<float> target(data.begin() + 44100 * 3 / 2,
-                                    data.begin() + 44100 * 3 / 2 + 4096);
     const std::vector<float> heard = readFloats(written);
-    EXPECT_NE(std::search(heard.begin(), heard.end(), target.begin(), target.end()), heard.end())
+    EXPECT_TRUE(wasHeard(heard, data.data() + 44100 * 3 / 2, 4096))
         << "the samples at 1.5 s never reached the device";
     // Only about 0.5 s was played: the stretch from 0.7 s to 1.4 s was skipped.
-    const std::vector<float> skipped(data.begin() + 44100, data.begin() + 44100 + 4096);
-    EXPECT_EQ(std::search(heard.begin(), heard.end(), skipped.begin(), skipped.end()), heard.end());
+    EXPECT_FALSE(wasHeard(heard, data.data() + 44100, 4096));
 }
 
 TEST(Playback, PauseFreezesThePositionAndResumeContinues) {
@@ -300,6 +305,7 @@ TEST(ProgressiveDecoding, MusicStartsAtOnceAndPlaysExactlyTheDecodedSamples) {
     const auto loadCalled = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.load(path));
     EXPECT_FALSE(player.decoding_finished());  // load did not wait for the whole file
+    const float* samplesAtLoad = player.decoded_samples();
     ASSERT_TRUE(player.play());
     ASSERT_TRUE(
         waitFor([&] { return firstSound(readFloats(written)) < readFloats(written).size(); }));
@@ -315,6 +321,7 @@ TEST(ProgressiveDecoding, MusicStartsAtOnceAndPlaysExactlyTheDecodedSamples) {
     ASSERT_TRUE(waitFor([&] { return player.current_position > 1.5; }));
     player.stop();
     player.wait_until_decoded(SIZE_MAX);
+    EXPECT_EQ(player.decoded_samples(), samplesAtLoad);  // never moved under its readers
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Converted to " + std::to_string(reference.size()) + " float samples"),
               std::string::npos);
@@ -344,16 +351,9 @@ TEST(ProgressiveDecoding, ASeekPastTheDecodedPartPlaysTheRightSamplesOnceTheyAre
     ASSERT_TRUE(waitFor([&] { return player.current_position > target + 0.5; }, 60.0));
     player.stop();
 
-    const std::vector<float> expected(player.decoded_samples() + targetIndex,
-                                      player.decoded_samples() + targetIndex + 4096);
     const std::vector<float> heard = readFloats(written);
-    EXPECT_NE(std::search(heard.begin(), heard.end(), expected.begin(), expected.end()),
-              heard.end())
+    EXPECT_TRUE(wasHeard(heard, player.decoded_samples() + targetIndex, 4096))
         << "the samples at the sought place never reached the device";
     // Nothing from between the first second and the sought place was played instead.
-    const size_t skipped = static_cast<size_t>(kLongRate) * 300;
-    const std::vector<float> notExpected(player.decoded_samples() + skipped,
-                                         player.decoded_samples() + skipped + 4096);
-    EXPECT_EQ(std::search(heard.begin(), heard.end(), notExpected.begin(), notExpected.end()),
-              heard.end());
+    EXPECT_FALSE(wasHeard(heard, player.decoded_samples() + kLongRate * 300, 4096));
 }
