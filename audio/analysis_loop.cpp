@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "audio/mp3_player.h"
+#include "audio/sample_sources.h"
 #include "audio/simple_fft.h"
 
 namespace AudioAnalysis {
@@ -45,8 +46,9 @@ bool MP3Player::analyze_frame_at_position() {
     const double start_index =
         static_cast<double>(sample_rate) * current_position * static_cast<double>(channels);
     const size_t start = static_cast<size_t>(std::max(start_index, 0.0));
-    if (frame_length == 0 || start + frame_length >= audio_data.size()) return false;
-    process_audio_frame(audio_data.data() + start, frame_length);
+    // Samples not decoded yet are not there: a frame reaching into them waits.
+    if (frame_length == 0 || start + frame_length >= decoded_sample_count()) return false;
+    process_audio_frame(decoded_samples() + start, frame_length);
     return true;
 }
 

@@ -1,175 +1,157 @@
-// MP3 loading: the whole file decoded by libmpg123 into interleaved floats in memory.
+// Loading: the decoder chosen by the file's content, the memory check, the first second decoded
+// at once and the rest in the background.
 
-#include <mpg123.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-
-#include <cstdint>
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include "audio/mp3_player.h"
+#include "audio/sample_sources.h"
 
 namespace AudioAnalysis {
 
 namespace {
 
-constexpr float kSampleScale = 3.0517578125e-05f;  // 1 / 32768: 16-bit sample to -1..1
+constexpr double kDecodedBeforePlay = 1.0;  // seconds decoded before load returns
+// Room kept beyond the stated length, for lengths that were only an estimate.
+constexpr double kLengthSlack = 4.0;
+constexpr uint64_t kLengthSlackBytes = 1ull << 30;
 
-// What the decoder delivered, before it is committed to the player.
-struct DecodedStream {
-    long rate = 0;  // Hz
-    int channels = 0;
-    double duration = 0.0;       // seconds; 0 when the library cannot tell the length
-    std::vector<float> samples;  // converted block by block: no second whole-song copy
-    uint64_t byte_total = 0;
-};
-
-// mpg123 opens directories and devices happily and fails later with an obscure message.
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// Whole-song buffers are filled page by page; with 4 KB pages every fault costs more than the
-// samples it holds, so ask for huge pages where the kernel offers them.
-template <typename T>
-void adviseHugePages(const std::vector<T>& buffer) {
-    const uintptr_t page = 4096;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer.data()) + page - 1) & ~(page - 1);
-    const uintptr_t end =
-        reinterpret_cast<uintptr_t>(buffer.data() + buffer.capacity()) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-void appendBlock(DecodedStream& stream, const unsigned char* block, size_t bytes) {
-    const size_t count = bytes / 2;  // whole 16-bit samples only
-    const auto* first = reinterpret_cast<const int16_t*>(block);
-    for (size_t i = 0; i < count; ++i)
-        stream.samples.push_back(static_cast<float>(first[i]) * kSampleScale);
-    stream.byte_total += bytes;
-}
-
-// A mid-stream format change is harmless when it lands on the format we forced.
-bool keepsForcedFormat(mpg123_handle* handle, const DecodedStream& stream) {
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) return false;
-    return rate == stream.rate && channels == stream.channels && encoding == MPG123_ENC_SIGNED_16;
-}
-
-void readAllBlocks(mpg123_handle* handle, DecodedStream& stream) {
-    std::vector<unsigned char> block(mpg123_outblock(handle), 0);
-    for (;;) {
-        size_t done = 0;
-        const int result = mpg123_read(handle, block.data(), block.size(), &done);
-        if (result == MPG123_OK || result == MPG123_DONE) {
-            appendBlock(stream, block.data(), done);
-            if (result == MPG123_DONE) return;
-        } else if (result == MPG123_NEW_FORMAT) {
-            appendBlock(stream, block.data(), done);
-            if (keepsForcedFormat(handle, stream)) continue;
-            std::cerr << "Warning: MP3 format changed mid-stream; keeping the "
-                      << stream.samples.size() << " samples read before it" << std::endl;
-            return;
-        } else {
-            // A file cut short or damaged: what was decoded so far is kept.
-            std::cerr << "Warning: MP3 decoding stopped early: " << mpg123_strerror(handle)
-                      << std::endl;
-            return;
-        }
+std::unique_ptr<SampleSource> openSource(const std::string& path) {
+    switch (identify_audio_file(path)) {
+        case AudioFileKind::MISSING:
+            std::cerr << "Failed to open audio file: " << path << std::endl;
+            return nullptr;
+        case AudioFileKind::EMPTY:
+            std::cerr << "Not an audio file (it is empty): " << path << std::endl;
+            return nullptr;
+        case AudioFileKind::UNKNOWN:
+            std::cerr << "Not an audio file that can be played: " << path
+                      << " (neither MP3 nor WAV, FLAC, Ogg Vorbis or Opus)" << std::endl;
+            return nullptr;
+        case AudioFileKind::MP3:
+            return open_mp3_source(path);
+        default:
+            return open_sndfile_source(path);
     }
 }
 
-// Steps up to the forced output format; false after printing the failure.
-bool openStream(mpg123_handle* handle, const std::string& path, DecodedStream& stream) {
-    if (!isRegularFile(path) || mpg123_open(handle, path.c_str()) != MPG123_OK) {
-        std::cerr << "Failed to open MP3 file: " << path << std::endl;
-        return false;
+std::string inReadableUnits(uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1000000000ull) {
+        std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     }
-    int encoding = 0;
-    if (mpg123_getformat(handle, &stream.rate, &stream.channels, &encoding) != MPG123_OK) {
-        std::cerr << "Failed to get MP3 format" << std::endl;
-        return false;
-    }
-    std::cout << "MP3 Format: " << stream.rate << "Hz, " << stream.channels
-              << " channels, encoding=" << encoding << std::endl;
-    if (mpg123_format_none(handle) != MPG123_OK ||
-        mpg123_format(handle, stream.rate, stream.channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
-        std::cerr << "Failed to set MP3 format" << std::endl;
-        return false;
-    }
-    return true;
-}
-
-void measureLength(mpg123_handle* handle, DecodedStream& stream) {
-    const off_t length = mpg123_length(handle);
-    if (length < 0) {
-        std::cerr << "Warning: Could not determine MP3 length" << std::endl;
-        return;
-    }
-    stream.duration = static_cast<double>(length) / static_cast<double>(stream.rate);
-    std::cout << "MP3 Duration: " << stream.duration << " seconds" << std::endl;
-    // One allocation at about the final size keeps the peak near the data itself.
-    stream.samples.reserve(static_cast<size_t>(length) * stream.channels +
-                           mpg123_outblock(handle) / 2);
-    adviseHugePages(stream.samples);
-}
-
-bool decodeFile(const std::string& path, DecodedStream& stream) {
-    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
-    if (!handle) {
-        std::cerr << "Failed to create mpg123 handle" << std::endl;
-        return false;
-    }
-    const bool opened = openStream(handle, path, stream);
-    if (opened) {
-        measureLength(handle, stream);
-        std::cout << "Reading MP3 data..." << std::endl;
-        readAllBlocks(handle, stream);
-    }
-    mpg123_delete(handle);  // also closes the file
-    return opened;
+    return text;
 }
 
 }  // namespace
 
 bool MP3Player::load(const std::string& path) {
     stop();
-    return load_mp3_file(path);
+    return load_audio_file(path);
 }
 
 bool MP3Player::is_loaded() const {
-    return !audio_data.empty();
+    return decoding && decoding->samples().decoded() > 0;
 }
 
-bool MP3Player::load_mp3_file(const std::string& path) {
-    DecodedStream stream;
-    if (!decodeFile(path, stream)) return false;
-    if (stream.samples.empty()) {
-        std::cerr << "No audio data read from MP3 file" << std::endl;
+const float* MP3Player::decoded_samples() const {
+    return decoding ? decoding->samples().data() : nullptr;
+}
+
+size_t MP3Player::decoded_sample_count() const {
+    return decoding ? decoding->samples().decoded() : 0;
+}
+
+bool MP3Player::decoding_finished() const {
+    return !decoding || decoding->samples().finished();
+}
+
+bool MP3Player::wait_until_decoded(size_t end) const {
+    return decoding && decoding->samples().wait_for(end) >= end;
+}
+
+int32_t MP3Player::get_sample_rate() const {
+    return sample_rate;
+}
+
+uint64_t MP3Player::get_channels() const {
+    return channels;
+}
+
+// The samples take duration x rate x channels x 4 bytes; refusing here beats being killed
+// half-way. *room_bytes is how far the samples may grow.
+bool MP3Player::fits_in_memory(const std::string& path, double samples,
+                               uint64_t* room_bytes) const {
+    const uint64_t available = available_memory ? available_memory() : read_available_memory();
+    const uint64_t margin = memory_margin(available);
+    *room_bytes = available > margin ? available - margin : 0;
+    if (available == 0) *room_bytes = 64ull << 30;  // no figure to go by: only address room
+    if (samples <= 0.0 || available == 0) return true;
+    const uint64_t needed = static_cast<uint64_t>(samples * sizeof(float));
+    if (needed <= *room_bytes) return true;
+    std::cerr << "Not enough memory for " << path << ": its samples need "
+              << inReadableUnits(needed) << ", but only " << inReadableUnits(available)
+              << " is available" << std::endl;
+    return false;
+}
+
+bool MP3Player::load_audio_file(const std::string& path) {
+    std::unique_ptr<SampleSource> source = openSource(path);
+    if (!source) return false;
+    const SourceFormat format = source->format();
+    const double frame_rate = static_cast<double>(format.rate) * format.channels;  // samples/s
+    const double length =
+        format.frames > 0 ? format.frames / static_cast<double>(format.rate) : 0.0;
+    uint64_t room_bytes = 0;
+    if (!fits_in_memory(path, length * frame_rate, &room_bytes)) return false;
+    if (length > 0.0) {
+        std::cout << format.kind << " Duration: " << length << " seconds" << std::endl;
+    } else {
+        std::cerr << "Warning: Could not determine " << format.kind << " length" << std::endl;
+    }
+    uint64_t reserve_bytes = room_bytes;
+    if (length > 0.0) {
+        const double stated = length * frame_rate * 4.0;
+        const double generous =
+            std::max(stated * kLengthSlack, stated + static_cast<double>(kLengthSlackBytes));
+        reserve_bytes = std::min<uint64_t>(room_bytes, static_cast<uint64_t>(generous));
+    }
+    std::cout << "Reading " << format.kind << " data..." << std::endl;
+    auto job = std::make_unique<DecodingJob>(std::move(source), reserve_bytes / sizeof(float));
+    if (!job->samples().reserved()) {
+        std::cerr << "Failed to reserve memory for the samples of " << path << std::endl;
         return false;
     }
-    std::cout << "Read " << stream.byte_total << " bytes, " << stream.samples.size() << " samples"
-              << std::endl;
+    job->decode_first(static_cast<size_t>(frame_rate * kDecodedBeforePlay));
+    if (job->samples().decoded() == 0) {
+        std::cerr << "No audio data read from " << format.kind << " file" << std::endl;
+        return false;
+    }
 
-    std::lock_guard<std::mutex> lock(audio_mutex);
-    audio_data = std::move(stream.samples);
-    channels = static_cast<uint64_t>(stream.channels);
-    total_samples = audio_data.size();
-    sample_rate = static_cast<int32_t>(stream.rate);
+    decoding = std::move(job);  // the previous file's decoder is stopped here
+    channels = static_cast<uint64_t>(format.channels);
+    sample_rate = static_cast<int32_t>(format.rate);
     current_file = path;
-    std::cout << "Converted to " << total_samples << " float samples" << std::endl;
-    std::cout << "Sample rate: " << sample_rate << "Hz, Channels: " << channels << std::endl;
     // Committed only now, so a failed load never leaves a duration that belongs to another file.
-    duration = stream.duration;
-    if (stream.duration == 0.0) {
-        duration =
-            static_cast<double>(total_samples) / (static_cast<double>(sample_rate) * channels);
+    duration = length;
+    decoding->continue_in_background([this](const DecodingJob& done) { report_decoded(done); });
+    return true;
+}
+
+// Decoder thread (or load, for a file read at once): the closing lines of a load.
+void MP3Player::report_decoded(const DecodingJob& done) {
+    const size_t count = done.samples().decoded();
+    std::cout << "Read " << done.bytes_read() << " bytes, " << count << " samples" << std::endl;
+    std::cout << "Converted to " << count << " float samples" << std::endl;
+    std::cout << "Sample rate: " << sample_rate << "Hz, Channels: " << channels << std::endl;
+    if (duration == 0.0) {
+        duration = static_cast<double>(count) / (static_cast<double>(sample_rate) * channels);
         std::cout << "Estimated duration: " << duration.load() << " seconds" << std::endl;
     }
-    return true;
 }
 
 }  // namespace AudioAnalysis

@@ -1,4 +1,5 @@
-// The AudioAnalysis engine: decodes an MP3 into memory, plays it in a loop and analyses it live.
+// The AudioAnalysis engine: decodes an audio file (MP3, WAV, FLAC, Ogg Vorbis, Opus) into memory,
+// plays it in a loop and analyses it live.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -82,6 +84,8 @@ struct AnalysisParams {
     bool enable_continuous_callbacks = true;
 };
 
+class DecodingJob;
+
 using FeatureCallback = std::function<void(const AudioFeatures&, double)>;
 using AudioEventCallback = std::function<void(const AudioEvent&)>;
 
@@ -93,8 +97,20 @@ class MP3Player {
     MP3Player& operator=(const MP3Player&) = delete;
 
     // ---- Loading (decoding.cpp) -----------------------------------------------
+    // Returns once the first second is decoded; the rest follows on a decoder thread.
     bool load(const std::string& path);
     bool is_loaded() const;
+
+    // ---- Decoded samples, any thread ------------------------------------------------
+    // Interleaved, -1..1; they stay in place until the next load (nullptr before any).
+    const float* decoded_samples() const;
+    size_t decoded_sample_count() const;  // grows until decoding_finished()
+    bool decoding_finished() const;
+    // Blocks until the samples before `end` are decoded; false when the file ended short of
+    // `end` (decoded_sample_count() then tells how many there are).
+    bool wait_until_decoded(size_t end) const;
+    int32_t get_sample_rate() const;  // Hz
+    uint64_t get_channels() const;
 
     // ---- Transport (playback.cpp) ---------------------------------------------
     bool play();
@@ -128,9 +144,7 @@ class MP3Player {
     void notify_continuous_callbacks();          // one round of the continuous callbacks
     double analysis_interval_seconds() const;    // the analysis thread's pause between frames
     double continuous_interval_seconds() const;  // the monitoring thread's pace
-    int32_t get_sample_rate() const;             // Hz, 0 before a load
-    uint64_t get_channels() const;               // 0 before a load
-    uint64_t get_sample_count() const;           // interleaved floats decoded
+    uint64_t get_sample_count() const;           // interleaved floats; waits for the whole file
     // Copies up to `count` interleaved floats from `first`; returns how many there were.
     size_t copy_samples(uint64_t first, size_t count, float* out);
 
@@ -151,7 +165,9 @@ class MP3Player {
     };
 
     // ---- Decoding -----------------------------------------------------------------
-    bool load_mp3_file(const std::string& path);
+    bool load_audio_file(const std::string& path);
+    bool fits_in_memory(const std::string& path, double samples, uint64_t* room_bytes) const;
+    void report_decoded(const DecodingJob& done);
 
     // ---- Playback thread and its helpers --------------------------------------------
     void audio_playback_loop();
@@ -192,13 +208,13 @@ class MP3Player {
     void raise_specific_event(AudioEvent& event);
     void continuous_monitoring_loop();
 
-    // ---- Decoded audio (written by load while the threads are stopped) --------------------
-    std::vector<float> audio_data;  // interleaved, -1..1
-    uint64_t total_samples = 0;     // floats in audio_data
+    // ---- Decoded audio (replaced by load while the threads are stopped) --------------------
+    std::unique_ptr<DecodingJob> decoding;  // the samples and the thread still decoding them
     uint64_t channels = 0;
     int32_t sample_rate = 0;  // Hz
     std::string current_file;
-    std::mutex audio_mutex;
+    // MemAvailable in bytes; tests put a small figure here.
+    std::function<uint64_t()> available_memory;
 
     // ---- Transport ---------------------------------------------------------------------------
     std::atomic<bool> should_stop{false};

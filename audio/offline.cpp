@@ -2,6 +2,7 @@
 // and the decoded samples read out, for a caller that owns the clock.
 
 #include <algorithm>
+#include <limits>
 
 #include "audio/mp3_player.h"
 
@@ -12,23 +13,17 @@ void MP3Player::analyze_frame_at(double seconds) {
     analyze_frame_at_position();
 }
 
-int32_t MP3Player::get_sample_rate() const {
-    return sample_rate;
-}
-
-uint64_t MP3Player::get_channels() const {
-    return channels;
-}
-
+// Looping needs the track's length, which is known once the decoder has reached the end.
 uint64_t MP3Player::get_sample_count() const {
-    return total_samples;
+    wait_until_decoded(std::numeric_limits<size_t>::max());
+    return decoded_sample_count();
 }
 
 size_t MP3Player::copy_samples(uint64_t first, size_t count, float* out) {
-    std::lock_guard<std::mutex> lock(audio_mutex);
-    if (first >= audio_data.size()) return 0;
-    const size_t available = std::min<uint64_t>(count, audio_data.size() - first);
-    std::copy_n(audio_data.begin() + static_cast<std::ptrdiff_t>(first), available, out);
+    const size_t total = decoded_sample_count();
+    if (first >= total) return 0;
+    const size_t available = std::min<uint64_t>(count, total - first);
+    std::copy_n(decoded_samples() + first, available, out);
     return available;
 }
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <system_error>
 
 #include "audio/mp3_player.h"
+#include "audio/sample_sources.h"
 
 namespace AudioAnalysis {
 
@@ -72,13 +74,14 @@ MP3Player::MP3Player() {
 
 MP3Player::~MP3Player() {
     stop();
+    decoding.reset();  // its decoder thread may still be in the decoding libraries
     SDL_CloseAudio();
     SDL_Quit();
     mpg123_exit();
 }
 
 bool MP3Player::play() {
-    if (audio_data.empty()) return false;
+    if (!is_loaded()) return false;
     if (is_paused) {
         is_paused = false;
         return true;
@@ -190,8 +193,8 @@ void MP3Player::join_engine_thread(EngineThread& thread, const char* force_messa
 // No device: the position still follows the monotonic clock and loops, so the analysis
 // and the pictures keep moving with the (unheard) music.
 void MP3Player::play_silently() {
-    const double length = static_cast<double>(audio_data.size()) /
-                          (static_cast<double>(sample_rate) * static_cast<double>(channels));
+    const SampleStore& samples = decoding->samples();
+    const double samples_per_second = static_cast<double>(sample_rate) * channels;
     PlaybackClock clock;
     clock.restartAt(current_position);
     for (;;) {
@@ -203,10 +206,15 @@ void MP3Player::play_silently() {
         }
         if (seek_pending.exchange(false)) clock.restartAt(seek_target);
         double position = clock.elapsed();
-        if (position >= length) {
+        bool whole = false;
+        const double length = samples.available(&whole) / samples_per_second;
+        if (whole && position >= length) {
             clock.restartAt(0.0);
             std::cout << "Audio looped back to beginning" << std::endl;
             position = 0.0;
+        } else if (!whole && position > length) {
+            clock.restartAt(length);  // the decoder has not got this far yet: wait for it
+            position = length;
         }
         publish_position(pass, position);
         rest(kPlaybackPass);
@@ -231,13 +239,15 @@ void MP3Player::audio_playback_loop() {
     SDL_PauseAudioDevice(device, 0);
 
     const size_t chunk = channels * kChunkFrames;
-    const size_t total = audio_data.size();
+    const SampleStore& samples = decoding->samples();
+    const float* data = samples.data();
+    const size_t no_end = std::numeric_limits<size_t>::max();  // the end is known when decoded
     const double samples_per_second = static_cast<double>(sample_rate) * channels;
     std::vector<float> buffer(chunk);
     // A seek made while stopped (or stop's 0) is where the music starts; a seek from now on
     // is left pending for the loop.
     seek_pending = false;
-    size_t queue_index = sampleIndexAt(current_position, sample_rate, channels, total);
+    size_t queue_index = sampleIndexAt(current_position, sample_rate, channels, no_end);
     PlaybackClock clock;
     clock.restartAt(static_cast<double>(queue_index) / samples_per_second);
 
@@ -250,10 +260,12 @@ void MP3Player::audio_playback_loop() {
         }
         if (seek_pending.exchange(false)) {
             SDL_ClearQueuedAudio(device);  // what was queued belongs to the old place
-            queue_index = sampleIndexAt(seek_target, sample_rate, channels, total);
+            queue_index = sampleIndexAt(seek_target, sample_rate, channels, no_end);
             clock.restartAt(static_cast<double>(queue_index) / samples_per_second);
         }
-        if (queue_index >= total) {
+        bool whole = false;
+        const size_t decoded = samples.available(&whole);
+        if (whole && queue_index >= decoded) {
             clock.restartAt(0.0);  // this pass publishes the restart
             std::cout << "Audio looped back to beginning" << std::endl;
             queue_index = 0;
@@ -261,10 +273,11 @@ void MP3Player::audio_playback_loop() {
         const Uint32 queued_bytes = SDL_GetQueuedAudioSize(device);
         const size_t queued_samples = queued_bytes / 4;
         if (queued_samples / channels < kLowWaterFrames) {
-            const size_t n = std::min(chunk, total - queue_index);
+            // Past the decoded part nothing is queued until the decoder gets there.
+            const size_t n = queue_index < decoded ? std::min(chunk, decoded - queue_index) : 0;
             const double gain = volume;
             for (size_t i = 0; i < n; ++i) {
-                buffer[i] = static_cast<float>(audio_data[queue_index + i] * gain);
+                buffer[i] = static_cast<float>(data[queue_index + i] * gain);
             }
             if (n > 0 && SDL_QueueAudio(device, buffer.data(), static_cast<Uint32>(n * 4)) < 0) {
                 std::cerr << "Failed to queue audio: " << SDL_GetError() << std::endl;

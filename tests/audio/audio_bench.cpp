@@ -1,9 +1,13 @@
 // Engine costs: one frame's analysis, whole-file decoding, stop latency, CPU while playing.
-// Without arguments runs the Google Benchmarks; "stop-latency FILE", "playing-cpu FILE SECONDS"
-// and "decode-peak FILE" print one measurement each.
+// Without arguments runs the Google Benchmarks; "stop-latency FILE", "playing-cpu FILE SECONDS",
+// "decode-peak FILE" (load time, whole decode, peak memory) and "first-audio FILE" (load called
+// to the first sample written by SDL's disk driver) print one measurement each.
+// "long-files DIR" makes the test recordings: 5-, 60- and 240-minute MP3s (128 kbit/s stereo
+// 44.1 kHz, the 5-minute piece repeated) and a 5-minute FLAC.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +60,7 @@ void decodeWholeFile(benchmark::State& state) {
     for (auto _ : state) {
         MP3Player player;
         benchmark::DoNotOptimize(player.load(path));
+        player.wait_until_decoded(SIZE_MAX);
     }
     std::cout.clear();
 }
@@ -106,17 +111,74 @@ void measureDecodePeak(const char* path) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     MP3Player player;
+    std::cout.setstate(std::ios::failbit);
+    const double cpuStart = cpuSeconds();
     const Clock::time_point start = Clock::now();
     if (!player.load(path)) return;
-    const double took = secondsSince(start);
+    const double loaded = secondsSince(start);
+    player.wait_until_decoded(SIZE_MAX);
+    const double decoded = secondsSince(start), cpu = cpuSeconds() - cpuStart;
+    std::cout.clear();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    const double samples = static_cast<double>(Access::audioData(player).size());
-    std::fprintf(
-        stderr,
-        "decode: %.3f s; peak RSS grew %.1f MB; float + 16-bit buffers %.1f MB (ratio %.3f)\n",
-        took, (after.ru_maxrss - before.ru_maxrss) / 1024.0, samples * 6 / 1048576.0,
-        (after.ru_maxrss - before.ru_maxrss) * 1024.0 / (samples * 6));
+    const double floatBytes = static_cast<double>(player.decoded_sample_count()) * 4;
+    std::fprintf(stderr,
+                 "load returned after %.3f s, whole file decoded after %.3f s (%.3f s CPU); peak "
+                 "RSS %.1f MB (grew %.1f MB); float samples %.1f MB (growth / samples %.3f)\n",
+                 loaded, decoded, cpu, after.ru_maxrss / 1024.0,
+                 (after.ru_maxrss - before.ru_maxrss) / 1024.0, floatBytes / 1048576.0,
+                 (after.ru_maxrss - before.ru_maxrss) * 1024.0 / floatBytes);
+}
+
+bool holdsSound(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    float block[4096];
+    size_t got = 0;
+    bool sound = false;
+    while (!sound && (got = std::fread(block, sizeof(float), 4096, file)) > 0) {
+        for (size_t i = 0; i < got && !sound; ++i) sound = block[i] != 0.0f;
+    }
+    std::fclose(file);
+    return sound;
+}
+
+void measureFirstAudio(const char* path) {
+    const std::string written = "/tmp/tavorine-first-audio-" + std::to_string(getpid()) + ".raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
+    MP3Player player;
+    std::cout.setstate(std::ios::failbit);
+    const Clock::time_point start = Clock::now();
+    if (!player.load(path) || !player.play()) return;
+    while (!holdsSound(written.c_str()) && secondsSince(start) < 30.0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double firstAudio = secondsSince(start);
+    player.stop();
+    std::cout.clear();
+    std::remove(written.c_str());
+    std::fprintf(stderr, "first audio %.3f s after load was called\n", firstAudio);
+}
+
+int run(const std::string& command) {
+    std::fprintf(stderr, "%s\n", command.c_str());
+    return std::system(command.c_str());
+}
+
+void makeLongFiles(const std::string& dir) {
+    const std::string piece = dir + "/piece5.mp3";
+    // No length tag on the piece, so joined copies are measured by the decoder as one file.
+    run("sox -n -r 44100 -c 2 -b 16 -t wav - synth 300 sine 110-880 sine 660 tremolo 3 "
+        "| lame --quiet -t -b 128 - '" +
+        piece + "'");
+    for (int minutes : {5, 60, 240}) {
+        std::string copies;
+        for (int i = 0; i < minutes / 5; ++i) copies += " '" + piece + "'";
+        run("cat" + copies + " > '" + dir + "/long" + std::to_string(minutes) + ".mp3'");
+    }
+    run("sox -n -r 44100 -c 2 -b 16 '" + dir + "/long5.flac' synth 300 sine 110-880 sine 660");
+    std::remove(piece.c_str());
 }
 
 }  // namespace
@@ -132,6 +194,14 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && std::strcmp(argv[1], "decode-peak") == 0) {
         measureDecodePeak(argv[2]);
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "first-audio") == 0) {
+        measureFirstAudio(argv[2]);
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "long-files") == 0) {
+        makeLongFiles(argv[2]);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

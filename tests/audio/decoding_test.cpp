@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "audio/sample_sources.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"
 #include "tests/support/process.h"
@@ -56,19 +57,21 @@ TEST(Decoding, SamplesMatchTheReferenceDecoderForEveryLayout) {
         expectSamplesEqualReference(player, referenceSamples(path));
         EXPECT_EQ(Access::channels(player), static_cast<uint64_t>(c.channels));
         EXPECT_EQ(Access::sampleRate(player), c.rate);
-        EXPECT_EQ(Access::totalSamples(player), Access::audioData(player).size());
         EXPECT_NEAR(player.duration, 1.5, 0.03);
         EXPECT_EQ(Access::currentFile(player), path);
     }
 }
 
-TEST(Decoding, PrintsFormatLengthAndCounts) {
+// The closing lines come once the decoder thread has read the whole file, after the others.
+TEST(Decoding, PrintsFormatLengthAndCountsInOrder) {
     const std::string path = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
     MP3Player player;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.load(path));
+    player.wait_until_decoded(SIZE_MAX);
     const std::string out = testing::internal::GetCapturedStdout();
     const size_t samples = Access::audioData(player).size();
+    size_t from = 0;
     for (const std::string& line : {std::string("Stopping MP3 player...\nMP3 player stopped.\n"),
                                     std::string("MP3 Format: 44100Hz, 2 channels, encoding=208\n"),
                                     std::string("MP3 Duration: 1.5 seconds\nReading MP3 data...\n"),
@@ -76,7 +79,9 @@ TEST(Decoding, PrintsFormatLengthAndCounts) {
                                         std::to_string(samples) + " samples\n",
                                     "Converted to " + std::to_string(samples) + " float samples\n",
                                     std::string("Sample rate: 44100Hz, Channels: 2\n")}) {
-        EXPECT_NE(out.find(line), std::string::npos) << line << "\nin:\n" << out;
+        const size_t at = out.find(line, from);
+        ASSERT_NE(at, std::string::npos) << line << "\nin:\n" << out;
+        from = at + line.size();
     }
 }
 
@@ -125,8 +130,6 @@ TEST(Decoding, BadInputFailsWithAMessageAndKeepsThePreviousFile) {
     std::mt19937 rng(7);
     std::string noise(20000, '\0');
     for (char& byte : noise) byte = static_cast<char>(rng());
-    shellOutput("sox -n -r 44100 -c 2 -b 16 -t wav '" + fixtureDirectory() +
-                "/wave.mp3' synth 1 sine 440");
     shellOutput("mkdir -p '" + fixtureDirectory() + "/folder.mp3'");
     struct BadCase {
         std::string path;
@@ -134,12 +137,15 @@ TEST(Decoding, BadInputFailsWithAMessageAndKeepsThePreviousFile) {
     };
     const BadCase cases[] = {
         {fixtureDirectory() + "/missing.mp3",
-         "Failed to open MP3 file: " + fixtureDirectory() + "/missing.mp3\n"},
-        {writeFixture("empty.mp3", ""), "Failed to get MP3 format\n"},
-        {writeFixture("noise.mp3", noise), "Failed to get MP3 format\n"},
-        {fixtureDirectory() + "/wave.mp3", "Failed to get MP3 format\n"},
+         "Failed to open audio file: " + fixtureDirectory() + "/missing.mp3\n"},
+        {writeFixture("empty.mp3", ""),
+         "Not an audio file (it is empty): " + fixtureDirectory() + "/empty.mp3\n"},
+        {writeFixture("noise.mp3", noise), "Not an audio file that can be played: "},
+        {writeFixture("id3_then_noise.mp3",
+                      std::string("ID3\x04\0\0\0\0\0\x10", 10) + std::string(16, 'x') + noise),
+         "Not an audio file that can be played: "},
         {fixtureDirectory() + "/folder.mp3",
-         "Failed to open MP3 file: " + fixtureDirectory() + "/folder.mp3\n"},
+         "Failed to open audio file: " + fixtureDirectory() + "/folder.mp3\n"},
     };
 
     const std::string good = makeMp3("mono22_vbr.mp3", "sine 300", 1.5, 22050, 1, "-V 4");
@@ -168,4 +174,40 @@ TEST(Decoding, NothingLoadedMeansNoPlay) {
     EXPECT_FALSE(player.is_loaded());
     EXPECT_FALSE(player.play());
     EXPECT_FALSE(player.is_playing);
+}
+
+// Too long for the memory there is: one message with both figures instead of being killed
+// half-way, and the player carries on with what it had.
+TEST(Decoding, AFileTooLargeForTheAvailableMemoryIsRefusedWithBothFigures) {
+    const std::string good = makeMp3("mono22_vbr.mp3", "sine 300", 1.5, 22050, 1, "-V 4");
+    const std::string large = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
+    useDiskAudioDriver("/dev/null");
+    MP3Player player;
+    ASSERT_TRUE(player.load(good));
+    Access::setAvailableMemory(player, 280000000);  // less than the margin alone
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(player.load(large));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Not enough memory for " + large +
+                       ": its samples need 0.5 MB, but only 280.0 MB is available\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Access::currentFile(player), good);
+    EXPECT_TRUE(player.play());
+    player.stop();
+
+    Access::setAvailableMemory(player, 8000000000);
+    EXPECT_TRUE(player.load(large));
+}
+
+TEST(Decoding, ProgressLineShowsShareAndSpeed) {
+    struct Case {
+        double decoded, total, elapsed;
+        const char* line;
+    };
+    for (Case c : {Case{600.0, 3600.0, 1.5, "Decoding: 17% (400.0x real time)"},
+                   {3600.0, 3600.0, 9.0, "Decoding: 100% (400.0x real time)"},
+                   {90.0, 0.0, 2.0, "Decoding: 90 s (45.0x real time)"}}) {
+        EXPECT_EQ(AudioAnalysis::format_decode_progress(c.decoded, c.total, c.elapsed), c.line);
+    }
 }

@@ -1,4 +1,5 @@
-// Fixture MP3 files: synthesized with sox, encoded with lame, decoded for reference by mpg123.
+// Fixture files: synthesized with sox, encoded with lame, sox or ffmpeg, decoded for reference by
+// mpg123, sox or ffmpeg.
 
 #include "tests/audio/mp3_fixtures.h"
 
@@ -30,6 +31,19 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Runs a decoder that writes raw samples of type T to $RAW and returns them.
+template <typename T>
+std::vector<T> decodedBy(const std::string& path, const std::string& command) {
+    const std::string raw = path + ".raw";
+    shellOutput("RAW='" + raw + "'; " + command);
+    const std::string bytes = readFile(raw);
+    std::remove(raw.c_str());
+    std::vector<T> samples(bytes.size() / sizeof(T));
+    std::copy(bytes.begin(), bytes.begin() + samples.size() * sizeof(T),
+              reinterpret_cast<char*>(samples.data()));
+    return samples;
+}
+
 }  // namespace
 
 std::string fixtureDirectory() {
@@ -55,6 +69,23 @@ std::string makeMp3(const std::string& name, const std::string& synth, double se
     return mp3;
 }
 
+std::string makeFixture(const std::string& name, const std::string& command) {
+    static std::set<std::string> made;
+    const std::string path = fixtureDirectory() + "/" + name;
+    if (made.count(name)) return path;
+    int code = 0;
+    const std::string output = shellOutput("OUT='" + path + "'; " + command + " 2>&1", &code);
+    EXPECT_EQ(code, 0) << command << "\n" << output;
+    made.insert(name);
+    return path;
+}
+
+std::vector<float> referenceFloats(const std::string& path, bool ffmpeg) {
+    return decodedBy<float>(path,
+                            ffmpeg ? "ffmpeg -loglevel error -y -i '" + path + "' -f f32le \"$RAW\""
+                                   : "sox '" + path + "' -t f32 \"$RAW\"");
+}
+
 std::string writeFixture(const std::string& name, const std::string& bytes) {
     const std::string path = fixtureDirectory() + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -62,14 +93,7 @@ std::string writeFixture(const std::string& name, const std::string& bytes) {
 }
 
 std::vector<int16_t> referenceSamples(const std::string& path) {
-    const std::string raw = path + ".raw";
-    shellOutput("mpg123 -q -s '" + path + "' > '" + raw + "'");
-    const std::string bytes = readFile(raw);
-    std::remove(raw.c_str());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::copy(bytes.begin(), bytes.begin() + samples.size() * 2,
-              reinterpret_cast<char*>(samples.data()));
-    return samples;
+    return decodedBy<int16_t>(path, "mpg123 -q -s '" + path + "' > \"$RAW\"");
 }
 
 std::string useDiskAudioDriver(const std::string& name) {

@@ -1,4 +1,4 @@
-// MP3 test files made at test time with sox and lame in a private temporary directory.
+// Audio test files made at test time with sox, lame and ffmpeg in a private temporary directory.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,13 @@ std::string fixtureDirectory();
 // channels with the given lame options; returns the file's path. Made once per name.
 std::string makeMp3(const std::string& name, const std::string& synth, double seconds, int rate,
                     int channels, const std::string& lameOptions = "-b 128");
+
+// Runs `command` (a shell line) with $OUT set to the fixture's path; returns the path. Made once
+// per name.
+std::string makeFixture(const std::string& name, const std::string& command);
+
+// Interleaved floats of a file as sox decodes it, or ffmpeg when `ffmpeg` is set.
+std::vector<float> referenceFloats(const std::string& path, bool ffmpeg = false);
 
 // Writes bytes to a fixture file and returns its path.
 std::string writeFixture(const std::string& name, const std::string& bytes);

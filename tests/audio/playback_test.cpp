@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -34,11 +33,6 @@ void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-long fileSize(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
-}
-
 // Silence the device inserts (start-up, pause, a late refill) is not part of the music.
 std::vector<float> withoutZeros(const std::vector<float>& samples) {
     std::vector<float> kept;
@@ -46,6 +40,14 @@ std::vector<float> withoutZeros(const std::vector<float>& samples) {
         if (s != 0.0f) kept.push_back(s);
     }
     return kept;
+}
+
+// Whether the samples [first, first + count) reached the device in one piece; silence the
+// device put in while a loaded machine was late with a refill does not count as a break.
+bool wasHeard(const std::vector<float>& heard, const float* first, size_t count) {
+    const std::vector<float> music = withoutZeros(heard);
+    const std::vector<float> wanted = withoutZeros(std::vector<float>(first, first + count));
+    return std::search(music.begin(), music.end(), wanted.begin(), wanted.end()) != music.end();
 }
 
 std::vector<float> readFloats(const std::string& path) {
@@ -79,8 +81,9 @@ TEST(Playback, DeviceGetsTheSamplesTimesVolumeInOrderAndWrapsAround) {
     const std::vector<float>& data = Access::audioData(player);
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.play());
-    EXPECT_TRUE(
-        waitFor([&] { return fileSize(written) >= static_cast<long>(4 * data.size() * 5 / 2); }));
+    // Counted in music, not bytes: a busy machine lets the device write silence in between.
+    const size_t wanted = withoutZeros(data).size() * 5 / 2;
+    EXPECT_TRUE(waitFor([&] { return withoutZeros(readFloats(written)).size() >= wanted; }));
     player.stop();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Audio opened: 44100Hz, 2 channels, format=33056\n"), std::string::npos);
@@ -109,14 +112,11 @@ TEST(Playback, SeekMovesWhatIsHeard) {
     player.stop();
 
     const std::vector<float>& data = Access::audioData(player);
-    const std::vector<float> target(data.begin() + 44100 * 3 / 2,
-                                    data.begin() + 44100 * 3 / 2 + 4096);
     const std::vector<float> heard = readFloats(written);
-    EXPECT_NE(std::search(heard.begin(), heard.end(), target.begin(), target.end()), heard.end())
+    EXPECT_TRUE(wasHeard(heard, data.data() + 44100 * 3 / 2, 4096))
         << "the samples at 1.5 s never reached the device";
     // Only about 0.5 s was played: the stretch from 0.7 s to 1.4 s was skipped.
-    const std::vector<float> skipped(data.begin() + 44100, data.begin() + 44100 + 4096);
-    EXPECT_EQ(std::search(heard.begin(), heard.end(), skipped.begin(), skipped.end()), heard.end());
+    EXPECT_FALSE(wasHeard(heard, data.data() + 44100, 4096));
 }
 
 TEST(Playback, PauseFreezesThePositionAndResumeContinues) {
@@ -358,4 +358,87 @@ TEST(Playback, ThreadStartFailureIsReportedAndLeavesNothingRunning) {
         EXPECT_TRUE(waitFor([&] { return player.current_position > 0.05; }));
         player.stop();
     }
+
+namespace {
+
+// Twenty minutes of a slow sweep: every stretch differs, and decoding it takes a while.
+constexpr double kLongSeconds = 1200.0;
+constexpr int kLongRate = 22050;
+
+std::string longRecording() {
+    return makeMp3("long_sweep.mp3", "sine 100-4000", kLongSeconds, kLongRate, 1, "-b 32 -q 9");
+}
+
+// Index of the first sample that is not silence, or the size when there is none.
+size_t firstSound(const std::vector<float>& samples) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] != 0.0f) return i;
+    }
+    return samples.size();
+}
+
+}  // namespace
+
+// The first second is decoded in load, the rest on the decoder thread while the music plays;
+// the analysis and a reader waiting for samples run at the same time.
+TEST(ProgressiveDecoding, MusicStartsAtOnceAndPlaysExactlyTheDecodedSamples) {
+    const std::string path = longRecording();
+    const std::vector<int16_t> reference = referenceSamples(path);
+    const std::string written = useDiskAudioDriver("long.raw");
+    MP3Player player;
+    testing::internal::CaptureStdout();
+    const auto loadCalled = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.load(path));
+    EXPECT_FALSE(player.decoding_finished());  // load did not wait for the whole file
+    const float* samplesAtLoad = player.decoded_samples();
+    ASSERT_TRUE(player.play());
+    ASSERT_TRUE(
+        waitFor([&] { return firstSound(readFloats(written)) < readFloats(written).size(); }));
+    const double firstAudio =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loadCalled).count();
+    EXPECT_LT(firstAudio, 0.5);
+
+    // A reader that needs samples the decoder has not reached yet waits for them.
+    const size_t later = static_cast<size_t>(kLongRate) * 600;
+    ASSERT_TRUE(player.wait_until_decoded(later));
+    EXPECT_GE(player.decoded_sample_count(), later);
+    EXPECT_EQ(player.decoded_samples()[later - 1], reference[later - 1] * 3.0517578125e-05f);
+    ASSERT_TRUE(waitFor([&] { return player.current_position > 1.5; }));
+    player.stop();
+    player.wait_until_decoded(SIZE_MAX);
+    EXPECT_EQ(player.decoded_samples(), samplesAtLoad);  // never moved under its readers
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Converted to " + std::to_string(reference.size()) + " float samples"),
+              std::string::npos);
+
+    const std::vector<float> heard = withoutZeros(readFloats(written));
+    std::vector<float> decoded;
+    for (size_t i = 0; i < heard.size() * 2 && i < reference.size(); ++i) {
+        decoded.push_back(reference[i] * 3.0517578125e-05f);
+    }
+    const std::vector<float> expected = withoutZeros(decoded);
+    ASSERT_GT(heard.size(), static_cast<size_t>(kLongRate));
+    for (size_t i = 0; i < heard.size(); ++i) {
+        ASSERT_EQ(heard[i], expected[i]) << "sample " << i;
+    }
+}
+
+TEST(ProgressiveDecoding, ASeekPastTheDecodedPartPlaysTheRightSamplesOnceTheyAreThere) {
+    const std::string path = longRecording();
+    const std::string written = useDiskAudioDriver("long_seek.raw");
+    MP3Player player;
+    ASSERT_TRUE(player.load(path));
+    ASSERT_TRUE(player.play());
+    const double target = kLongSeconds - 60.0;
+    const size_t targetIndex = static_cast<size_t>(target * kLongRate);
+    player.seek(target);
+    ASSERT_LT(player.decoded_sample_count(), targetIndex);  // really beyond the decoded part
+    ASSERT_TRUE(waitFor([&] { return player.current_position > target + 0.5; }, 60.0));
+    player.stop();
+
+    const std::vector<float> heard = readFloats(written);
+    EXPECT_TRUE(wasHeard(heard, player.decoded_samples() + targetIndex, 4096))
+        << "the samples at the sought place never reached the device";
+    // Nothing from between the first second and the sought place was played instead.
+    EXPECT_FALSE(wasHeard(heard, player.decoded_samples() + kLongRate * 300, 4096));
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <system_error>
+#include <cstdint>
 #include <vector>
 
 #include "audio/mp3_player.h"
@@ -58,10 +59,18 @@ struct MP3PlayerTestAccess {
         p.check_and_trigger_specific_events(f);
     }
     static void setSampleRate(P& p, int rate) { p.sample_rate = rate; }
-    static const std::vector<float>& audioData(const P& p) { return p.audio_data; }
+    // All the samples, once the decoder thread has finished.
+    static std::vector<float> audioData(const P& p) {
+        p.wait_until_decoded(SIZE_MAX);
+        const float* data = p.decoded_samples();
+        return data ? std::vector<float>(data, data + p.decoded_sample_count())
+                    : std::vector<float>();
+    }
+    static void setAvailableMemory(P& p, uint64_t bytes) {
+        p.available_memory = [bytes] { return bytes; };
+    }
     static uint64_t channels(const P& p) { return p.channels; }
     static int32_t sampleRate(const P& p) { return p.sample_rate; }
-    static uint64_t totalSamples(const P& p) { return p.total_samples; }
     static const std::string& currentFile(const P& p) { return p.current_file; }
     static const AnalysisParams& analysisParams(const P& p) { return p.analysis_params; }
     static const BeatDetectionParams& beatParams(const P& p) { return p.beat_params; }

@@ -1,0 +1,101 @@
+// WAV, FLAC, Ogg Vorbis and Opus decoding with libsndfile, straight to floats.
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "audio/sample_sources.h"
+
+namespace AudioAnalysis {
+
+namespace {
+
+constexpr sf_count_t kBlockFrames = 4096;
+
+std::string kindOf(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+            return "WAV";
+        case SF_FORMAT_FLAC:
+            return "FLAC";
+        case SF_FORMAT_OGG:
+            return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? "Opus" : "Ogg Vorbis";
+        default:
+            return "Audio";
+    }
+}
+
+std::string encodingName(SNDFILE* file, int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_SUBMASK;
+    if (sf_command(file, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name) return "?";
+    return info.name;
+}
+
+class SndfileSource : public SampleSource {
+  public:
+    SndfileSource(SNDFILE* file, const SF_INFO& info, uint64_t file_bytes)
+        : file_(file), file_bytes_(file_bytes) {
+        format_.rate = info.samplerate;
+        format_.channels = info.channels;
+        // Streams without a stated length report 0 or the largest count.
+        format_.frames = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : -1;
+        format_.kind = kindOf(info.format);
+    }
+    ~SndfileSource() override { sf_close(file_); }
+
+    size_t read(float* out, size_t capacity) override {
+        if (ended_) return 0;
+        const sf_count_t frames = std::min<sf_count_t>(
+            kBlockFrames, static_cast<sf_count_t>(capacity) / format_.channels);
+        const sf_count_t got = sf_readf_float(file_, out, frames);
+        if (got <= 0) {
+            ended_ = true;
+            if (sf_error(file_) != SF_ERR_NO_ERROR) {
+                std::cerr << "Warning: " << format_.kind
+                          << " decoding stopped early: " << sf_strerror(file_) << std::endl;
+            }
+            return 0;
+        }
+        return static_cast<size_t>(got) * format_.channels;
+    }
+    // The whole file has been read once decoding ends.
+    uint64_t bytes_read() const override { return file_bytes_; }
+    size_t block_samples() const override { return kBlockFrames * format_.channels; }
+
+  private:
+    SNDFILE* file_;
+    uint64_t file_bytes_;
+    bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleSource> open_sndfile_source(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        std::cerr << "Failed to read audio file: " << path << " (" << sf_strerror(nullptr) << ")"
+                  << std::endl;
+        return nullptr;
+    }
+    if (info.channels < 1 || info.channels > 255 || info.samplerate < 1) {
+        std::cerr << "Failed to read audio file: " << path << " (" << info.channels
+                  << " channels at " << info.samplerate << " Hz cannot be played)" << std::endl;
+        sf_close(file);
+        return nullptr;
+    }
+    struct stat status {};
+    stat(path.c_str(), &status);
+    auto source =
+        std::make_unique<SndfileSource>(file, info, static_cast<uint64_t>(status.st_size));
+    std::cout << source->format().kind << " Format: " << info.samplerate << "Hz, " << info.channels
+              << " channels, encoding=" << encodingName(file, info.format) << std::endl;
+    return source;
+}
+
+}  // namespace AudioAnalysis
