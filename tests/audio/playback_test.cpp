@@ -358,6 +358,7 @@ TEST(Playback, ThreadStartFailureIsReportedAndLeavesNothingRunning) {
         EXPECT_TRUE(waitFor([&] { return player.current_position > 0.05; }));
         player.stop();
     }
+}
 
 namespace {
 
