@@ -53,19 +53,23 @@ int main(int argc, char** argv) {
     CommandLine commandLine;
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
-    if (!commandLine.renderPath.empty() || commandLine.capture || commandLine.listDevices ||
-        commandLine.windowed) {
-        std::fprintf(stderr, "Error: this build cannot render, capture or open a window yet\n");
+    if (!commandLine.renderPath.empty()) {
+        std::fprintf(stderr, "Error: this build cannot render yet\n");
         return 1;
     }
+    if (commandLine.listDevices) return printAudioDevices();
     printBanner();
+    // A capture device that cannot be opened ends the program before any window appears.
+    if (commandLine.capture && !initCapture(commandLine.captureDevice)) return 1;
     std::string mp3Path;
-    if (commandLine.musicPath.empty()) {
-        mp3Path = kDefaultTrack;
-        std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
-    } else {
-        mp3Path = commandLine.musicPath;
-        std::printf("MP3 file specified: %s\n", mp3Path.c_str());
+    if (!commandLine.capture) {
+        if (commandLine.musicPath.empty()) {
+            mp3Path = kDefaultTrack;
+            std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
+        } else {
+            mp3Path = commandLine.musicPath;
+            std::printf("MP3 file specified: %s\n", mp3Path.c_str());
+        }
     }
 
     glutInitErrorFunc(reportToolkitError);
@@ -73,11 +77,11 @@ int main(int argc, char** argv) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
 
-    windowWidth = 800;
-    windowHeight = 500;
+    windowWidth = commandLine.windowed ? commandLine.windowWidth : 800;
+    windowHeight = commandLine.windowed ? commandLine.windowHeight : 500;
     glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow("Tavorine");
-    glutFullScreen();
+    if (!commandLine.windowed) glutFullScreen();
 
     GLenum glewStatus = glewInit();
     if (glewStatus != GLEW_OK) {
@@ -92,11 +96,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("Initializing audio system...\n");
-    if (!initAudio(mp3Path)) {
-        std::printf("Audio initialization failed, continuing without audio\n");
-    } else {
-        startAudioPlayback();
+    if (!commandLine.capture) {
+        std::printf("Initializing audio system...\n");
+        if (!initAudio(mp3Path)) {
+            std::printf("Audio initialization failed, continuing without audio\n");
+        } else {
+            startAudioPlayback();
+        }
     }
 
     initVisualizer();
@@ -107,6 +113,7 @@ int main(int argc, char** argv) {
     glutDisplayFunc(display);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(keyboard);
+    glutSpecialFunc(specialKeyboardGrid);
     glutTimerFunc(0, update, 0);
     std::atexit(cleanupAudio);
     glutMainLoop();

@@ -17,6 +17,10 @@ constexpr uint64_t kWaitStepMs = 10;                       // stop is noticed wi
 }  // namespace
 
 void MP3Player::audio_analysis_loop() {
+    if (live_capture) {
+        analyse_live_capture();
+        return;
+    }
     // Read once: a running thread does not see later parameter changes.
     const size_t frame_length = static_cast<size_t>(std::max(beat_params.window_size, 0));
     const uint64_t hop_numerator = static_cast<uint64_t>(std::max(beat_params.hop_size, 0)) * 1000;
@@ -40,8 +44,10 @@ void MP3Player::audio_analysis_loop() {
     }
 }
 
-void MP3Player::process_audio_frame(const float* samples, size_t count) {
-    const AudioFeatures features = analyze_audio_features(samples, count);
+void MP3Player::process_audio_frame(const float* samples, size_t count,
+                                    double newest_sample_arrival) {
+    AudioFeatures features = analyze_audio_features(samples, count);
+    features.newest_sample_arrival = newest_sample_arrival;
     {
         std::lock_guard<std::mutex> lock(features_mutex);
         current_features = features;
