@@ -103,9 +103,10 @@ namespace {
 // SDL's capture thread: no lock, no allocation.
 void SDLCALL receiveCapturedSamples(void* userdata, Uint8* stream, int bytes) {
     auto* live = static_cast<LiveCapture*>(userdata);
-    live->ring.write(reinterpret_cast<const float*>(stream),
-                     static_cast<size_t>(bytes) / sizeof(float));
-    live->arrivals.record(live->ring.written(), Clock::now());
+    const size_t count = static_cast<size_t>(bytes) / sizeof(float);
+    // Logged first: a reader that sees the samples also finds when they came.
+    live->arrivals.record(live->ring.written() + count, Clock::now());
+    live->ring.write(reinterpret_cast<const float*>(stream), count);
 }
 
 // Why the device no longer delivers, or nullptr while it does.

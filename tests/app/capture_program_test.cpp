@@ -91,6 +91,7 @@ TEST(CaptureProgram, FollowsTheTempoAndTheBassOfWhatItHearsAndSilenceAfterIt) {
         readings = readingsIn(program.output());
     }
     ASSERT_FALSE(readings.empty()) << program.output();
+    EXPECT_NE(program.output().find("  Format: 44100 Hz, 2 channels\n"), std::string::npos);
     ASSERT_GE(readings.back().captured, 14.0) << program.output();
 
     const Reading* lastKick = nullptr;

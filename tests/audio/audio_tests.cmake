@@ -30,3 +30,7 @@ tavorine_add_test(audio_capture_tests
   SOURCES sample_ring_test.cpp capture_test.cpp
   LIBS tavorine_audio audio_test_fixtures
   LABELS audio threads)
+
+# Live capture's latency and CPU (not a test): see the comment at the top of capture_bench.cpp.
+add_executable(capture_bench capture_bench.cpp)
+target_link_libraries(capture_bench PRIVATE tavorine_audio)
