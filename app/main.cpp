@@ -38,6 +38,7 @@ void printHelp() {
     std::printf("  R     - Restart audio\n");
     std::printf("  I     - Show audio info\n");
     std::printf("  H     - Show help\n");
+    std::printf("  F11   - Full screen on/off\n");
     std::printf("  ESC   - Exit\n\n");
 }
 
