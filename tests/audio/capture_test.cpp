@@ -27,6 +27,11 @@ bool eventually(const std::function<bool()>& condition, double seconds = 20.0) {
     return condition();
 }
 
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 using Band = double FrequencyBands::*;
 Band loudestBand(const FrequencyBands& bands) {
     Band loudest = &FrequencyBands::bass;
@@ -63,6 +68,7 @@ TEST(Capture, AnalysesWhatTheDeviceHearsAndPlaysNothing) {
         makeRawInput("bass_treble.raw", "synth 1 sine 200 : synth 1 sine 12000");
     const std::string played = captureFrom(bassThenTreble);
     MP3Player player;
+    const double openedAt = steadySeconds();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(player.start_capture(""));
     const std::string opened = testing::internal::GetCapturedStdout();
@@ -81,10 +87,8 @@ TEST(Capture, AnalysesWhatTheDeviceHearsAndPlaysNothing) {
     AudioFeatures features = player.get_current_features();
     EXPECT_EQ(loudestBand(features.bands), &FrequencyBands::bass);
     EXPECT_GT(features.energy, 0.3);
-    const double now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    EXPECT_GT(features.newest_sample_arrival, now - 1.0);
-    EXPECT_LE(features.newest_sample_arrival, now);
+    EXPECT_GT(features.newest_sample_arrival, openedAt);  // when the callback brought it
+    EXPECT_LE(features.newest_sample_arrival, steadySeconds());
 
     ASSERT_TRUE(eventually([&] { return player.current_position > 1.6; }));
     features = player.get_current_features();
