@@ -2,7 +2,10 @@
 // track that sox writes as raw 32-bit float stereo at 44.1 kHz.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,24 +21,35 @@ namespace {
 
 const std::string kBinary = TAVORINE_BINARY;
 constexpr double kBeatSeconds = 0.625;  // 96 BPM, away from the idle 120
+constexpr double kTrackSeconds = 20 * kBeatSeconds;
 
-// 8 beats of short 3 kHz clicks (5 s, no bass), then 12 beats of 64 Hz kicks over a quiet
-// 64 Hz hum (7.5 s, bass all along), then the file ends.
-std::string makeClickTrack() {
-    const std::string dir = fixtureDirectory();
-    const std::string raw = "-r 44100 -c 2 -e floating-point -b 32 -t raw";
-    const std::string beat = std::to_string(kBeatSeconds);
+// `count` beats of `hit` (lasting `hitSeconds`) over a quiet continuous `bed`, so the sound
+// never drops to nothing while the track plays.
+std::string makeBeats(const std::string& name, const std::string& hit, double hitSeconds,
+                      const std::string& bed, int count) {
+    const std::string dir = fixtureDirectory() + "/";
+    const std::string raw = " -r 44100 -c 2 -e floating-point -b 32 -t raw ";
     int code = 0;
-    const std::string output = shellOutput(
-        "cd '" + dir + "' && sox -n " + raw + " clicks.raw synth 0.06 sine 3000 gain -6 pad 0 " +
-            std::to_string(kBeatSeconds - 0.06) + " repeat 7 && sox -n " + raw +
-            " kick.raw synth 0.3 sine 64 fade 0 0.3 0.25 pad 0 " +
-            std::to_string(kBeatSeconds - 0.3) + " && sox -n " + raw + " hum.raw synth " + beat +
-            " sine 64 gain -24 && sox -m " + raw + " kick.raw " + raw + " hum.raw " + raw +
-            " kicks.raw repeat 11 && cat clicks.raw kicks.raw > track.raw 2>&1",
-        &code);
+    const std::string output =
+        shellOutput("sox -n" + raw + dir + "hit.raw synth " + std::to_string(hitSeconds) + " " +
+                        hit + " pad 0 " + std::to_string(kBeatSeconds - hitSeconds) + " && sox -n" +
+                        raw + dir + "bed.raw synth " + std::to_string(kBeatSeconds) + " " + bed +
+                        " && sox -m" + raw + dir + "hit.raw" + raw + dir + "bed.raw" + raw + dir +
+                        name + " repeat " + std::to_string(count - 1) + " 2>&1",
+                    &code);
     EXPECT_EQ(code, 0) << output;
-    return dir + "/track.raw";
+    return dir + name;
+}
+
+// 8 beats of short 3 kHz clicks (5 s, no bass), then 12 beats of 64 Hz kicks over a 64 Hz
+// hum (7.5 s, bass all along).
+std::string makeClickTrack() {
+    const std::string clicks = makeBeats("clicks.raw", "sine 3000", 0.06, "sine 3000 gain -20", 8);
+    const std::string kicks =
+        makeBeats("kicks.raw", "sine 64 fade 0 0.3 0.25", 0.3, "sine 64 gain -24", 12);
+    const std::string track = fixtureDirectory() + "/track.raw";
+    shellOutput("cat '" + clicks + "' '" + kicks + "' > '" + track + "'");
+    return track;
 }
 
 ProcessOptions diskCapture(const std::string& input) {
@@ -72,46 +86,61 @@ std::vector<Reading> readingsIn(const std::string& output) {
 
 }  // namespace
 
+// The track plays in a loop through a pipe, so however long the program takes to start,
+// both parts come round again; ending the loop ends the input.
 TEST(CaptureProgram, FollowsTheTempoAndTheBassOfWhatItHearsAndSilenceAfterIt) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    RunningProcess program({kBinary, "--capture", "--windowed", "320x200"},
-                           diskCapture(makeClickTrack()));
-    ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 30)) << program.output();
+    const std::string pipePath = fixtureDirectory() + "/capture.fifo";
+    unlink(pipePath.c_str());
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    RunningProcess feeder(
+        {"/bin/sh", "-c", "while cat '" + makeClickTrack() + "'; do :; done > '" + pipePath + "'"});
+    RunningProcess program({kBinary, "--capture", "--windowed", "320x200"}, diskCapture(pipePath));
+    ASSERT_TRUE(program.waitForOutput("ESC   - Exit", 60)) << program.output();
     EXPECT_NE(program.output().find("Capturing from "), std::string::npos);
     const std::string window = findProgramWindow(program.pid(), "Tavorine", 10);
     ASSERT_FALSE(window.empty());
 
-    // The I key about every 0.6 s until the track (12.5 s of captured time) is over.
-    std::vector<Reading> readings;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((readings.empty() || readings.back().captured < 14.0) &&
-           std::chrono::steady_clock::now() < deadline) {
+    // The I key about every 0.6 s until both parts have been read a few times.
+    std::vector<Reading> clicks, kicks;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while ((clicks.size() < 3 || kicks.size() < 3) && std::chrono::steady_clock::now() < deadline) {
         pressKey(window, "i");
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        readings = readingsIn(program.output());
-    }
-    ASSERT_FALSE(readings.empty()) << program.output();
-    EXPECT_NE(program.output().find("  Format: 44100 Hz, 2 channels\n"), std::string::npos);
-    ASSERT_GE(readings.back().captured, 14.0) << program.output();
-
-    const Reading* lastKick = nullptr;
-    int clickReadings = 0, kickReadings = 0;
-    for (const Reading& r : readings) {
-        if (r.captured > 1.0 && r.captured < 4.8) {
-            ++clickReadings;
-            EXPECT_LT(r.bass, 0.2) << "clicks at " << r.captured << " s";
-        } else if (r.captured > 5.6 && r.captured < 12.3) {
-            ++kickReadings;
-            EXPECT_GT(r.bass, 0.35) << "kicks at " << r.captured << " s";
-            lastKick = &r;
-        } else if (r.captured > 13.0) {
-            EXPECT_EQ(r.level, 0.0) << "after the end at " << r.captured << " s";
-            EXPECT_EQ(r.bass, 0.0) << "after the end at " << r.captured << " s";
+        clicks.clear(), kicks.clear();
+        for (const Reading& r : readingsIn(program.output())) {
+            const double t = std::fmod(r.captured, kTrackSeconds);
+            if (r.captured > 1.0 && t > 0.5 && t < 4.6) clicks.push_back(r);
+            if (t > 5.6 && t < 12.2) kicks.push_back(r);
         }
     }
-    EXPECT_GE(clickReadings, 2);
-    ASSERT_GE(kickReadings, 2);
-    EXPECT_NEAR(lastKick->tempo, 96.0, 96.0 * 0.03) << "at " << lastKick->captured << " s";
+    EXPECT_NE(program.output().find("  Format: 44100 Hz, 2 channels\n"), std::string::npos);
+    ASSERT_GE(clicks.size(), 3u) << program.output();
+    ASSERT_GE(kicks.size(), 3u) << program.output();
+    for (const Reading& r : clicks) EXPECT_LT(r.bass, 0.2) << "clicks at " << r.captured << " s";
+    for (const Reading& r : kicks) EXPECT_GT(r.bass, 0.35) << "kicks at " << r.captured << " s";
+    EXPECT_NEAR(kicks.back().tempo, 96.0, 96.0 * 0.03) << "at " << kicks.back().captured << " s";
+
+    // The input ends: the device delivers silence and every reading falls to nothing.
+    for (const Reading& r : readingsIn(program.output())) {
+        EXPECT_GT(r.level, 0.0) << "while the track plays, at " << r.captured << " s";
+    }
+    const double playedUpTo = readingsIn(program.output()).back().captured;
+    feeder.finish(0);
+    std::vector<Reading> after;
+    for (int look = 0; look < 30 && after.size() < 3; ++look) {
+        pressKey(window, "i");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        after.clear();
+        for (const Reading& r : readingsIn(program.output())) {
+            if (r.captured > playedUpTo + 1.5) after.push_back(r);
+        }
+    }
+    ASSERT_GE(after.size(), 3u) << program.output();
+    for (const Reading& r : after) {
+        EXPECT_EQ(r.level, 0.0) << "after the end, at " << r.captured << " s";
+        EXPECT_EQ(r.bass, 0.0) << "after the end, at " << r.captured << " s";
+    }
 
     for (const char* key : {"space", "s", "r"}) pressKey(window, key);
     EXPECT_TRUE(program.waitForOutput("Capturing live audio: nothing to restart", 10));
