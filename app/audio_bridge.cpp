@@ -41,12 +41,16 @@ AudioAnalysis::AnalysisParams bridgeAnalysisParams() {
     return params;
 }
 
-bool createAndLoadPlayer(const std::string& path) {
+void createConfiguredPlayer() {
     auto player = std::make_unique<AudioAnalysis::MP3Player>();
     audio_player = std::move(player);
     audio_player->set_analysis_params(bridgeAnalysisParams());
     audio_player->add_continuous_callback(on_audio_event);
     audio_player->add_specific_event_callback(on_beat_detected);
+}
+
+bool createAndLoadPlayer(const std::string& path) {
+    createConfiguredPlayer();
     if (path.empty()) {
         std::printf("Audio system initialized (no file loaded)\n");
         return true;
@@ -72,6 +76,22 @@ bool initAudio(const std::string& path) {
         std::printf("Audio initialization failed: %s\n", error.what());
         return false;
     }
+}
+
+bool initCapture(const std::string& device) {
+    std::printf("Initializing live capture...\n");
+    try {
+        createConfiguredPlayer();
+        if (audio_player->start_capture(device)) return true;
+    } catch (const std::exception& error) {
+        std::printf("Audio initialization failed: %s\n", error.what());
+    }
+    cleanupAudio();
+    return false;
+}
+
+bool audioIsCapturing() {
+    return audio_player && audio_player->capture_status().active;
 }
 
 void startAudioPlayback() {

@@ -14,6 +14,16 @@ extern std::string current_mp3_file;  // path of the successfully loaded file, o
 // (if any) loaded. Prints its own messages.
 bool initAudio(const std::string& path);
 
+// Creates and configures the one player and starts it on a live capture device (empty: the
+// system's default input). False, after the engine's message, when no device can be opened.
+bool initCapture(const std::string& device);
+
+// True while the player analyses a capture device (lost or not) instead of a file.
+bool audioIsCapturing();
+
+// --list-devices: prints the playback and capture devices; returns the exit code.
+int printAudioDevices();
+
 // Prints "Starting audio playback..." and starts the player when a file is loaded.
 void startAudioPlayback();
 
@@ -32,3 +42,6 @@ void on_beat_detected(const AudioAnalysis::AudioEvent& event);
 
 // First-phase keyboard callback: Escape, space, h, i, r, s.
 void keyboard(unsigned char key, int x, int y);
+
+// First-phase special-key callback: F11 toggles full screen.
+void specialKeyboardGrid(int key, int x, int y);

@@ -1,11 +1,14 @@
 // The first phase's keys: transport, help and information about the music.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "app/audio_bridge.h"
 #include "common/audio_levels.h"
+#include "common/window_mode.h"
 
 namespace {
 
@@ -21,23 +24,51 @@ void printAudioHelp() {
     std::printf("  ESC   - Exit\n");
 }
 
-void printAudioInfo() {
+// The bridge's values, read together under their lock.
+struct AudioLevels {
     float tempo, energy, bass, mid, treble;
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        tempo = audio_tempo;
-        energy = audio_energy_level;
-        bass = audio_bass_intensity;
-        mid = audio_mid_intensity;
-        treble = audio_treble_intensity;
-    }
+};
+
+AudioLevels readAudioLevels() {
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    return {audio_tempo, audio_energy_level, audio_bass_intensity, audio_mid_intensity,
+            audio_treble_intensity};
+}
+
+void printAudioInfo() {
+    const AudioLevels levels = readAudioLevels();
     std::printf("Audio Info:\n");
     std::printf("  File: %s\n", current_mp3_file.c_str());
     std::printf("  Position: %.2f / %.2f seconds\n", audio_player->current_position.load(),
                 audio_player->duration.load());
-    std::printf("  Tempo: %.1f BPM\n", tempo);
-    std::printf("  Energy: %.2f\n", energy);
-    std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", bass, mid, treble);
+    std::printf("  Tempo: %.1f BPM\n", levels.tempo);
+    std::printf("  Energy: %.2f\n", levels.energy);
+    std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
+}
+
+void printCaptureInfo() {
+    const AudioLevels levels = readAudioLevels();
+    const AudioAnalysis::CaptureStatus capture = audio_player->capture_status();
+    constexpr float kQuietestLevel = 1e-5f;  // -100 dBFS stands for silence
+    std::printf("Audio Info:\n");
+    std::printf("  Capturing: %s%s\n", capture.device.c_str(),
+                capture.lost ? " (device lost: silent)" : "");
+    std::printf("  Format: %d Hz, %u channels\n", capture.sample_rate,
+                static_cast<unsigned>(capture.channels));
+    std::printf("  Captured: %.2f seconds\n", audio_player->current_position.load());
+    std::printf("  Level: %.2f RMS (%.1f dBFS)\n", levels.energy,
+                20.0f * std::log10(std::max(levels.energy, kQuietestLevel)));
+    std::printf("  Tempo: %.1f BPM\n", levels.tempo);
+    std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
+}
+
+// Live audio has no transport: the keys say so instead of acting.
+void refuseTransportWhileCapturing(unsigned char key) {
+    const char* what = key == ' '   ? "pause"
+                       : key == 's' ? "stop"
+                       : key == 'r' ? "restart"
+                                    : nullptr;
+    if (what != nullptr) std::printf("Capturing live audio: nothing to %s\n", what);
 }
 
 void togglePlayback() {
@@ -64,6 +95,11 @@ void keyboard(unsigned char key, int, int) {
         return;
     }
     if (!audio_player) return;
+    if (audioIsCapturing()) {
+        if (key == 'i') printCaptureInfo();
+        refuseTransportWhileCapturing(key);
+        return;
+    }
     switch (key) {
         case ' ':
             togglePlayback();
@@ -82,4 +118,8 @@ void keyboard(unsigned char key, int, int) {
         default:
             break;
     }
+}
+
+void specialKeyboardGrid(int key, int, int) {
+    toggleFullScreenOnF11(key);
 }

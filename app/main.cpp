@@ -19,7 +19,6 @@
 
 namespace {
 
-
 void printBanner() {
     std::printf("🎵 Tavorine Visualizer\n");
     std::printf("%s\n", std::string(39, '=').c_str());
@@ -32,6 +31,7 @@ void printHelp() {
     std::printf("  R     - Restart audio\n");
     std::printf("  I     - Show audio info\n");
     std::printf("  H     - Show help\n");
+    std::printf("  F11   - Full screen on/off\n");
     std::printf("  ESC   - Exit\n\n");
 }
 
@@ -47,19 +47,20 @@ int main(int argc, char** argv) {
     CommandLine commandLine;
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
-    if (commandLine.capture || commandLine.listDevices || commandLine.windowed) {
-        std::fprintf(stderr, "Error: this build cannot capture or open a window yet\n");
-        return 1;
-    }
+    if (commandLine.listDevices) return printAudioDevices();
     if (commandLine.hasSeed) seedRandomSources(commandLine.seed);
     printBanner();
+    // A capture device that cannot be opened ends the program before any window appears.
+    if (commandLine.capture && !initCapture(commandLine.captureDevice)) return 1;
     std::string mp3Path;
-    if (commandLine.musicPath.empty()) {
-        mp3Path = defaultTrackPath(executablePath());
-        std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
-    } else {
-        mp3Path = commandLine.musicPath;
-        std::printf("MP3 file specified: %s\n", mp3Path.c_str());
+    if (!commandLine.capture) {
+        if (commandLine.musicPath.empty()) {
+            mp3Path = defaultTrackPath(executablePath());
+            std::printf("No MP3 file specified, trying default: %s\n", mp3Path.c_str());
+        } else {
+            mp3Path = commandLine.musicPath;
+            std::printf("MP3 file specified: %s\n", mp3Path.c_str());
+        }
     }
     if (!commandLine.renderPath.empty()) {
         CommandLine render = commandLine;
@@ -72,11 +73,11 @@ int main(int argc, char** argv) {
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
 
-    windowWidth = 800;
-    windowHeight = 500;
+    windowWidth = commandLine.windowed ? commandLine.windowWidth : 800;
+    windowHeight = commandLine.windowed ? commandLine.windowHeight : 500;
     glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow("Tavorine");
-    glutFullScreen();
+    if (!commandLine.windowed) glutFullScreen();
 
     GLenum glewStatus = glewInit();
     if (glewStatus != GLEW_OK) {
@@ -91,11 +92,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("Initializing audio system...\n");
-    if (!initAudio(mp3Path)) {
-        std::printf("Audio initialization failed, continuing without audio\n");
-    } else {
-        startAudioPlayback();
+    if (!commandLine.capture) {
+        std::printf("Initializing audio system...\n");
+        if (!initAudio(mp3Path)) {
+            std::printf("Audio initialization failed, continuing without audio\n");
+        } else {
+            startAudioPlayback();
+        }
     }
 
     initVisualizer();

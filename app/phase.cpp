@@ -42,13 +42,17 @@ void keyCube(unsigned char key) {
     keyboardRubik(key, 0, 0);
 }
 
+void specialKeyGrid(int key) {
+    specialKeyboardGrid(key, 0, 0);
+}
+
 void specialKeyCube(int key) {
     specialKeyboard(key, 0, 0);
 }
 
 }  // namespace
 
-const PhaseCallbacks gridPhase = {tickGrid, drawGrid, keyGrid, nullptr};
+const PhaseCallbacks gridPhase = {tickGrid, drawGrid, keyGrid, specialKeyGrid};
 const PhaseCallbacks cubePhase = {tickCube, drawCube, keyCube, specialKeyCube};
 const PhaseCallbacks* currentPhase = &gridPhase;
 

@@ -18,6 +18,10 @@ constexpr uint64_t kWaitStepMs = 10;                       // stop is noticed wi
 }  // namespace
 
 void MP3Player::audio_analysis_loop() {
+    if (live_capture) {
+        analyse_live_capture();
+        return;
+    }
     const uint64_t wait_ms = hop_wait_ms();  // read once: later parameter changes are not seen
     while (is_playing && !should_stop) {
         if (is_paused || should_stop || !analyze_frame_at_position()) {
@@ -52,8 +56,10 @@ bool MP3Player::analyze_frame_at_position() {
     return true;
 }
 
-void MP3Player::process_audio_frame(const float* samples, size_t count) {
-    const AudioFeatures features = analyze_audio_features(samples, count);
+void MP3Player::process_audio_frame(const float* samples, size_t count,
+                                    double newest_sample_arrival) {
+    AudioFeatures features = analyze_audio_features(samples, count);
+    features.newest_sample_arrival = newest_sample_arrival;
     {
         std::lock_guard<std::mutex> lock(features_mutex);
         current_features = features;

@@ -43,6 +43,9 @@ struct AudioFeatures {
     std::array<double, 13> mfcc{};    // log energies of 13 equal-width spectrum bands
     double onset_strength = 0.0;      // mean positive magnitude rise against the previous frame
     bool is_silence = false;          // RMS below 0.01
+    // Live capture: steady-clock seconds at which the frame's newest sample reached the
+    // program; 0 for files.
+    double newest_sample_arrival = 0.0;
 };
 
 enum AudioEventType : int32_t {
@@ -89,6 +92,37 @@ class DecodingJob;
 using FeatureCallback = std::function<void(const AudioFeatures&, double)>;
 using AudioEventCallback = std::function<void(const AudioEvent&)>;
 
+// ---- Live capture (capture.cpp) ------------------------------------------------------
+struct CaptureStatus {
+    bool active = false;  // a capture device is open and being analysed
+    bool lost = false;    // it went away; the analysis hears silence since
+    std::string device;   // as opened; "the default input" when none was named
+    int32_t sample_rate = 0;
+    uint64_t channels = 0;
+};
+
+// The devices SDL reports, for --list-devices.
+struct AudioDeviceList {
+    bool ok = false;  // false: no audio system (error says why)
+    std::string error;
+    std::string driver;  // SDL's audio driver, e.g. "pulseaudio"
+    std::vector<std::string> playback;
+    std::vector<std::string> capture;
+};
+AudioDeviceList list_audio_devices();
+
+// Index in `names` of the device meant by `requested`: the exact name, else the only name
+// containing it (ignoring case). kNoDevice when none matches, kSeveralDevices when it is
+// ambiguous.
+constexpr int kNoDevice = -1;
+constexpr int kSeveralDevices = -2;
+int choose_capture_device(const std::string& requested, const std::vector<std::string>& names);
+
+struct LiveCapture;  // the open device and its ring; capture.cpp
+struct LiveCaptureDeleter {
+    void operator()(LiveCapture* capture) const;
+};
+
 class MP3Player {
   public:
     MP3Player();
@@ -119,6 +153,12 @@ class MP3Player {
     void seek(double seconds);
     void set_volume(double volume);
     double get_volume() const;
+
+    // ---- Live capture (capture.cpp) ---------------------------------------------
+    // Analyses what a capture device hears instead of a file (empty name: the system's
+    // default input); nothing is played. Prints what it opened, or why it could not.
+    bool start_capture(const std::string& device_name);
+    CaptureStatus capture_status() const;
 
     // ---- Configuration: only while stopped ------------------------------------
     void set_beat_detection_params(const BeatDetectionParams& params);
@@ -182,7 +222,9 @@ class MP3Player {
     void audio_analysis_loop();
     bool analyze_frame_at_position();  // false when no whole frame lies there
     uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up
-    void process_audio_frame(const float* samples, size_t count);
+    void process_audio_frame(const float* samples, size_t count,
+                             double newest_sample_arrival = 0.0);
+    void analyse_live_capture();  // the analysis thread's body while capturing
     static std::vector<double> compute_fft(const float* samples, size_t count);
 
     // ---- Features -----------------------------------------------------------------------
@@ -215,6 +257,8 @@ class MP3Player {
     std::string current_file;
     // MemAvailable in bytes; tests put a small figure here.
     std::function<uint64_t()> available_memory;
+    // From start_capture until stop, which closes the device after the threads end.
+    std::unique_ptr<LiveCapture, LiveCaptureDeleter> live_capture;
 
     // ---- Transport ---------------------------------------------------------------------------
     std::atomic<bool> should_stop{false};

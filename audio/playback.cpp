@@ -124,6 +124,7 @@ bool MP3Player::stop() {
     join_engine_thread(playback_thread, "Force joining playback thread...");
     join_engine_thread(analysis_thread, "Force joining analysis thread...");
     join_engine_thread(monitoring_thread, "Force joining continuous monitor thread...");
+    live_capture.reset();  // closes a capture device; its callback has no reader left
     std::cout << "MP3 player stopped." << std::endl;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/globals.h"
+#include "common/window_mode.h"
 #include "cube/cube.h"
 #include "cube/cube_model.h"
 #include "cube/cycle.h"
@@ -170,7 +171,7 @@ void keyboardRubik(unsigned char key, int, int) {
 }
 
 void specialKeyboard(int key, int, int) {
-    if (!pongMode) return;
+    if (toggleFullScreenOnF11(key) || !pongMode) return;
     if (key == GLUT_KEY_UP) movePaddleUp(rightPaddle);
     if (key == GLUT_KEY_DOWN) movePaddleDown(rightPaddle);
 }

@@ -13,25 +13,6 @@ namespace {
 
 const std::string kBinary = TAVORINE_BINARY;
 
-// (width, height) of the window as X reports it.
-std::pair<int, int> windowSize(const std::string& id) {
-    std::istringstream geometry(shellOutput("xdotool getwindowgeometry --shell " + id));
-    int width = -1, height = -1;
-    for (std::string line; std::getline(geometry, line);) {
-        if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
-        if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
-    }
-    return {width, height};
-}
-
-std::pair<int, int> screenSize() {
-    std::istringstream info(shellOutput("xdpyinfo | grep dimensions"));
-    std::string word, size;
-    info >> word >> size;  // "dimensions:" "1280x800"
-    const auto x = size.find('x');
-    return {std::stoi(size.substr(0, x)), std::stoi(size.substr(x + 1))};
-}
-
 TEST(Program, OpensAFullScreenWindowTitledTavorineAndQuitsOnEscape) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     RunningProcess program({kBinary, "/nonexistent/song.mp3"});

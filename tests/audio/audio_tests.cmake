@@ -30,3 +30,13 @@ if(benchmark_FOUND)
   add_executable(audio_bench audio_bench.cpp)
   target_link_libraries(audio_bench PRIVATE tavorine_audio benchmark::benchmark)
 endif()
+
+# Live capture: the ring and the engine on SDL's disk driver; threads, so also under TSan.
+tavorine_add_test(audio_capture_tests
+  SOURCES sample_ring_test.cpp capture_test.cpp
+  LIBS tavorine_audio audio_test_fixtures
+  LABELS audio threads)
+
+# Live capture's latency and CPU (not a test): see the comment at the top of capture_bench.cpp.
+add_executable(capture_bench capture_bench.cpp)
+target_link_libraries(capture_bench PRIVATE tavorine_audio)

@@ -94,6 +94,19 @@ TEST(CubePhase, TakesOverAt65SecondsShufflesAndSolvesWhileTheMusicPlays) {
     // The grid never shows the cube demo's clear colour; the cube demo's sky does.
     EXPECT_GT(mostBackground, 0.01) << "the clear colour of the cube demo is not showing";
 
+    // F11 leaves full screen for the window's first size and comes back.
+    const std::string window = findProgramWindow(program.pid(), "Tavorine", 10);
+    ASSERT_FALSE(window.empty());
+    for (std::pair<int, int> wanted : {std::make_pair(800, 500), screenSize()}) {
+        pressKey(window, "F11");
+        std::pair<int, int> seen;
+        for (int look = 0; look < 50 && seen != wanted; ++look) {
+            shellOutput("sleep 0.1");
+            seen = windowSize(window);
+        }
+        EXPECT_EQ(seen, wanted) << "after F11 in the cube demo";
+    }
+
     // 320 ticks of shuffle and 125 of pause; a tick lasts as long as a frame on a busy machine.
     ASSERT_TRUE(program.waitForOutput("Starting automatic solve sequence", 400))
         << program.output();

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/process.h"
@@ -55,4 +57,41 @@ void expectCleanEndOnClose(RunningProcess& program) {
     EXPECT_EQ(result.exitCode, 0) << afterClose;
     EXPECT_NE(afterClose.find("Rubik's Cube Program start\n"), std::string::npos) << afterClose;
     EXPECT_EQ(afterClose.find("Error:"), std::string::npos) << afterClose;
+}
+
+std::pair<int, int> windowSize(const std::string& windowId) {
+    std::istringstream geometry(shellOutput("xdotool getwindowgeometry --shell " + windowId));
+    int width = -1, height = -1;
+    for (std::string line; std::getline(geometry, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) height = std::stoi(line.substr(7));
+    }
+    return {width, height};
+}
+
+std::pair<int, int> screenSize() {
+    std::istringstream info(shellOutput("xdpyinfo | grep dimensions"));
+    std::string word, size;
+    info >> word >> size;  // "dimensions:" "1280x800"
+    const auto x = size.find('x');
+    return {std::stoi(size.substr(0, x)), std::stoi(size.substr(x + 1))};
+}
+
+void pressKey(const std::string& windowId, const std::string& key) {
+    shellOutput("xdotool windowfocus --sync " + windowId + " key " + key);
+}
+
+GreyImage grabWindow(const std::string& windowId, const std::string& pgmPath) {
+    shellOutput("import -window " + windowId + " -depth 8 'pgm:" + pgmPath + "'");
+    std::ifstream in(pgmPath, std::ios::binary);
+    GreyImage image;
+    std::string magic;
+    int maxLevel = 0;
+    in >> magic >> image.width >> image.height >> maxLevel;
+    in.get();  // the one whitespace byte before the pixels
+    if (magic != "P5" || maxLevel != 255 || image.width <= 0 || image.height <= 0) return {};
+    image.level.resize(static_cast<size_t>(image.width) * image.height);
+    in.read(reinterpret_cast<char*>(image.level.data()), image.level.size());
+    if (!in) return {};
+    return image;
 }

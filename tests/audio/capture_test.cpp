@@ -1,0 +1,175 @@
+// Live capture through SDL's disk driver, which reads "captured" sound from a file or a pipe.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "audio/mp3_player.h"
+#include "tests/audio/mp3_fixtures.h"
+#include "tests/support/process.h"
+
+using namespace AudioAnalysis;
+
+namespace {
+
+bool eventually(const std::function<bool()>& condition, double seconds = 20.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+using Band = double FrequencyBands::*;
+Band loudestBand(const FrequencyBands& bands) {
+    Band loudest = &FrequencyBands::bass;
+    for (Band band : {&FrequencyBands::low_mid, &FrequencyBands::mid, &FrequencyBands::high_mid,
+                      &FrequencyBands::treble}) {
+        if (bands.*band > bands.*loudest) loudest = band;
+    }
+    return loudest;
+}
+
+// Raw 32-bit float stereo at 44.1 kHz, the format the capture opens, made by sox.
+std::string makeRawInput(const std::string& name, const std::string& synth) {
+    const std::string path = fixtureDirectory() + "/" + name;
+    int code = 0;
+    const std::string output = shellOutput(
+        "sox -n -r 44100 -c 2 -e floating-point -b 32 -t raw '" + path + "' " + synth + " 2>&1",
+        &code);
+    EXPECT_EQ(code, 0) << output;
+    return path;
+}
+
+// Capture input from `path`; playback, if anything tried it, would land in the returned file.
+std::string captureFrom(const std::string& path) {
+    const std::string played = useDiskAudioDriver("played.raw");
+    unlink(played.c_str());
+    setenv("SDL_DISKAUDIOFILEIN", path.c_str(), 1);
+    return played;
+}
+
+}  // namespace
+
+TEST(Capture, AnalysesWhatTheDeviceHearsAndPlaysNothing) {
+    const std::string bassThenTreble =
+        makeRawInput("bass_treble.raw", "synth 1 sine 200 : synth 1 sine 12000");
+    const std::string played = captureFrom(bassThenTreble);
+    MP3Player player;
+    const double openedAt = steadySeconds();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.start_capture(""));
+    const std::string opened = testing::internal::GetCapturedStdout();
+    EXPECT_NE(opened.find("Capturing from "), std::string::npos) << opened;
+    EXPECT_NE(opened.find(": 44100 Hz, 2 channels, 32-bit float"), std::string::npos) << opened;
+
+    const CaptureStatus status = player.capture_status();
+    EXPECT_TRUE(status.active);
+    EXPECT_FALSE(status.lost);
+    EXPECT_EQ(status.sample_rate, 44100);
+    EXPECT_EQ(status.channels, 2u);
+    EXPECT_TRUE(player.is_playing);
+
+    // The position is the captured stream's time, so it says which tone the frame holds.
+    ASSERT_TRUE(eventually([&] { return player.current_position > 0.6; }));
+    AudioFeatures features = player.get_current_features();
+    EXPECT_EQ(loudestBand(features.bands), &FrequencyBands::bass);
+    EXPECT_GT(features.energy, 0.3);
+    EXPECT_GT(features.newest_sample_arrival, openedAt);  // when the callback brought it
+    EXPECT_LE(features.newest_sample_arrival, steadySeconds());
+
+    ASSERT_TRUE(eventually([&] { return player.current_position > 1.6; }));
+    features = player.get_current_features();
+    EXPECT_EQ(loudestBand(features.bands), &FrequencyBands::treble);
+
+    testing::internal::CaptureStdout();
+    player.stop();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(player.capture_status().active);
+    struct stat info {};
+    EXPECT_NE(stat(played.c_str(), &info), 0) << "a playback device was opened";
+}
+
+TEST(Capture, DeviceIsChosenByExactNameElseByTheOnlyNameContainingIt) {
+    const std::vector<std::string> names = {"Built-in Microphone",
+                                            "Monitor of Built-in Audio Analog Stereo",
+                                            "Monitor of HDMI Audio", "USB Mic"};
+    struct Case {
+        const char* requested;
+        int expected;
+    };
+    for (Case c : {Case{"USB Mic", 3},
+                   {"monitor of built-in", 1},
+                   {"HDMI", 2},
+                   {"Monitor", kSeveralDevices},
+                   {"mic", kSeveralDevices},
+                   {"Bluetooth", kNoDevice},
+                   {"", kNoDevice}}) {
+        EXPECT_EQ(choose_capture_device(c.requested, names), c.expected) << c.requested;
+    }
+    // An exact name wins even when it is also part of another name.
+    EXPECT_EQ(choose_capture_device("Mic", {"Mic", "USB Mic"}), 0);
+}
+
+TEST(Capture, AnUnknownDeviceIsRefusedWithTheListOfDevices) {
+    captureFrom(makeRawInput("short.raw", "synth 0.2 sine 440"));
+    MP3Player player;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(player.start_capture("Studio Interface"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no capture device matches 'Studio Interface'"), std::string::npos) << said;
+    EXPECT_NE(said.find("\n  System audio capture device\n"), std::string::npos) << said;
+    EXPECT_FALSE(player.is_playing);
+    EXPECT_FALSE(player.capture_status().active);
+}
+
+// A pipe as the device: the capture stalls when the writer stops writing, as a device that
+// went away does, and the analysis carries on in silence.
+TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
+    const std::string pipePath = fixtureDirectory() + "/stalling.fifo";
+    unlink(pipePath.c_str());
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    // Read-write: the open does not wait for a reader, and holding it keeps the pipe open.
+    struct WriteEnd {
+        int fd;
+        ~WriteEnd() { close(fd); }  // end of file releases SDL's reading thread
+    } writeEnd{open(pipePath.c_str(), O_RDWR)};
+    ASSERT_GE(writeEnd.fd, 0);
+    const std::string tone = makeRawInput("tone.raw", "synth 1 sine 100");
+    std::thread writer([&] { shellOutput("cat '" + tone + "' > '" + pipePath + "'"); });
+
+    captureFrom(pipePath);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        MP3Player player;
+        ASSERT_TRUE(player.start_capture(""));
+        ASSERT_TRUE(eventually([&] { return player.get_current_features().energy > 0.3; }));
+        writer.join();
+        ASSERT_TRUE(eventually([&] { return player.capture_status().lost; }));
+        EXPECT_TRUE(eventually([&] { return player.get_current_features().is_silence; }, 1.0));
+        EXPECT_EQ(player.get_current_features().bands.bass, 0.0);
+        EXPECT_TRUE(player.is_playing);
+        close(writeEnd.fd);
+        writeEnd.fd = -1;
+        player.stop();
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Capture device lost (no sound has arrived for two seconds): the visuals "
+                        "carry on in silence"),
+              std::string::npos)
+        << said;
+}
