@@ -1,6 +1,7 @@
-// The grid once every pixel has landed: the heavy shading once per lattice corner in a
-// 321 x 201 fragment pass, then the vertex pass lifts each pixel's corners by its own
-// height and places them on the grid or the strip.
+// The grid once every pixel has landed: the pattern shading once per lattice corner in a
+// 321 x 201 fragment pass, the strip point of each corner from a pass run once, then the
+// vertex pass lifts each pixel's corners by its own height and places them on the grid or
+// the strip.
 
 #include <GL/glew.h>
 #include <string>
@@ -12,14 +13,34 @@
 
 namespace {
 
-constexpr GLuint kCornerTextureUnit = 7;  // and 8; clear of the pixel state's and the vertex pass's
+// Clear of the pixel state's unit and the vertex pass's two.
+constexpr GLuint kStripTextureUnit = 7;
+constexpr GLuint kShadeTextureUnit = 8;
 
-GridPassTarget cornerTarget;   // RGBA32F (strip point, PatternValue), R32F EffectBlend
+GridPassTarget stripTarget;    // RGBA32F strip point per corner, written once
+GridPassTarget shadeTarget;    // RG32F (PatternValue, EffectBlend) per corner, every frame
 GLuint cornerPassProgram = 0;  // corner shading
 GLuint vertexPassProgram = 0;  // each grid vertex from its corner and its pixel
 GridFrameLocations cornerPassLocations;
 GridFrameLocations vertexPassLocations;
 CapturedCameraLocations vertexPassCamera;
+
+// The strip depends only on the corner and the constant grid radius: computed once.
+bool fillStripTarget(std::string& log) {
+    GLuint stripProgram = 0;
+    if (!buildGridStageProgram(stripProgram, gridPassVertexShaderSource,
+                               gridStripPassFragmentShaderSource, nullptr, log) ||
+        !makeGridPassTarget(stripTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RGBA32F, GL_NONE,
+                            log)) {
+        glDeleteProgram(stripProgram);
+        return false;
+    }
+    glUseProgram(stripProgram);
+    setGridFrameUniforms(findGridFrameLocations(stripProgram));
+    runGridFragmentPass(stripTarget);
+    glDeleteProgram(stripProgram);
+    return true;
+}
 
 }  // namespace
 
@@ -27,7 +48,8 @@ bool buildGridCornerPass(std::string& log) {
     if (!buildGridStageProgram(cornerPassProgram, gridPassVertexShaderSource,
                                gridCornerPassFragmentShaderSource, nullptr, log) ||
         !buildGridStageProgram(vertexPassProgram, gridPassVertexShaderSource,
-                               gridLandedVertexPassFragmentShaderSource, nullptr, log)) {
+                               gridLandedVertexPassFragmentShaderSource, nullptr, log) ||
+        !fillStripTarget(log)) {
         return false;
     }
     cornerPassLocations = findGridFrameLocations(cornerPassProgram);
@@ -35,22 +57,22 @@ bool buildGridCornerPass(std::string& log) {
     vertexPassCamera = findCapturedCameraLocations(vertexPassProgram);
     glUseProgram(vertexPassProgram);
     glUniform1i(vertexPassLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
-    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerShapes"), kCornerTextureUnit);
-    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerBlends"), kCornerTextureUnit + 1);
-    return makeGridPassTarget(cornerTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RGBA32F, GL_R32F,
-                              log);
+    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerStrips"), kStripTextureUnit);
+    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerShades"), kShadeTextureUnit);
+    return makeGridPassTarget(shadeTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RG32F, GL_NONE, log);
 }
 
 void drawGridPixelsFromCorners() {
     const CapturedGridCamera camera = captureGridCamera();
     glUseProgram(cornerPassProgram);
     setGridFrameUniforms(cornerPassLocations);
-    runGridFragmentPass(cornerTarget);
+    runGridFragmentPass(shadeTarget);
     uploadPixelState();
     glUseProgram(vertexPassProgram);
     setGridFrameUniforms(vertexPassLocations);
     setCapturedCamera(vertexPassCamera, camera);
-    bindGridPassTextures(cornerTarget, kCornerTextureUnit);
+    bindGridPassTextures(stripTarget, kStripTextureUnit);
+    bindGridPassTextures(shadeTarget, kShadeTextureUnit);
     runGridVertexPass();
     drawGridFromVertexPass(camera);
 }
@@ -59,5 +81,6 @@ void releaseGridCornerPass() {
     glDeleteProgram(cornerPassProgram);
     glDeleteProgram(vertexPassProgram);
     cornerPassProgram = vertexPassProgram = 0;
-    releaseGridPassTarget(cornerTarget);
+    releaseGridPassTarget(stripTarget);
+    releaseGridPassTarget(shadeTarget);
 }

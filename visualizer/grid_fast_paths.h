@@ -18,14 +18,15 @@ bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char
 void runGridCapturePass(GLuint program, const GridFrameLocations& locations, GLuint vao,
                         GLuint buffer, GLsizei points);
 
-// A framebuffer of two float textures that a fragment pass fills, one texel per grid vertex
-// or corner, and that later draws read with texelFetch.
+// A framebuffer of one or two float textures that a fragment pass fills, one texel per grid
+// vertex or corner, and that later passes and draws read with texelFetch.
 struct GridPassTarget {
     GLuint framebuffer = 0;
     GLuint textures[2] = {0, 0};
     GLuint vao = 0;  // no attributes: the pass's triangle comes from gl_VertexID
     int width = 0, height = 0;
 };
+// `secondFormat` GL_NONE makes a single-texture target.
 bool makeGridPassTarget(GridPassTarget& target, int width, int height, GLenum firstFormat,
                         GLenum secondFormat, std::string& log);
 void releaseGridPassTarget(GridPassTarget& target);

@@ -27,8 +27,9 @@ bool makeGridPassTarget(GridPassTarget& target, int width, int height, GLenum fi
                         GLenum secondFormat, std::string& log) {
     target.width = width;
     target.height = height;
+    const int count = secondFormat == GL_NONE ? 1 : 2;
     target.textures[0] = makeTexture(width, height, firstFormat);
-    target.textures[1] = makeTexture(width, height, secondFormat);
+    if (count == 2) target.textures[1] = makeTexture(width, height, secondFormat);
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     glGenFramebuffers(1, &target.framebuffer);
@@ -48,7 +49,7 @@ bool makeGridPassTarget(GridPassTarget& target, int width, int height, GLenum fi
 
 void releaseGridPassTarget(GridPassTarget& target) {
     glDeleteFramebuffers(1, &target.framebuffer);
-    glDeleteTextures(2, target.textures);
+    glDeleteTextures(2, target.textures);  // a zero name is skipped
     glDeleteVertexArrays(1, &target.vao);
     target = GridPassTarget{};
 }
@@ -70,7 +71,7 @@ void runGridFragmentPass(const GridPassTarget& target) {
 }
 
 void bindGridPassTextures(const GridPassTarget& target, GLuint firstUnit) {
-    for (GLuint i = 0; i < 2; ++i) {
+    for (GLuint i = 0; i < 2 && target.textures[i] != 0; ++i) {
         glActiveTexture(GL_TEXTURE0 + firstUnit + i);
         glBindTexture(GL_TEXTURE_2D, target.textures[i]);
     }

@@ -8,6 +8,7 @@
 // (uniforms, per-pixel state) is printed apart. Wall times follow the machine's load, printed
 // from /proc/loadavg before and after; CPU times are steadier.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -147,6 +148,8 @@ void runSize(int width, int height, int frames) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // as the program does at start-up
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     ensureGlContext(1280, 800);
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;  // start-up chatter
     if (!initShaders()) return 1;

@@ -53,22 +53,31 @@ void main() {
 }
 )glsl";
 
-// Corner pass, once all pixels have landed (12 s): the pattern shading and the strip point
-// of each of the 321 x 201 lattice corners, computed once instead of once per pixel sharing
-// the corner. Fragment (x, y) is corner (x, y).
+// Strip pass, once at start-up: the strip point of each of the 321 x 201 lattice corners,
+// which depends on nothing that changes. Fragment (x, y) is corner (x, y).
+inline const char* const gridStripPassFragmentShaderSource =
+    "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
+layout(location = 0) out vec4 cornerStrip;
+
+void main() {
+    cornerStrip = vec4(stripPointOf(floor(gl_FragCoord.xy)), 0.0);
+}
+)glsl";
+
+// Corner pass, once all pixels have landed (12 s): the pattern shading of each lattice
+// corner, computed once instead of once per pixel sharing the corner.
 inline const char* const gridCornerPassFragmentShaderSource =
     "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
-layout(location = 0) out vec4 cornerShape;  // strip point, PatternValue
-layout(location = 1) out float cornerBlend;  // EffectBlend
+layout(location = 0) out vec2 cornerShade;  // PatternValue, EffectBlend
 
 void main() {
-    vec2 corner = floor(gl_FragCoord.xy);
-    vec2 world = corner - gridCenter;
+    vec2 world = floor(gl_FragCoord.xy) - gridCenter;
     blendEffectPatterns(world, currentCycleValue(world, time));
-    cornerShape = vec4(time < morphStartTime ? vec3(0.0) : stripPointOf(corner), PatternValue);
-    cornerBlend = EffectBlend;
+    cornerShade = vec2(PatternValue, EffectBlend);
 }
 )glsl";
 
@@ -105,8 +114,8 @@ inline const char* const gridLandedVertexPassFragmentShaderSource =
     "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
-uniform sampler2D cornerShapes;  // the corner pass's targets
-uniform sampler2D cornerBlends;
+uniform sampler2D cornerStrips;  // the strip pass's target
+uniform sampler2D cornerShades;  // the corner pass's target
 uniform mat4 frameCamera;        // the camera pass's world-to-clip matrix, read back
 uniform float frameMorphWeight;  // the camera pass's strip weight, read back
 layout(location = 0) out vec4 vertexClip;
@@ -115,12 +124,13 @@ layout(location = 1) out vec2 vertexShade;
 void main() {
     takeVertexOfFragment();
     ivec2 corner = ivec2(aPos.xy);
-    vec4 shape = texelFetch(cornerShapes, corner, 0);
+    vec2 shade = texelFetch(cornerShades, corner, 0).rg;
     vec2 state = texelFetch(pixelState, int(aIndex)).rg;
-    PatternValue = shape.w;
-    EffectBlend = texelFetch(cornerBlends, corner, 0).r;
+    PatternValue = shade.x;
+    EffectBlend = shade.y;
     float interpZ = liftedDepth(aPos.z, state.r > 0.5, state.g);
-    vertexClip = placeMorphed(aPos.xy, interpZ, shape.xyz, frameMorphWeight, frameCamera);
+    vec3 strip = texelFetch(cornerStrips, corner, 0).xyz;
+    vertexClip = placeMorphed(aPos.xy, interpZ, strip, frameMorphWeight, frameCamera);
     vertexShade = vec2(PatternValue, EffectBlend);
 }
 )glsl";
