@@ -15,6 +15,11 @@ constexpr int kIndicesPerPixel = 6;           // fan (0 1 2 3) as triangles (0 1
 constexpr int kFlakeVertices = 18;            // six arms of three vertices
 constexpr GLuint kPixelStateTextureUnit = 3;  // clear of the units other programs use
 constexpr GLuint kEffectTypeAttribute = 4;    // aEffectType of the rain-in stage
+// llvmpipe rasterizes what was submitted only once it is flushed: with the grid sent in
+// parts, each flushed, its threads rasterize one part while this thread shades and bins the
+// next, instead of waiting for the whole grid. Same primitives in the same order.
+constexpr int kSubmitParts = 4;
+static_assert(GRID_PIXELS % kSubmitParts == 0, "whole pixels per part");
 
 GLuint gridIndexBuffer = 0;    // GRID_PIXELS * 6 indices into VBO, static
 GLuint pixelStateBuffer = 0;   // GRID_PIXELS * (alive, height) floats, rewritten per frame
@@ -90,7 +95,12 @@ void drawGridIndexed() {
     glBindVertexArray(VAO);
     checkGlError("glBindVertexArray grid");
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gridIndexBuffer);
-    glDrawElements(GL_TRIANGLES, GRID_PIXELS * kIndicesPerPixel, GL_UNSIGNED_INT, nullptr);
+    constexpr size_t perPart = static_cast<size_t>(GRID_PIXELS) * kIndicesPerPixel / kSubmitParts;
+    for (int part = 0; part < kSubmitParts; ++part) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(perPart), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(part * perPart * sizeof(GLuint)));
+        if (part + 1 < kSubmitParts) glFlush();
+    }
     checkGlError("glDrawArrays grid");
     glBindVertexArray(0);
 }

@@ -24,7 +24,8 @@ GridFrameLocations cameraLocations;
 
 bool buildGridCameraPass(std::string& log) {
     const char* varyings[] = {"cameraColumn", "cameraWeight"};
-    if (!buildGridStageProgram(cameraProgram, gridCameraVertexShaderSource, varyings, log)) {
+    if (!buildGridStageProgram(cameraProgram, gridCameraVertexShaderSource,
+                               gridFastFragmentShaderSource, varyings, log)) {
         return false;
     }
     cameraLocations = findGridFrameLocations(cameraProgram);

@@ -1,5 +1,7 @@
-// The grid's heavy vertex work once per lattice corner: a transform-feedback pass over the
-// 321 x 201 corners, then the pixels drawn from its results with their per-pixel lift.
+// The grid once every pixel has landed: the pattern shading once per lattice corner in a
+// 321 x 201 fragment pass, the strip point of each corner from a pass run once, then the
+// vertex pass lifts each pixel's corners by its own height and places them on the grid or
+// the strip.
 
 #include <GL/glew.h>
 #include <string>
@@ -11,71 +13,74 @@
 
 namespace {
 
-constexpr int kCorners = (GRID_WIDTH + 1) * (GRID_HEIGHT + 1);  // 64521
-constexpr int kCornerFloats = 8;                                // two RGBA32F texels per corner
-constexpr GLuint kCornerDataTextureUnit = 4;                    // next to the pixel state's unit
+// Clear of the pixel state's unit and the vertex pass's two.
+constexpr GLuint kStripTextureUnit = 7;
+constexpr GLuint kShadeTextureUnit = 8;
 
-GLuint cornerPassProgram = 0;  // corner shading, captured by transform feedback
-GLuint cornerDrawProgram = 0;  // grid pixels from the captured corners
-GLuint cornerBuffer = 0;       // kCorners * 32 bytes, written by the GL only
-GLuint cornerTexture = 0;      // RGBA32F view of cornerBuffer
-GLuint cornerPassVAO = 0;      // no attributes: corners come from gl_VertexID
+GridPassTarget stripTarget;    // RGBA32F strip point per corner, written once
+GridPassTarget shadeTarget;    // RG32F (PatternValue, EffectBlend) per corner, every frame
+GLuint cornerPassProgram = 0;  // corner shading
+GLuint vertexPassProgram = 0;  // each grid vertex from its corner and its pixel
 GridFrameLocations cornerPassLocations;
-GridFrameLocations cornerDrawLocations;
-GLint cornerDrawCorners = -1;
-CapturedCameraLocations cornerDrawCamera;
+GridFrameLocations vertexPassLocations;
+CapturedCameraLocations vertexPassCamera;
 
-void makeCornerObjects() {
-    glGenBuffers(1, &cornerBuffer);
-    glBindBuffer(GL_TEXTURE_BUFFER, cornerBuffer);
-    glBufferData(GL_TEXTURE_BUFFER, kCorners * kCornerFloats * sizeof(float), nullptr,
-                 GL_DYNAMIC_COPY);
-    glGenTextures(1, &cornerTexture);
-    glBindTexture(GL_TEXTURE_BUFFER, cornerTexture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, cornerBuffer);
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
-    glGenVertexArrays(1, &cornerPassVAO);
+// The strip depends only on the corner and the constant grid radius: computed once.
+bool fillStripTarget(std::string& log) {
+    GLuint stripProgram = 0;
+    if (!buildGridStageProgram(stripProgram, gridPassVertexShaderSource,
+                               gridStripPassFragmentShaderSource, nullptr, log) ||
+        !makeGridPassTarget(stripTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RGBA32F, GL_NONE,
+                            log)) {
+        glDeleteProgram(stripProgram);
+        return false;
+    }
+    glUseProgram(stripProgram);
+    setGridFrameUniforms(findGridFrameLocations(stripProgram));
+    runGridFragmentPass(stripTarget);
+    glDeleteProgram(stripProgram);
+    return true;
 }
 
 }  // namespace
 
 bool buildGridCornerPass(std::string& log) {
-    const char* varyings[] = {"cornerShape", "cornerShade"};
-    if (!buildGridStageProgram(cornerPassProgram, gridCornerVertexShaderSource, varyings, log) ||
-        !buildGridStageProgram(cornerDrawProgram, gridCornerDrawVertexShaderSource, nullptr, log)) {
+    if (!buildGridStageProgram(cornerPassProgram, gridPassVertexShaderSource,
+                               gridCornerPassFragmentShaderSource, nullptr, log) ||
+        !buildGridStageProgram(vertexPassProgram, gridPassVertexShaderSource,
+                               gridLandedVertexPassFragmentShaderSource, nullptr, log) ||
+        !fillStripTarget(log)) {
         return false;
     }
     cornerPassLocations = findGridFrameLocations(cornerPassProgram);
-    cornerDrawLocations = findGridFrameLocations(cornerDrawProgram);
-    cornerDrawCorners = glGetUniformLocation(cornerDrawProgram, "cornerData");
-    cornerDrawCamera = findCapturedCameraLocations(cornerDrawProgram);
-    makeCornerObjects();
-    return true;
+    vertexPassLocations = findGridFrameLocations(vertexPassProgram);
+    vertexPassCamera = findCapturedCameraLocations(vertexPassProgram);
+    glUseProgram(vertexPassProgram);
+    glUniform1i(vertexPassLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
+    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerStrips"), kStripTextureUnit);
+    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerShades"), kShadeTextureUnit);
+    return makeGridPassTarget(shadeTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RG32F, GL_NONE, log);
 }
 
 void drawGridPixelsFromCorners() {
     const CapturedGridCamera camera = captureGridCamera();
-    runGridCapturePass(cornerPassProgram, cornerPassLocations, cornerPassVAO, cornerBuffer,
-                       kCorners);
-    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+    glUseProgram(cornerPassProgram);
+    setGridFrameUniforms(cornerPassLocations);
+    runGridFragmentPass(shadeTarget);
     uploadPixelState();
-    glUseProgram(cornerDrawProgram);
-    setGridFrameUniforms(cornerDrawLocations);
-    glUniform1i(cornerDrawCorners, kCornerDataTextureUnit);
-    setCapturedCamera(cornerDrawCamera, camera);
-    glUniform1i(cornerDrawLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
-    glActiveTexture(GL_TEXTURE0 + kCornerDataTextureUnit);
-    glBindTexture(GL_TEXTURE_BUFFER, cornerTexture);
-    glActiveTexture(GL_TEXTURE0);
-    drawGridIndexed();
+    glUseProgram(vertexPassProgram);
+    setGridFrameUniforms(vertexPassLocations);
+    setCapturedCamera(vertexPassCamera, camera);
+    bindGridPassTextures(stripTarget, kStripTextureUnit);
+    bindGridPassTextures(shadeTarget, kShadeTextureUnit);
+    runGridVertexPass();
+    drawGridFromVertexPass(camera);
 }
 
 void releaseGridCornerPass() {
     glDeleteProgram(cornerPassProgram);
-    glDeleteProgram(cornerDrawProgram);
-    glDeleteBuffers(1, &cornerBuffer);
-    glDeleteTextures(1, &cornerTexture);
-    glDeleteVertexArrays(1, &cornerPassVAO);
-    cornerPassProgram = cornerDrawProgram = cornerBuffer = cornerTexture = cornerPassVAO = 0;
+    glDeleteProgram(vertexPassProgram);
+    cornerPassProgram = vertexPassProgram = 0;
+    releaseGridPassTarget(stripTarget);
+    releaseGridPassTarget(shadeTarget);
 }

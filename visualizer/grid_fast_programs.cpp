@@ -16,11 +16,11 @@ bool fastPathsBuilt = false;
 
 }  // namespace
 
-bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char* const* varyings,
-                           std::string& log) {
+bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char* fragmentSource,
+                           const char* const* varyings, std::string& log) {
     GLuint vertex = 0, fragment = 0;
     if (!compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log) ||
-        !compileShaderStage(GL_FRAGMENT_SHADER, gridFastFragmentShaderSource, fragment, log)) {
+        !compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) {
         glDeleteShader(vertex);  // deleting 0 is a no-op
         glDeleteShader(fragment);
         return false;
@@ -52,7 +52,8 @@ void runGridCapturePass(GLuint program, const GridFrameLocations& locations, GLu
 
 bool buildGridFastPrograms() {
     std::string log;
-    fastPathsBuilt = buildGridCameraPass(log) && buildGridRainPass(log) && buildGridCornerPass(log);
+    fastPathsBuilt = buildGridCameraPass(log) && buildGridVertexPass(log) &&
+                     buildGridRainPass(log) && buildGridCornerPass(log);
     if (!fastPathsBuilt) {
         std::printf("Warning: grid fast paths unavailable, drawing per vertex: %s\n", log.c_str());
         releaseGridFastObjects();
@@ -66,6 +67,7 @@ bool gridFastPathsReady() {
 
 void releaseGridFastObjects() {
     releaseGridCameraPass();
+    releaseGridVertexPass();
     releaseGridRainPass();
     releaseGridCornerPass();
     fastPathsBuilt = false;

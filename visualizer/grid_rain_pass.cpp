@@ -1,5 +1,6 @@
-// The grid pixels while they rain in (before 12 s): one indexed draw of the rain-in stage
-// with the camera from the camera pass and each effect pattern computed once per vertex.
+// The grid pixels while they rain in (before 12 s): the rain-in stage for every vertex run
+// by the vertex pass, with the camera from the camera pass and each effect pattern computed
+// once per vertex.
 
 #include <GL/glew.h>
 #include <string>
@@ -17,11 +18,14 @@ CapturedCameraLocations rainCamera;
 }  // namespace
 
 bool buildGridRainPass(std::string& log) {
-    if (!buildGridStageProgram(rainProgram, gridRainDrawVertexShaderSource, nullptr, log)) {
+    if (!buildGridStageProgram(rainProgram, gridPassVertexShaderSource,
+                               gridRainVertexPassFragmentShaderSource, nullptr, log)) {
         return false;
     }
     rainLocations = findGridFrameLocations(rainProgram);
     rainCamera = findCapturedCameraLocations(rainProgram);
+    glUseProgram(rainProgram);
+    glUniform1i(rainLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
     return true;
 }
 
@@ -31,8 +35,8 @@ void drawGridPixelsRainingIn() {
     glUseProgram(rainProgram);
     setGridFrameUniforms(rainLocations);
     setCapturedCamera(rainCamera, camera);
-    glUniform1i(rainLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
-    drawGridIndexed();
+    runGridVertexPass();
+    drawGridFromVertexPass(camera);
 }
 
 void releaseGridRainPass() {

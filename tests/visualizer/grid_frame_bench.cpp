@@ -1,9 +1,14 @@
-// Literal and batched grid frames of one fixed state, alternating, at 800 x 500 and
-// 1280 x 800: median ms per frame (glFinish each), the ratio, CPU time on the submitting
-// thread and minor page faults per frame. Run under Xvfb: grid_frame_bench [frames] [seconds]
-// [effects]. llvmpipe shades vertices inside the draw calls on the submitting thread, so "submit
-// CPU" includes the driver's vertex work; the frame's own CPU is printed on its own line.
+// Grid frames of one fixed state, alternating: the literal per-pixel frame, the frame the demo
+// draws, and the floor (the same 128 000 triangles with trivial stages, what any quad grid
+// costs on this renderer). Median ms per frame (glFinish each), CPU time of every thread and
+// of the submitting thread, and minor page faults per frame, at 800 x 500 and 1280 x 800.
+// Run under Xvfb: grid_frame_bench [frames] [seconds] [effects]; without seconds it measures
+// 6 s (rain-in), 30 s and 50 s. llvmpipe shades vertices inside the draw calls on the
+// submitting thread, so "submit CPU" includes the driver's vertex work; the frame's own CPU
+// (uniforms, per-pixel state) is printed apart. Wall times follow the machine's load, printed
+// from /proc/loadavg before and after; CPU times are steadier.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -12,12 +17,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <glm/gtc/type_ptr.hpp>
 
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/literal_grid_frame.h"
 #include "visualizer/grid_frame.h"
+#include "visualizer/grid_math.h"
 #include "visualizer/visualizer.h"
 
 namespace {
@@ -27,15 +37,9 @@ struct Samples {
     long faults = 0;
 };
 
-double threadCpuMs() {
+double cpuMs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-double processCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
@@ -50,20 +54,59 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    file >> one >> five;
+    return one + " (1 min), " + five + " (5 min)";
+}
+
+// Trivial stages over the grid's own vertex array and index buffer: position times camera,
+// one colour.
+const char* const floorVertexSource = R"glsl(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 toClip;
+void main() { gl_Position = toClip * vec4(aPos, 1.0); }
+)glsl";
+const char* const floorFragmentSource = R"glsl(#version 330 core
+out vec4 FragColor;
+void main() { FragColor = vec4(0.2, 0.4, 0.8, 1.0); }
+)glsl";
+GLuint floorProgram = 0;
+
+bool drawFloorFrame() {
+    glUseProgram(floorProgram);
+    const glm::mat4 toClip =
+        projection * gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
+    glUniformMatrix4fv(glGetUniformLocation(floorProgram, "toClip"), 1, GL_FALSE,
+                       glm::value_ptr(toClip));
+    drawGridIndexed();
+    return true;
+}
+
 // One frame: everything the scene submits, then glFinish; CPU is counted up to the finish.
 void timeFrame(bool (*drawScene)(), Samples& into) {
     const long faultsBefore = minorFaults();
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuMs(), allCpuStart = processCpuMs();
+    const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double allCpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawScene();
-    into.submitCpu.push_back(threadCpuMs() - cpuStart);
+    into.submitCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
     glFinish();
-    into.allCpu.push_back(processCpuMs() - allCpuStart);
+    into.allCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - allCpuStart);
     into.wall.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
     into.faults += minorFaults() - faultsBefore;
+}
+
+void printRow(int width, int height, const char* what, const Samples& s, int frames) {
+    std::fprintf(stderr,
+                 "%4d x %-4d %-8s %7.1f ms   CPU all threads %7.1f ms, submitting %6.2f ms   "
+                 "faults %6.1f\n",
+                 width, height, what, median(s.wall), median(s.allCpu), median(s.submitCpu),
+                 static_cast<double>(s.faults) / frames);
 }
 
 void runSize(int width, int height, int frames) {
@@ -71,45 +114,46 @@ void runSize(int width, int height, int frames) {
     windowHeight = height;
     glViewport(0, 0, width, height);
     updateProjection();
-    Samples literal, batched;
+    Samples literal, fast, floor;
     for (int i = 0; i < 3; ++i) {  // warm-up: shader variants, buffers
         drawGridSceneLiterally();
         drawGridScene();
+        drawFloorFrame();
         glFinish();
     }
     for (int i = 0; i < frames; ++i) {
         timeFrame(drawGridSceneLiterally, literal);
-        timeFrame(drawGridScene, batched);
+        timeFrame(drawGridScene, fast);
+        timeFrame(drawFloorFrame, floor);
     }
     // The frame's own CPU work, without the driver's shading: uniforms and per-pixel state.
     std::vector<double> ownCpu;
     for (int i = 0; i < frames; ++i) {
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         prepareGridDraw();
         uploadPixelState();
-        ownCpu.push_back(threadCpuMs() - cpuStart);
+        ownCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
         glFinish();
     }
-    const double l = median(literal.wall), b = median(batched.wall);
-    std::fprintf(
-        stderr,
-        "%4d x %-4d literal %7.1f ms (submit CPU %6.2f ms, faults %6.1f)   batched %6.1f ms "
-        "(submit CPU %6.2f ms, faults %6.1f)   ratio %.2f\n",
-        width, height, l, median(literal.submitCpu), static_cast<double>(literal.faults) / frames,
-        b, median(batched.submitCpu), static_cast<double>(batched.faults) / frames, l / b);
-    std::fprintf(stderr, "%4d x %-4d CPU of all threads: literal %.1f ms, batched %.1f ms\n", width,
-                 height, median(literal.allCpu), median(batched.allCpu));
-    std::fprintf(stderr, "%4d x %-4d batched frame's own CPU (uniforms, per-pixel state) %.2f ms\n",
-                 width, height, median(ownCpu));
+    printRow(width, height, "literal", literal, frames);
+    printRow(width, height, "fast", fast, frames);
+    printRow(width, height, "floor", floor, frames);
+    std::fprintf(stderr,
+                 "%4d x %-4d fast / floor %.2f, literal / fast %.2f; frame's own CPU %.2f ms\n",
+                 width, height, median(fast.wall) / median(floor.wall),
+                 median(literal.wall) / median(fast.wall), median(ownCpu));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // as the program does at start-up
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     ensureGlContext(1280, 800);
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;  // start-up chatter
     if (!initShaders()) return 1;
+    floorProgram = buildTestProgram(floorVertexSource, floorFragmentSource);
     initPixels();
     initGameOfLife();
     initLayers();
@@ -118,12 +162,17 @@ int main(int argc, char** argv) {
     initSnowBuffers();
     initGolBlockIndices();
     glEnable(GL_DEPTH_TEST);
-    // Default 30 s: spiral cycle, heights pulsing, strip formed.
+    std::vector<float> times = {6.0f, 30.0f, 50.0f};  // rain-in; spiral and strip; wave, flight
+    if (argc > 2) times = {static_cast<float>(std::atof(argv[2]))};
     const int effects = argc > 3 ? std::clamp(std::atoi(argv[3]), 0, 16) : 16;
-    setFixedGridState(argc > 2 ? static_cast<float>(std::atof(argv[2])) : 30.0f, effects);
-    std::fprintf(stderr, "%d frames each, alternating, globalTime %.1f s, %d effects\n", frames,
-                 globalTime, effects);
-    runSize(800, 500, frames);
-    runSize(1280, 800, frames);
+    std::fprintf(stderr, "%d frames each, alternating, %d effects; load average %s\n", frames,
+                 effects, loadAverage().c_str());
+    for (float time : times) {
+        setFixedGridState(time, effects);
+        std::fprintf(stderr, "-- globalTime %.1f s\n", globalTime);
+        runSize(800, 500, frames);
+        runSize(1280, 800, frames);
+    }
+    std::fprintf(stderr, "load average after: %s\n", loadAverage().c_str());
     return 0;
 }

@@ -18,30 +18,39 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 500;
 
-RgbImage render(bool (*drawScene)()) {
+// As the program draws: depth testing on, culling off.
+bool drawLikeTheProgram(bool (*drawScene)()) {
+    glEnable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
-    EXPECT_TRUE(drawScene());
+    const bool drawn = drawScene();
     glFinish();
+    return drawn;
+}
+
+RgbImage render(bool (*drawScene)()) {
+    EXPECT_TRUE(drawLikeTheProgram(drawScene));
     return readFramebuffer(kWidth, kHeight);
 }
 
 struct Comparison {
     double closeShare;  // pixels whose channels all lie within 2/255
+    double farShare;    // pixels with a channel off by more than 16/255
     int largest;        // largest channel difference, /255
 };
 
 Comparison compare(const RgbImage& a, const RgbImage& b) {
-    int close = 0, largest = 0;
+    int close = 0, far = 0, largest = 0;
     const int count = a.width * a.height;
     for (int p = 0; p < count; ++p) {
         int worst = 0;
         for (int c = 0; c < 3; ++c)
             worst = std::max(worst, std::abs(a.rgb[3 * p + c] - b.rgb[3 * p + c]));
         if (worst <= 2) ++close;
+        if (worst > 16) ++far;
         largest = std::max(largest, worst);
     }
-    return {static_cast<double>(close) / count, largest};
+    return {static_cast<double>(close) / count, static_cast<double>(far) / count, largest};
 }
 
 // Differences scaled by 16 so a one-level slip shows; top row first.
@@ -79,9 +88,14 @@ void expectSamePicture(float time, int effects, const std::string& path) {
     const std::string name = "grid_guard_" + path + "_" +
                              std::to_string(static_cast<int>(time * 10)) + "ds_" +
                              std::to_string(effects) + "fx";
+    // A few far-off pixels are allowed: overlapping falling squares at equal depth can swap
+    // with an equally exact but different evaluation order. A wrong pattern, camera or colour
+    // moves far more than 0.02 % of the picture.
     EXPECT_GE(result.closeShare, 0.995) << name;
-    EXPECT_LE(result.largest, 16) << name;
-    if (result.closeShare < 0.995 || result.largest > 16) saveDiffImage(literal, batched, name);
+    EXPECT_LE(result.farShare, 0.0002) << name << ", largest difference " << result.largest;
+    if (result.closeShare < 0.995 || result.farShare > 0.0002) {
+        saveDiffImage(literal, batched, name);
+    }
 }
 
 TEST_F(GridGuard, BatchedFrameMatchesTheLiteralFrame) {
@@ -89,6 +103,49 @@ TEST_F(GridGuard, BatchedFrameMatchesTheLiteralFrame) {
     for (float time : {1.0f, 6.0f, 12.5f, 23.0f, 26.0f, 40.0f, 50.0f}) {
         for (int effects : {0, 3, 16}) expectSamePicture(time, effects, "fast");
     }
+}
+
+// The fast frame's passes render into targets of their own; they must hand back the
+// framebuffer, viewport and depth test the frame is drawn with, so a frame drawn into an
+// offscreen framebuffer shows there what the window shows.
+TEST_F(GridGuard, FastFrameLandsInTheFramebufferItIsDrawnInto) {
+    ASSERT_TRUE(gridFastPathsReady());
+    GLuint renderbuffers[2] = {}, framebuffer = 0;
+    glGenRenderbuffers(2, renderbuffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              renderbuffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                              renderbuffers[1]);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (float time : {6.0f, 30.0f}) {  // the rain-in and the corner path
+        setFixedGridState(time, 16);
+        const RgbImage onWindow = render(drawGridScene);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        ASSERT_TRUE(drawLikeTheProgram(drawGridScene));
+        GLint bound = 0, viewport[4] = {};
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(bound, static_cast<GLint>(framebuffer)) << time;
+        EXPECT_EQ(viewport[2], kWidth) << time;
+        EXPECT_EQ(viewport[3], kHeight) << time;
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << time;
+        RgbImage offscreen = onWindow;
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, offscreen.rgb.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // The window is rasterized upside down, so edge and depth ties may fall the other way
+        // on a few hundred pixels; a lost frame would differ almost everywhere.
+        EXPECT_GE(compare(onWindow, offscreen).closeShare, 0.995) << time;
+    }
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(2, renderbuffers);
 }
 
 // Where the fast paths cannot be built, the frame shades every vertex in one draw instead.

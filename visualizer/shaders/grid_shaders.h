@@ -4,6 +4,7 @@
 #pragma once
 
 inline const char* const vertexShaderSource =
+    "#version 330 core\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
 void main() {
@@ -30,6 +31,7 @@ void main() {
 // once by the stages' own functions and captured by transform feedback, one point per
 // matrix column: (column), (weight, glow, shimmer, 0).
 inline const char* const gridCameraVertexShaderSource =
+    "#version 330 core\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
 #include "visualizer/shaders/grid_frame_light.inc"
     R"glsl(
@@ -43,15 +45,56 @@ void main() {
 }
 )glsl";
 
-// Rain-in draw, before 12 s: the rain-in stage for grid pixels with the camera from the
-// camera pass. Before the morph the strip is unused, and the pattern cycle is still on its
-// first pattern, the plasma.
-inline const char* const gridRainDrawVertexShaderSource =
+// The fast paths' passes draw one triangle over their whole float target; each fragment
+// computes one grid vertex or lattice corner, so the heavy work runs on every core.
+inline const char* const gridPassVertexShaderSource = R"glsl(#version 330 core
+void main() {
+    gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0);
+}
+)glsl";
+
+// Strip pass, once at start-up: the strip point of each of the 321 x 201 lattice corners,
+// which depends on nothing that changes. Fragment (x, y) is corner (x, y).
+inline const char* const gridStripPassFragmentShaderSource =
+    "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
+layout(location = 0) out vec4 cornerStrip;
+
+void main() {
+    cornerStrip = vec4(stripPointOf(floor(gl_FragCoord.xy)), 0.0);
+}
+)glsl";
+
+// Corner pass, once all pixels have landed (12 s): the pattern shading of each lattice
+// corner, computed once instead of once per pixel sharing the corner.
+inline const char* const gridCornerPassFragmentShaderSource =
+    "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
+#include "visualizer/shaders/grid_rain_stage.inc"
+    R"glsl(
+layout(location = 0) out vec2 cornerShade;  // PatternValue, EffectBlend
+
+void main() {
+    vec2 world = floor(gl_FragCoord.xy) - gridCenter;
+    blendEffectPatterns(world, currentCycleValue(world, time));
+    cornerShade = vec2(PatternValue, EffectBlend);
+}
+)glsl";
+
+// Vertex pass while the pixels rain in (before 12 s): the rain-in stage for each grid
+// vertex with the camera from the camera pass. Before the morph the strip is unused, and the
+// pattern cycle is still on its first pattern, the plasma. Writes the vertex's clip position
+// and (PatternValue, EffectBlend).
+inline const char* const gridRainVertexPassFragmentShaderSource =
+    "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
 uniform mat4 frameCamera;  // the camera pass's world-to-clip matrix, read back
+layout(location = 0) out vec4 vertexClip;
+layout(location = 1) out vec2 vertexShade;
 
 void main() {
+    takeVertexOfFragment();
     vec2 state = texelFetch(pixelState, int(aIndex)).rg;
     vec2 finalPos;
     float interpZ;
@@ -59,50 +102,58 @@ void main() {
     vec2 world = finalPos - gridCenter;
     blendEffectPatterns(world, plasmaPattern(world, cycleEffectTime(time)));
     interpZ = liftedDepth(interpZ, state.r > 0.5, state.g);
-    emitVertex(frameCamera * vec4(finalPos, interpZ, 1.0));
+    vertexClip = frameCamera * vec4(finalPos, interpZ, 1.0);
+    vertexShade = vec2(PatternValue, EffectBlend);
 }
 )glsl";
 
-// Corner pass, once all pixels have landed (12 s): the pattern shading and the strip point
-// of each of the 321 x 201 lattice corners, computed once instead of once per pixel sharing
-// the corner, and captured by transform feedback as two texels per corner: (strip point,
-// PatternValue), (EffectBlend, 0, 0, 0).
-inline const char* const gridCornerVertexShaderSource =
+// Vertex pass once every pixel has landed, where the rain-in leaves aPos exactly as it is:
+// the rain-in stage's own arithmetic for the position, with the corner's pattern value,
+// effect weight and strip point and the frame's camera taken from the passes.
+inline const char* const gridLandedVertexPassFragmentShaderSource =
+    "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
-out vec4 cornerShape;
-out vec4 cornerShade;
-
-void main() {
-    gl_Position = vec4(0.0);
-    vec2 corner = vec2(gl_VertexID % 321, gl_VertexID / 321);
-    vec2 world = corner - gridCenter;
-    blendEffectPatterns(world, currentCycleValue(world, time));
-    vec3 strip = time < morphStartTime ? vec3(0.0) : stripPointOf(corner);
-    cornerShape = vec4(strip, PatternValue);
-    cornerShade = vec4(EffectBlend, 0.0, 0.0, 0.0);
-}
-)glsl";
-
-// Grid pixels from the corner pass: the rain-in stage's own arithmetic for the position,
-// with the corner's pattern value, effect weight and strip point and the frame's camera
-// taken from the passes instead of computed again. Drawn only once every pixel has landed,
-// where the rain-in leaves aPos exactly as it is.
-inline const char* const gridCornerDrawVertexShaderSource =
-#include "visualizer/shaders/grid_rain_stage.inc"
-    R"glsl(
-uniform samplerBuffer cornerData;
-uniform mat4 frameCamera;       // the camera pass's world-to-clip matrix, read back
+uniform sampler2D cornerStrips;  // the strip pass's target
+uniform sampler2D cornerShades;  // the corner pass's target
+uniform mat4 frameCamera;        // the camera pass's world-to-clip matrix, read back
 uniform float frameMorphWeight;  // the camera pass's strip weight, read back
+layout(location = 0) out vec4 vertexClip;
+layout(location = 1) out vec2 vertexShade;
 
 void main() {
-    int corner = 2 * (int(aPos.y) * 321 + int(aPos.x));
-    vec4 shape = texelFetch(cornerData, corner);
+    takeVertexOfFragment();
+    ivec2 corner = ivec2(aPos.xy);
+    vec2 shade = texelFetch(cornerShades, corner, 0).rg;
     vec2 state = texelFetch(pixelState, int(aIndex)).rg;
-    PatternValue = shape.w;
-    EffectBlend = texelFetch(cornerData, corner + 1).x;
+    PatternValue = shade.x;
+    EffectBlend = shade.y;
     float interpZ = liftedDepth(aPos.z, state.r > 0.5, state.g);
-    emitVertex(placeMorphed(aPos.xy, interpZ, shape.xyz, frameMorphWeight, frameCamera));
+    vec3 strip = texelFetch(cornerStrips, corner, 0).xyz;
+    vertexClip = placeMorphed(aPos.xy, interpZ, strip, frameMorphWeight, frameCamera);
+    vertexShade = vec2(PatternValue, EffectBlend);
+}
+)glsl";
+
+// Grid pixels from the vertex pass: each vertex only fetches what the pass computed for it.
+inline const char* const gridVertexPassDrawVertexShaderSource = R"glsl(#version 330 core
+layout(location = 2) in float aBrightness;
+uniform sampler2D vertexClips;   // the vertex pass's targets, vertex v at (v % 1024, v / 1024)
+uniform sampler2D vertexShades;
+out float Brightness;
+out vec2 ScreenPos;
+out float PatternValue;
+out float EffectBlend;
+
+void main() {
+    ivec2 texel = ivec2(gl_VertexID & 1023, gl_VertexID >> 10);
+    vec4 clip = texelFetch(vertexClips, texel, 0);
+    vec2 shade = texelFetch(vertexShades, texel, 0).rg;
+    gl_Position = clip;
+    Brightness = aBrightness;
+    ScreenPos = clip.xy / clip.w;
+    PatternValue = shade.x;
+    EffectBlend = shade.y;
 }
 )glsl";
 
