@@ -35,15 +35,13 @@ void onDisplay() {
     }
 }
 
+// The cube demo's keys ask for their own redraw; the grid redraws every tick anyway.
 void onKey(unsigned char key, int, int) {
     currentPhase->key(key);
-    glutPostRedisplay();
 }
 
 void onSpecialKey(int key, int, int) {
-    if (!currentPhase->specialKey) return;
-    currentPhase->specialKey(key);
-    glutPostRedisplay();
+    if (currentPhase->specialKey) currentPhase->specialKey(key);
 }
 
 }  // namespace

@@ -168,10 +168,12 @@ void keyboardRubik(unsigned char key, int, int) {
         std::exit(0);
     }
     if (!turnLayerForKey(key)) handleCommandKey(key);
+    glutPostRedisplay();
 }
 
 void specialKeyboard(int key, int, int) {
     if (toggleFullScreenOnF11(key) || !pongMode) return;
     if (key == GLUT_KEY_UP) movePaddleUp(rightPaddle);
     if (key == GLUT_KEY_DOWN) movePaddleDown(rightPaddle);
+    glutPostRedisplay();
 }

@@ -11,6 +11,7 @@
 
 #include "app/phase.h"
 #include "common/globals.h"
+#include "tests/app/render_fixture.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/process.h"
@@ -26,22 +27,17 @@ constexpr unsigned kSeed = 7;
 // Frame kTicks - 1 of a PNG render, as RGB rows bottom-up like a framebuffer read.
 std::string renderedFrame(const std::string& track) {
     const std::string pattern = fixtureDirectory() + "/live%05d.png";
-    ProcessOptions options;
-    options.unsetEnv = {"DISPLAY"};
-    options.env = {"SDL_AUDIODRIVER=dummy"};
-    const ProcessResult result =
-        runProcess({TAVORINE_BINARY, "--render", pattern, "--size",
-                    std::to_string(kWidth) + "x" + std::to_string(kHeight), "--seconds",
-                    std::to_string(kTicks * 0.016), "--seed", std::to_string(kSeed), track},
-                   590, options);
+    const ProcessResult result = render(
+        {"--render", pattern, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+         "--seconds", std::to_string(kTicks * 0.016), "--seed", std::to_string(kSeed), track},
+        590);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     char png[64];
     std::snprintf(png, sizeof png, "/live%05d.png", kTicks - 1);
     const std::string raw = fixtureDirectory() + "/live.rgb";
     shellOutput("ffmpeg -v error -y -i '" + fixtureDirectory() + png +
                 "' -vf vflip -f rawvideo -pix_fmt rgb24 '" + raw + "'");
-    std::ifstream in(raw, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFile(raw);
 }
 
 TEST(RenderMatchesLive, OffscreenFrameEqualsTheWindowsFrameForTheSameTick) {

@@ -12,51 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/render_fixture.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/support/process.h"
 
 namespace {
 
 const std::string kBinary = TAVORINE_BINARY;
-constexpr double kTick = 0.016;
-
-// No display at all: render mode must not need one.
-ProcessOptions headless() {
-    ProcessOptions options;
-    options.unsetEnv = {"DISPLAY"};
-    options.env = {"SDL_AUDIODRIVER=dummy"};
-    return options;
-}
-
-ProcessResult render(std::vector<std::string> arguments, double timeoutSeconds = 300) {
-    arguments.insert(arguments.begin(), kBinary);
-    return runProcess(arguments, timeoutSeconds, headless());
-}
-
-bool exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
-// key=value lines of ffprobe for one stream ("v:0" or "a:0").
-std::map<std::string, std::string> probe(const std::string& path, const std::string& stream) {
-    std::istringstream lines(
-        shellOutput("ffprobe -v error -count_frames -select_streams " + stream +
-                    " -show_entries stream=codec_name,width,height,pix_fmt,nb_read_frames,duration"
-                    " -of default=noprint_wrappers=1 '" +
-                    path + "'"));
-    std::map<std::string, std::string> values;
-    for (std::string line; std::getline(lines, line);) {
-        const auto equals = line.find('=');
-        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return values;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Per-frame hashes of the decoded video (stream 0) and audio (stream 1) packets.
 std::string frameHashes(const std::string& path) {
@@ -124,36 +86,6 @@ TEST(Render, SameInputAndSeedGiveTheSameFileFrameForFrame) {
     EXPECT_EQ(first, second);
     // The seed reaches the pictures (pixel brightness comes from it), not the sound.
     EXPECT_NE(videoHashes(hashesOf("other", "12")), videoHashes(first));
-}
-
-TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "4 000 frames take too long at the sanitizers' pace; the shorter renders "
-                    "run there";
-#endif
-    const std::string track = makeMp3("quiet.mp3", "sine 440 vol 0.1", 3.0, 22050, 1);
-    const std::string out = fixtureDirectory() + "/switch.mkv";
-    const ProcessResult result =
-        render({"--render", out, "--size", "160x100", "--seconds", "66", track}, 590);
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    // The cube demo's clear colour (0.1, 0.1, 0.15) fills most of its frame and none of the grid's.
-    auto backgroundShareAt = [&](const char* seconds) {
-        const std::string raw = out + "." + seconds + ".rgb";
-        shellOutput("ffmpeg -v error -y -ss " + std::string(seconds) + " -i '" + out +
-                    "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'");
-        const std::string rgb = readFile(raw);
-        EXPECT_EQ(rgb.size(), 160u * 100u * 3u) << seconds;
-        int background = 0;
-        for (size_t p = 0; p + 2 < rgb.size(); p += 3) {
-            const auto r = static_cast<unsigned char>(rgb[p]),
-                       g = static_cast<unsigned char>(rgb[p + 1]),
-                       b = static_cast<unsigned char>(rgb[p + 2]);
-            background += std::abs(r - 25) <= 6 && std::abs(g - 25) <= 6 && std::abs(b - 38) <= 6;
-        }
-        return background / (160.0 * 100.0);
-    };
-    EXPECT_LT(backgroundShareAt("64.5"), 0.05);
-    EXPECT_GT(backgroundShareAt("65.5"), 0.3);
 }
 
 TEST(Render, InterruptionFinishesAPlayableFileAndSaysItWasCutShort) {

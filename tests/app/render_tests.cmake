@@ -5,6 +5,14 @@ tavorine_add_test(render_tests
   LIBS tavorine_app audio_test_fixtures
   LABELS app render)
 add_dependencies(render_tests tavorine)
+# Over 4 000 frames: on a shared machine this takes longer than the suite's usual bound.
+add_executable(render_switch_tests render_switch_test.cpp)
+target_link_libraries(render_switch_tests PRIVATE audio_test_fixtures tavorine_test_support
+  GTest::gtest_main)
+target_compile_definitions(render_switch_tests PRIVATE TAVORINE_BINARY="$<TARGET_FILE:tavorine>")
+add_dependencies(render_switch_tests tavorine)
+add_test(NAME render_switch_tests COMMAND render_switch_tests)
+set_tests_properties(render_switch_tests PROPERTIES LABELS "app,render" TIMEOUT 1200)
 # The engine's analysis and samples in step with the render's ticks: no GL, no threads.
 tavorine_add_test(offline_audio_tests
   SOURCES offline_audio_test.cpp

@@ -1,0 +1,43 @@
+// Render mode across the phase switch: the whole first phase, then the cube demo.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/app/render_fixture.h"
+#include "tests/audio/mp3_fixtures.h"
+
+namespace {
+
+TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "4 000 frames take too long at the sanitizers' pace; the shorter renders "
+                    "run there";
+#endif
+    const std::string track = makeMp3("quiet.mp3", "sine 440 vol 0.1", 3.0, 22050, 1);
+    const std::string out = fixtureDirectory() + "/switch.mkv";
+    const ProcessResult result =
+        render({"--render", out, "--size", "160x100", "--seconds", "66", track}, 1150);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    // The cube demo's clear colour (0.1, 0.1, 0.15) fills most of its frame and none of the grid's.
+    auto backgroundShareAt = [&](const char* seconds) {
+        const std::string raw = out + "." + seconds + ".rgb";
+        shellOutput("ffmpeg -v error -y -ss " + std::string(seconds) + " -i '" + out +
+                    "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'");
+        const std::string rgb = readFile(raw);
+        EXPECT_EQ(rgb.size(), 160u * 100u * 3u) << seconds;
+        int background = 0;
+        for (size_t p = 0; p + 2 < rgb.size(); p += 3) {
+            const auto r = static_cast<unsigned char>(rgb[p]),
+                       g = static_cast<unsigned char>(rgb[p + 1]),
+                       b = static_cast<unsigned char>(rgb[p + 2]);
+            background += std::abs(r - 25) <= 6 && std::abs(g - 25) <= 6 && std::abs(b - 38) <= 6;
+        }
+        return background / (160.0 * 100.0);
+    };
+    EXPECT_LT(backgroundShareAt("64.5"), 0.05);
+    EXPECT_GT(backgroundShareAt("65.5"), 0.3);
+}
+
+}  // namespace
