@@ -50,7 +50,8 @@ struct Parser {
     explicit Parser(CommandLine& out) {
         app.footer(
             "Exit status: 0 when the program ends normally, 1 on an error (unreadable file, no "
-            "display,\nfailed render), 2 on a usage error.");
+            "display,\nfailed render), 2 on a usage error, 130 or 143 when Ctrl+C or SIGTERM cut "
+            "a render short.");
         app.set_version_flag("--version", std::string("tavorine ") + TAVORINE_VERSION);
         file = app.add_option("FILE", out.musicPath,
                               "Music file to play and follow (MP3, WAV, FLAC, Ogg Vorbis, Opus)")

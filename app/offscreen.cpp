@@ -132,6 +132,8 @@ bool createFrameTarget(FrameTarget& target, int width, int height, std::string* 
 }
 
 void releaseFrameTarget(FrameTarget& target) {
+    // Nothing made means possibly no context either: GL's entry points may not be loaded.
+    if (target.colourBuffer == 0 && target.framebuffer == 0 && target.pixelBuffers[0] == 0) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (target.pixelBuffers[0] != 0) glDeleteBuffers(2, target.pixelBuffers);
     if (target.framebuffer != 0) glDeleteFramebuffers(1, &target.framebuffer);

@@ -194,7 +194,7 @@ TEST_F(Installed, ProgramFromAnotherFolderPlaysTheInstalledTrackOrSaysItIsMissin
     const Case cases[] = {
         {false, {"No MP3 file specified, trying default: " + track, "Loaded MP3: " + track}},
         {true,
-         {"No MP3 file specified, trying default: " + track, "Failed to open MP3 file: " + track,
+         {"No MP3 file specified, trying default: " + track, "Failed to open audio file: " + track,
           "Audio initialization failed, continuing without audio"}},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/live_loop.h"
 #include "app/phase.h"
 #include "app/toolkit_errors.h"
 #include "cube/cycle.h"
@@ -52,7 +53,8 @@ void closeDuring(bool (*reached)()) {
     ownWindow = findProgramWindow(getpid(), "Tavorine", 10);
     if (ownWindow.empty()) std::_Exit(6);
     glutTimerFunc(0, closeWithTheTickDue, 0);
-    glutMainLoop();
+    useToolkitClock();
+    runLiveLoop();  // the program's own callbacks, the cube's tick among them
     std::fflush(stdout);
     std::_Exit(0);  // what main does next is not the subject here
 }

@@ -7,6 +7,7 @@
 #include <mpg123.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 
 #include "tests/audio/mp3_fixtures.h"
@@ -41,6 +42,8 @@ TEST(UnknownLength, WarnsAndTakesTheDurationFromTheDecodedSamples) {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         const bool loaded = player.load(path);
+        // The closing lines come from the decoder thread when it reaches the end.
+        player.wait_until_decoded(std::numeric_limits<size_t>::max());
         const std::string printed = testing::internal::GetCapturedStdout();
         const std::string errors = testing::internal::GetCapturedStderr();
         lengthUnknown = false;
