@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -20,24 +21,24 @@ TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
     const ProcessResult result =
         render({"--render", out, "--size", "160x100", "--seconds", "66", track}, 1150);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    // The cube demo's clear colour (0.1, 0.1, 0.15) fills most of its frame and none of the grid's.
-    auto backgroundShareAt = [&](const char* seconds) {
+    // The cube demo's lit mirror floor fills most of its frame in a pale blue-grey; the grid's
+    // patterns are saturated colours.
+    auto floorShareAt = [&](const char* seconds) {
         const std::string raw = out + "." + seconds + ".rgb";
         shellOutput("ffmpeg -v error -y -ss " + std::string(seconds) + " -i '" + out +
                     "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'");
         const std::string rgb = readFile(raw);
         EXPECT_EQ(rgb.size(), 160u * 100u * 3u) << seconds;
-        int background = 0;
+        int floor = 0;
         for (size_t p = 0; p + 2 < rgb.size(); p += 3) {
-            const auto r = static_cast<unsigned char>(rgb[p]),
-                       g = static_cast<unsigned char>(rgb[p + 1]),
-                       b = static_cast<unsigned char>(rgb[p + 2]);
-            background += std::abs(r - 25) <= 6 && std::abs(g - 25) <= 6 && std::abs(b - 38) <= 6;
+            const int r = static_cast<unsigned char>(rgb[p]),
+                      g = static_cast<unsigned char>(rgb[p + 1]),
+                      b = static_cast<unsigned char>(rgb[p + 2]);
+            floor += b >= r && b >= g && b >= 60 && b - std::min(r, g) <= 90;
         }
-        return background / (160.0 * 100.0);
+        return floor / (160.0 * 100.0);
     };
-    EXPECT_LT(backgroundShareAt("64.5"), 0.05);
-    EXPECT_GT(backgroundShareAt("65.5"), 0.3);
+    EXPECT_LT(floorShareAt("64.5"), 0.25);
+    EXPECT_GT(floorShareAt("65.5"), 0.5);
 }
-
 }  // namespace
