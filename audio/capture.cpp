@@ -123,9 +123,9 @@ const char* captureStopReason(const LiveCapture& live) {
 }
 
 // The default input's name and format where the driver tells them; false otherwise.
-bool defaultInput(std::string& name, SDL_AudioSpec& spec) {
+bool defaultInput(std::string& name, SDL_AudioSpec& format) {
     char* reported = nullptr;
-    if (SDL_GetDefaultAudioInfo(&reported, &spec, 1) != 0) return false;
+    if (SDL_GetDefaultAudioInfo(&reported, &format, 1) != 0) return false;
     if (reported) name = reported;
     SDL_free(reported);
     return true;

@@ -11,6 +11,7 @@
 
 #include "cube/cube_math.h"
 #include "tests/support/process.h"
+#include "tests/support/x_window.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ struct Screenshot {
     std::vector<unsigned char> rgb;  // top row first
 };
 
-// The window titled Tavorine (the toolkit sets no process id on it).
-std::string findProgramWindow() {
-    std::string window = shellOutput("xdotool search --name '^Tavorine$' 2>/dev/null | head -n1");
-    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-    return window;
-}
-
 // Grabs the window as a PNG for people and as a binary PPM for the test.
-Screenshot grabWindow(const std::string& window, const std::string& pngPath) {
+Screenshot grabScreenshot(const std::string& window, const std::string& pngPath) {
     const std::string ppmPath = pngPath + ".ppm";
     shellOutput("import -window " + window + " '" + pngPath + "' && convert '" + pngPath + "' '" +
                 ppmPath + "'");
@@ -89,10 +83,12 @@ TEST(CubeDemoProgram, LeftAloneReachesPongAndShowsBothPaddles) {
     RecordProperty("seconds_to_pong", std::to_string(seconds));
     std::printf("Pong started %.1f s after launch\n", seconds);
 
-    const std::string window = findProgramWindow();
+    // Searched again until found: other tests' windows coming and going can make one search
+    // come back empty.
+    const std::string window = findProgramWindow(program.pid(), "Tavorine", 10);
     ASSERT_FALSE(window.empty());
     shellOutput("mkdir -p '" + kArtifacts + "'");
-    const Screenshot shot = grabWindow(window, kArtifacts + "/pong_mode.png");
+    const Screenshot shot = grabScreenshot(window, kArtifacts + "/pong_mode.png");
     ASSERT_GT(shot.width, 0) << "no screenshot";
     const int halfBand = shot.width / 40;
     for (float x : {-14.0f, 14.0f}) {
