@@ -23,20 +23,8 @@ build() {  # build DIR SANITIZER [TARGETS...]
 }
 
 # A free display number, and an Xvfb that dies with this script.
-for n in $(seq 91 160); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp > /tmp/tavorine-xvfb-$n.log 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        [[ -e /tmp/.X11-unix/X$n ]] && break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2> /dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
-        export DISPLAY=":$n"
-        break
-    fi
-done
-if [[ -z "${DISPLAY:-}" || -z "${xvfb_pid:-}" ]]; then
+source "$repo/scripts/private-xvfb.sh"
+if ! start_private_xvfb 91 160 1280x800; then
     echo "Could not start Xvfb" >&2
     exit 1
 fi

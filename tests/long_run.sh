@@ -31,22 +31,8 @@ if [[ ! -x "$build/tavorine" || ! -f "$build/velquor.mp3" ]]; then
 fi
 
 # A free display of our own, gone with this script.
-xvfb_pid=""
-for n in $(seq 161 199); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp > /dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        [[ -e /tmp/.X11-unix/X$n ]] && break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2> /dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
-        export DISPLAY=":$n"
-        break
-    fi
-    xvfb_pid=""
-done
-if [[ -z "$xvfb_pid" ]]; then
+source "$repo/scripts/private-xvfb.sh"
+if ! start_private_xvfb 161 199 "$screen"; then
     echo "Could not start Xvfb" >&2
     exit 1
 fi
