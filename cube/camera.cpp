@@ -5,22 +5,18 @@
 #include "common/globals.h"
 
 #include "cube/cube_math.h"
+#include "cube/demo_state.h"
 #include "cube/rendering.h"
 
-// ---- State ----------------------------------------------------------------------
-glm::vec3 cameraPos(4.0f, 3.0f, 3.0f);  // world units; rewritten every tick and by keys
-
 namespace {
-float cameraAngle = 0.0f;           // radians, only grows
-float lastOrbitTime = 0.0f;         // demo clock seconds at the previous camera step
 constexpr float kMinHeight = 2.0f;  // keeps the camera above the cube's base
-}  // namespace
 
 void advanceCameraOrbitTo(float now) {
     cameraAngle += (now - lastOrbitTime) * 0.1f * 2.0f * glm::pi<float>();
     lastOrbitTime = now;
     cameraPos = orbitCameraPosition(cameraAngle, kMinHeight);
 }
+}  // namespace
 
 // The demo clock, not the fixed tick: live, the orbit speed does not depend on the frame rate.
 void advanceCameraOrbit() {

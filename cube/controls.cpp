@@ -9,20 +9,13 @@
 #include "common/globals.h"
 #include "common/window_mode.h"
 #include "cube/cube.h"
-#include "cube/cube_model.h"
-#include "cube/cycle.h"
-#include "cube/layer_turns.h"
+#include "cube/demo_state.h"
 #include "cube/physics.h"
-#include "cube/pong.h"
 #include "cube/rendering.h"
-#include "cube/restoration.h"
 
 namespace {
 
 constexpr unsigned char kEscape = 27;
-constexpr float kPaddleStepShare = 0.2f;  // of the paddle's speed per key press
-constexpr float kCourtBottom = -2.0f;
-constexpr float kCourtTop = 7.0f;
 
 // Digits turn clockwise, the shifted digits of a US layout turn back; index = digit - 1.
 const char kClockwiseKeys[] = "123456789";
@@ -41,19 +34,6 @@ bool turnLayerForKey(unsigned char key) {
     return true;
 }
 
-// Each direction checks only the court edge it moves towards.
-void movePaddleUp(PongPaddle& paddle) {
-    const float half = paddle.size.y / 2.0f;
-    paddle.position.y += kPaddleStepShare * paddle.speed;
-    if (paddle.position.y + half > kCourtTop) paddle.position.y = kCourtTop - half;
-}
-
-void movePaddleDown(PongPaddle& paddle) {
-    const float half = paddle.size.y / 2.0f;
-    paddle.position.y -= kPaddleStepShare * paddle.speed;
-    if (paddle.position.y - half < kCourtBottom) paddle.position.y = kCourtBottom + half;
-}
-
 void startCycleByKey() {
     if (pongMode || cubeState != Idle || physicsActive || restorationPhase || isAnimating) {
         std::printf("Cannot start automatic cycle - already in progress or active animation\n");
@@ -64,7 +44,6 @@ void startCycleByKey() {
 }
 
 void togglePhysicsDebug() {
-    static bool debugPhysics = false;  // only decides whether B prints the state dump
     debugPhysics = !debugPhysics;
     std::printf("Physics debug output %s\n", debugPhysics ? "enabled" : "disabled");
     if (!debugPhysics || !(physicsActive || restorationPhase)) return;
@@ -90,7 +69,8 @@ void forceRestoration() {
     startRestorationPhase();  // does nothing while a restoration already runs
 }
 
-// Turns, queue, pause, recorded moves and the Pong scores and paddles survive the reset.
+// Key R resets less than resetCubeDemoState: turns, queue, pause, recorded moves, pongStarted,
+// the Pong scores and paddles, the camera and the progress-line clocks survive it.
 void resetCube() {
     physicsActive = false;
     restorationPhase = false;
@@ -140,17 +120,17 @@ void handleCommandKey(unsigned char key) {
             cameraPos.y -= cameraStep;
             break;
         case 'r':
-            cameraPos = glm::vec3(4.0f, 3.0f, 3.0f);
+            cameraPos = kCameraHome;
             break;
         case 'w':
             if (pongMode)
-                movePaddleUp(leftPaddle);
+                nudgePaddleUp(leftPaddle);
             else
                 cameraPos.z -= cameraStep;
             break;
         case 's':
             if (pongMode)
-                movePaddleDown(leftPaddle);
+                nudgePaddleDown(leftPaddle);
             else
                 cameraPos.z += cameraStep;
             break;
@@ -173,7 +153,7 @@ void keyboardRubik(unsigned char key, int, int) {
 
 void specialKeyboard(int key, int, int) {
     if (toggleFullScreenOnF11(key) || !pongMode) return;
-    if (key == GLUT_KEY_UP) movePaddleUp(rightPaddle);
-    if (key == GLUT_KEY_DOWN) movePaddleDown(rightPaddle);
+    if (key == GLUT_KEY_UP) nudgePaddleUp(rightPaddle);
+    if (key == GLUT_KEY_DOWN) nudgePaddleDown(rightPaddle);
     glutPostRedisplay();
 }

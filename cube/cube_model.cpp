@@ -6,10 +6,8 @@
 
 #include "common/globals.h"
 #include "cube/cube.h"
-#include "cube/restoration.h"
+#include "cube/demo_state.h"
 
-// ---- State ----------------------------------------------------------------------
-std::vector<CubeFace> cubes;       // x outermost, then y, then z; the order never changes
 GLuint vao = 0, vbo = 0, ebo = 0;  // piece mesh; 0 when not created
 
 namespace {

@@ -20,8 +20,7 @@ struct CubeFace {                // one piece of the cube, not one face
     bool onGround = false;
 };
 
-extern std::vector<CubeFace> cubes;  // x outermost, then y, then z; centre skipped
-extern GLuint vao, vbo, ebo;         // piece mesh: 8 corners, 6 faces of 6 indices
+extern GLuint vao, vbo, ebo;  // piece mesh: 8 corners, 6 faces of 6 indices
 
 void initCubes();          // lays out the 26 pieces and records their homes
 glm::vec3 cubeCentroid();  // mean of the piece centres; origin when there are none

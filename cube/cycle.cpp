@@ -8,17 +8,9 @@
 
 #include "common/globals.h"
 #include "cube/cube.h"
-#include "cube/layer_turns.h"
+#include "cube/demo_state.h"
 #include "cube/physics.h"
-#include "cube/pong.h"
 #include "cube/rendering.h"
-#include "cube/restoration.h"
-
-// ---- State ----------------------------------------------------------------------
-int32_t cubeState = Idle;            // where the cycle stands
-std::vector<CubeMove> shuffleMoves;  // turns of the current shuffle; the solve pops the back
-int32_t shuffleMovesLeft = 0;        // turns still to make in the current shuffle
-float stateMachineDelay = 0.0f;      // seconds of pause left before the solve; 0 when none
 
 namespace {
 constexpr float kTickSeconds = 0.016f;      // fixed step whatever the real time
@@ -52,6 +44,50 @@ void stepRestoringState() {
     initPongGame();
 }
 
+void continueAutomaticShuffle() {
+    if (shuffleMovesLeft <= 0) {
+        if (isAnimating) return;
+        std::printf("Shuffle complete. Starting solve after delay.\n");
+        cubeState = Idle;
+        stateMachineDelay = kSolvePause;
+        return;
+    }
+    if (isAnimating) return;
+    // Three separate statements: the draw order is axis, layer, direction.
+    const int axis = std::rand() % 3;
+    const int layer = std::rand() % 3 - 1;
+    const bool clockwise = std::rand() % 2 == 0;
+    shuffleMoves.push_back(CubeMove{axis, layer, clockwise});
+    std::printf("Shuffle move %d: Axis %d, Layer %d, Clockwise %d\n", int(shuffleMoves.size()),
+                axis, layer, clockwise ? 1 : 0);
+    startLayerRotation(axis, layer, clockwise);
+    --shuffleMovesLeft;
+}
+
+void continueAutomaticSolve() {
+    if (isAnimating) return;
+    if (!shuffleMoves.empty()) {
+        const CubeMove move = shuffleMoves.back();
+        shuffleMoves.pop_back();
+        std::printf("Solve move: Axis %d, Layer %d, Clockwise %d\n", move.axis, move.layer,
+                    move.clockwise ? 0 : 1);
+        startLayerRotation(move.axis, move.layer, !move.clockwise);
+        return;
+    }
+    std::printf("Solve complete. Starting earthquake transition.\n");
+    cubeState = Earthquake;
+    startEarthquake();
+}
+
+void startAutomaticSolve() {
+    std::printf("Starting automatic solve sequence\n");
+    cubeState = Solving;
+    if (shuffleMoves.empty()) {
+        std::printf("No moves to undo. Going directly to earthquake.\n");
+        return;
+    }
+    continueAutomaticSolve();
+}
 }  // namespace
 
 void advanceCubeDemo() {
@@ -104,49 +140,4 @@ void startAutomaticShuffle() {
     shuffleMovesLeft = kShuffleLength;
     std::printf("Will perform %d random moves\n", shuffleMovesLeft);
     continueAutomaticShuffle();
-}
-
-void continueAutomaticShuffle() {
-    if (shuffleMovesLeft <= 0) {
-        if (isAnimating) return;
-        std::printf("Shuffle complete. Starting solve after delay.\n");
-        cubeState = Idle;
-        stateMachineDelay = kSolvePause;
-        return;
-    }
-    if (isAnimating) return;
-    // Three separate statements: the draw order is axis, layer, direction.
-    const int axis = std::rand() % 3;
-    const int layer = std::rand() % 3 - 1;
-    const bool clockwise = std::rand() % 2 == 0;
-    shuffleMoves.push_back(CubeMove{axis, layer, clockwise});
-    std::printf("Shuffle move %d: Axis %d, Layer %d, Clockwise %d\n", int(shuffleMoves.size()),
-                axis, layer, clockwise ? 1 : 0);
-    startLayerRotation(axis, layer, clockwise);
-    --shuffleMovesLeft;
-}
-
-void startAutomaticSolve() {
-    std::printf("Starting automatic solve sequence\n");
-    cubeState = Solving;
-    if (shuffleMoves.empty()) {
-        std::printf("No moves to undo. Going directly to earthquake.\n");
-        return;
-    }
-    continueAutomaticSolve();
-}
-
-void continueAutomaticSolve() {
-    if (isAnimating) return;
-    if (!shuffleMoves.empty()) {
-        const CubeMove move = shuffleMoves.back();
-        shuffleMoves.pop_back();
-        std::printf("Solve move: Axis %d, Layer %d, Clockwise %d\n", move.axis, move.layer,
-                    move.clockwise ? 0 : 1);
-        startLayerRotation(move.axis, move.layer, !move.clockwise);
-        return;
-    }
-    std::printf("Solve complete. Starting earthquake transition.\n");
-    cubeState = Earthquake;
-    startEarthquake();
 }

@@ -12,14 +12,5 @@ struct CubeMove {
     bool clockwise;
 };
 
-extern int32_t cubeState;
-extern std::vector<CubeMove> shuffleMoves;
-extern int32_t shuffleMovesLeft;
-extern float stateMachineDelay;  // seconds of pause left before the solve
-
-void advanceCubeDemo();  // one tick without the redraw request and re-arm
-void updateStateMachine(float dt);
-void startAutomaticShuffle();
-void continueAutomaticShuffle();
-void startAutomaticSolve();
-void continueAutomaticSolve();
+// advanceCubeDemo and startAutomaticShuffle are in cube/cube.h.
+void updateStateMachine(float dt);  // one step of the cycle

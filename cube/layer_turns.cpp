@@ -9,11 +9,7 @@
 
 #include "common/globals.h"
 #include "cube/cube_math.h"
-#include "cube/cube_model.h"
-
-// ---- State ----------------------------------------------------------------------
-bool isAnimating = false;                      // a layer turn is running
-std::queue<RotationAnimation> animationQueue;  // turns waiting for the running one
+#include "cube/demo_state.h"
 
 namespace {
 

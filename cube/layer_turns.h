@@ -10,8 +10,5 @@ struct RotationAnimation {
     bool clockwise;  // +90 degrees about the positive axis
 };
 
-extern bool isAnimating;
-extern std::queue<RotationAnimation> animationQueue;
-
 void startLayerRotation(int axis, int layer, bool clockwise);
 void updateAnimation(float dt);

@@ -8,9 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "common/globals.h"
-#include "cube/cube_model.h"
-#include "cube/layer_turns.h"
-#include "cube/restoration.h"
+#include "cube/demo_state.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
@@ -33,10 +31,6 @@ constexpr float kHandOverSeconds = 8.0f;     // fallback start of the restoratio
 constexpr float kSelfStartTime = 666.0f;     // globalTime of the unasked-for earthquake
 constexpr float kReportPeriod = 0.5f;        // seconds of earthquake clock
 }  // namespace
-
-// ---- State ------------------------------------------------------------------
-bool physicsActive = false;     // the earthquake moves the pieces
-float physicsStartTime = 0.0f;  // globalTime at the kick-off, seconds
 
 // ---- Kick-off ---------------------------------------------------------------
 namespace {
@@ -94,11 +88,10 @@ namespace {
 
 // Returns false when the tick must end here (no pieces to move).
 bool reportEarthquake(float t, float strength) {
-    static float lastPrintTime = 0.0f;  // earthquake clock of the last report, seconds
-    if (t - lastPrintTime < kReportPeriod) return true;
+    if (t - lastEarthquakeReportTime < kReportPeriod) return true;
     std::printf("Debug: Earthquake active! Time: %.1fs, Strength: %.2f, Cubes: %zu\n", t,
                 3.0f * strength, cubes.size());
-    lastPrintTime = t;
+    lastEarthquakeReportTime = t;
     if (cubes.empty()) return false;
     const CubeFace& sample = cubes.front();
     std::printf("Sample cube: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n",

@@ -1,8 +1,5 @@
 // The earthquake: pieces thrown apart, shaken, bouncing on a floor inside four walls.
 #pragma once
 
-extern bool physicsActive;
-extern float physicsStartTime;  // globalTime at the kick-off
-
 void startEarthquake();
-void updatePhysics(float dt);   // earthquake step, or the restoration step while restoring
+void updatePhysics(float dt);  // earthquake step, or the restoration step while restoring

@@ -8,15 +8,13 @@
 #include <mutex>
 
 #include "common/audio_levels.h"
-#include "cube/cube_model.h"
-#include "cube/layer_turns.h"
+#include "cube/demo_state.h"
 #include "cube/physics.h"
-#include "cube/restoration.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
-constexpr float kFloorLine = -2.0f;           // lowest the ball's bottom may go
-constexpr float kCeilingLine = 7.0f;          // highest the ball's top may go
+constexpr float kCourtBottom = -2.0f;         // lowest the ball's bottom and a paddle may go
+constexpr float kCourtTop = 7.0f;             // highest the ball's top and a paddle may go
 constexpr float kGoalLine = 15.0f;            // |x| beyond which the ball's far edge scores
 constexpr float kBallMargin = 1.0f;           // added to the largest piece distance
 constexpr float kMaxDeflection = 1.0471976f;  // 60 degrees per paddle half-height
@@ -25,23 +23,9 @@ constexpr float kSpeedUpLimit = 8.0f;         // units/s
 constexpr float kSpeedUpRate = 0.05f;         // fraction per second
 constexpr float kPaddleEasing = 0.2f;         // share of the gap closed per tick
 constexpr int kWinningScore = 5;
+constexpr float kPaddleStepShare = 0.2f;  // of the paddle's speed per key press
 constexpr float kDegreesToRadians = 0.017453292f;
 
-const PongPaddle kLeftPaddleStart{
-    {-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
-const PongPaddle kRightPaddleStart{
-    {14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
-}  // namespace
-
-// ---- State ------------------------------------------------------------------
-bool pongMode = false;             // paddles drawn, the game ticks
-bool pongStarted = false;          // the cycle has started Pong once
-bool showStartScreen = true;       // paused until SPACE serves
-glm::vec3 pongBallVelocity(0.0f);  // units/s, z stays 0
-int32_t leftScore = 0, rightScore = 0;
-PongPaddle leftPaddle = kLeftPaddleStart, rightPaddle = kRightPaddleStart;
-
-namespace {
 void movePieces(const glm::vec3& offset) {
     for (CubeFace& piece : cubes) piece.position += offset;
 }
@@ -86,13 +70,27 @@ void resetPongBall() {
     showStartScreen = false;
 }
 
-float musicPaddleTarget(const PongPaddle& paddle, float intensity) {
+// Each direction checks only the court edge it moves towards.
+void nudgePaddleUp(PongPaddle& paddle) {
     const float half = paddle.size.y / 2.0f;
-    const float low = half + kFloorLine, high = kCeilingLine - half;
-    return low + 2.0f * intensity * (high - low);
+    paddle.position.y += kPaddleStepShare * paddle.speed;
+    if (paddle.position.y + half > kCourtTop) paddle.position.y = kCourtTop - half;
+}
+
+void nudgePaddleDown(PongPaddle& paddle) {
+    const float half = paddle.size.y / 2.0f;
+    paddle.position.y -= kPaddleStepShare * paddle.speed;
+    if (paddle.position.y - half < kCourtBottom) paddle.position.y = kCourtBottom + half;
 }
 
 namespace {
+// Height a paddle eases towards for a music intensity (0..1; above 0.5 leaves the court).
+float musicPaddleTarget(const PongPaddle& paddle, float intensity) {
+    const float half = paddle.size.y / 2.0f;
+    const float low = half + kCourtBottom, high = kCourtTop - half;
+    return low + 2.0f * intensity * (high - low);
+}
+
 // Moves the ball; a layer turn animating in Pong mode gets its physics call first, but the
 // ball's centre must not drift from it.
 void moveBall(float dt) {
@@ -112,8 +110,8 @@ void steerPaddles() {
         rightTarget = musicPaddleTarget(rightPaddle, audio_treble_intensity);
         if (audio_beat_detected) {
             audio_beat_detected = false;  // a beat throws the paddles once
-            leftTarget = kCeilingLine - leftPaddle.size.y / 2.0f;
-            rightTarget = kFloorLine + rightPaddle.size.y / 2.0f;
+            leftTarget = kCourtTop - leftPaddle.size.y / 2.0f;
+            rightTarget = kCourtBottom + rightPaddle.size.y / 2.0f;
         }
     }
     leftPaddle.position.y += (leftTarget - leftPaddle.position.y) * kPaddleEasing;
@@ -202,8 +200,8 @@ void checkPongCollisions() {
     }
     const Ball ball = measureBall();
     glm::vec3 v = pongBallVelocity;
-    if (ball.bottom < kFloorLine && v.y < 0.0f) v.y = -v.y;
-    if (ball.top > kCeilingLine && v.y > 0.0f) v.y = -v.y;
+    if (ball.bottom < kCourtBottom && v.y < 0.0f) v.y = -v.y;
+    if (ball.top > kCourtTop && v.y > 0.0f) v.y = -v.y;
     if (v.x < 0.0f && hitsPaddle(leftPaddle, ball, ball.left))
         v = deflect(leftPaddle, ball, v, 1.0f);
     if (v.x > 0.0f && hitsPaddle(rightPaddle, ball, ball.right)) {

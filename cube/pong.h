@@ -11,19 +11,17 @@ struct PongPaddle {
     float speed;  // a key press moves the paddle 0.2 * speed
 };
 
-extern bool pongMode;
-extern bool pongStarted;
-extern bool showStartScreen;
-extern glm::vec3 pongBallVelocity;
-extern int32_t leftScore, rightScore;
-extern PongPaddle leftPaddle, rightPaddle;
+// Where a new game puts the paddles.
+const PongPaddle kLeftPaddleStart{
+    {-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
+const PongPaddle kRightPaddleStart{
+    {14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
 
 void initPongGame();
 void resetPongBall();
 void updatePongGame(float dt);
 void checkPongCollisions();
-void drawPongPaddle(const PongPaddle& paddle);  // with the cube program's view and lights set
-void drawPongPaddles();
-
-// Height a paddle eases towards for a music intensity (0..1; above 0.5 leaves the court).
-float musicPaddleTarget(const PongPaddle& paddle, float intensity);
+// A paddle key's step of 0.2 * speed, stopped at the court's top or bottom edge.
+void nudgePaddleUp(PongPaddle& paddle);
+void nudgePaddleDown(PongPaddle& paddle);
+void drawPongPaddles();  // with the cube program's view and lights set

@@ -5,9 +5,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "common/globals.h"
-#include "cube/cube_model.h"
-#include "cube/pong.h"
+#include "cube/demo_state.h"
 
+namespace {
 void drawPongPaddle(const PongPaddle& paddle) {
     glUseProgram(shaderProgram);
     const GLint modelLocation = glGetUniformLocation(shaderProgram, "model");
@@ -21,6 +21,7 @@ void drawPongPaddle(const PongPaddle& paddle) {
     glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
 }
+}  // namespace
 
 void drawPongPaddles() {
     drawPongPaddle(leftPaddle);

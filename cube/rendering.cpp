@@ -14,8 +14,7 @@
 #include "common/globals.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
-#include "cube/cube_model.h"
-#include "cube/pong.h"
+#include "cube/demo_state.h"
 #include "cube/rendering.h"
 
 namespace {
@@ -163,10 +162,7 @@ void renderCubeScene(int width, int height) {
     // The only upload per frame: the next frame's reflection reuses this value.
     glUniform1f(u.audioIntensity, readTrebleIntensity() * 0.1f);
     drawPieces(u, false);
-    if (pongMode) {
-        drawPongPaddle(leftPaddle);
-        drawPongPaddle(rightPaddle);
-    }
+    if (pongMode) drawPongPaddles();
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);

@@ -10,11 +10,10 @@ struct Light {
     float intensity;
 };
 
-extern glm::vec3 cameraPos;
+const glm::vec3 kCameraHome(4.0f, 3.0f, 3.0f);  // where the camera starts and key r puts it
 extern GLuint mirrorShaderProgram;
 extern GLuint floorVAO, floorVBO, floorEBO;
 
-void advanceCameraOrbit();             // the camera step at the end of every tick
-void advanceCameraOrbitTo(float now);  // same, for a given toolkit time in seconds
+void advanceCameraOrbit();  // the camera step at the end of every tick
 bool initMirrorShader();
 void renderCubeScene(int width, int height);  // the frame, into the bound framebuffer

@@ -7,8 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "common/globals.h"
-#include "cube/cube_model.h"
-#include "cube/physics.h"
+#include "cube/demo_state.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
@@ -20,15 +19,8 @@ constexpr float kTurnRate = 5.0f;        // slerp fraction per second of dt
 constexpr float kCloseDistance = 0.1f;   // completion: distance to home
 constexpr float kSlowSpeed = 0.05f;      // completion: speed, units/s
 constexpr float kFeedbackPeriod = 1.0f;  // seconds of restoration clock
-}  // namespace
+constexpr float kTimeout = 9.0f;         // seconds of restoration clock; then the snap
 
-// ---- State ------------------------------------------------------------------
-std::vector<OriginalPosition> originalPositions;  // home of piece i at index i
-bool restorationPhase = false;                    // the pieces are flying home
-float restorationStartTime = 0.0f;                // globalTime at the start, seconds
-float restorationTimeout = 9.0f;                  // seconds of restoration clock
-
-namespace {
 // Pieces and homes are matched by index; only the common prefix takes part.
 size_t restoredCount() {
     return std::min(cubes.size(), originalPositions.size());
@@ -52,10 +44,10 @@ void startRestorationPhase() {
     for (CubeFace& piece : cubes) piece.velocity *= 0.5f;
 }
 
+namespace {
 bool isRestorationComplete() {
-    static float lastFeedbackTime = 0.0f;  // restoration clock of the last progress line
     const float elapsed = globalTime - restorationStartTime;
-    if (elapsed > restorationTimeout) {
+    if (elapsed > kTimeout) {
         std::printf("Debug: Restoration timeout reached. Forcing completion.\n");
         return true;
     }
@@ -68,13 +60,14 @@ bool isRestorationComplete() {
         maxDistance = std::max(maxDistance, distance);
         maxSpeed = std::max(maxSpeed, speed);
     }
-    if (elapsed - lastFeedbackTime >= kFeedbackPeriod) {
+    if (elapsed - lastRestorationReportTime >= kFeedbackPeriod) {
         std::printf("Debug: Restoration progress - Max distance: %.3f, Max velocity: %.3f\n",
                     maxDistance, maxSpeed);
-        lastFeedbackTime = elapsed;
+        lastRestorationReportTime = elapsed;
     }
     return complete;
 }
+}  // namespace
 
 void completeRestoration() {
     std::printf("Debug: Completing restoration process!\n");

@@ -16,10 +16,7 @@
 #include "app/live_loop.h"
 #include "app/phase.h"
 #include "app/toolkit_errors.h"
-#include "cube/cycle.h"
-#include "cube/physics.h"
-#include "cube/pong.h"
-#include "cube/restoration.h"
+#include "cube/demo_state.h"
 #include "tests/support/x_window.h"
 
 namespace {

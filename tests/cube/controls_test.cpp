@@ -25,10 +25,6 @@ class CubeKeys : public ::testing::Test {
         ensureGlContext();
         glutDisplayFunc(countRedraw);
         resetMotionState();
-        layOutSolvedCube();
-        leftPaddle = {{-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
-        rightPaddle = {{14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
-        cameraPos = glm::vec3(4.0f, 3.0f, 3.0f);
     }
     // Presses a key and returns what it printed.
     static std::string press(unsigned char key) {

@@ -15,8 +15,7 @@
 #include "common/globals.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
-#include "cube/cube_model.h"
-#include "cube/layer_turns.h"
+#include "cube/demo_state.h"
 #include "cube/rendering.h"
 #include "tests/cube/scene_gl.h"
 

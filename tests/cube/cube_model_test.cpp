@@ -12,7 +12,7 @@ const glm::vec3 kWhite(1, 1, 1), kOrange(1, 0.5f, 0), kYellow(1, 1, 0), kRed(1, 
 
 TEST(CubeModel, LaysOut26PiecesXOutermostWithoutTheCentre) {
     testing::internal::CaptureStdout();
-    resetCubeScene();
+    resetCubeDemoState();
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("Debug: Initializing cubes...\n"), std::string::npos);
     EXPECT_NE(output.find("Debug: Created 26 cubes\n"), std::string::npos);
@@ -37,7 +37,7 @@ TEST(CubeModel, LaysOut26PiecesXOutermostWithoutTheCentre) {
 }
 
 TEST(CubeModel, RelayingOutDuringATurnEndsItOnTheNextStepAndStartsTheQueuedOne) {
-    resetCubeScene();
+    resetCubeDemoState();
     startLayerRotation(0, 1, true);
     startLayerRotation(2, -1, false);
     for (int tick = 0; tick < 10; ++tick) updateAnimation(0.016f);
@@ -71,7 +71,7 @@ TEST(FaceColours, SolvedCubeShowsOneColourPerSideAndGreyInside) {
 }
 
 TEST(FaceColours, FollowTheGridCoordinatesAfterATurn) {
-    resetCubeScene();
+    resetCubeDemoState();
     CubeFace& piece = cubes[9];  // (0, -1, -1)
     ASSERT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ), glm::ivec3(0, -1, -1));
     startLayerRotation(0, 0, false);  // (y, z) <- (z, -y): (-1, -1) -> (-1, 1)

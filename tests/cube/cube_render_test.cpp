@@ -15,7 +15,7 @@
 #include "cube/cube.h"
 #include "cube/cube_math.h"
 #include "cube/cube_model.h"
-#include "cube/pong.h"
+#include "cube/demo_state.h"
 #include "cube/rendering.h"
 #include "tests/cube/scene_gl.h"
 
@@ -306,8 +306,7 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     const glm::vec3 expected = cubeCentroid();
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], expected[i], 1e-5f);
     EXPECT_NEAR(centre.x, 1.5f, 1e-5f);
-    pongMode = false;
-    initCubes();
+    resetCubeDemoState();
 }
 
 TEST(CubeScene, CleanupReleasesEveryObjectAndThePieces) {

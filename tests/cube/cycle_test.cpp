@@ -32,7 +32,7 @@ int ticksUntil(bool (*done)(), int limit = 5000) {
 
 TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHome) {
     for (unsigned seed : {1u, 42u, 2026u}) {
-        resetCubeScene();
+        resetCubeDemoState();
         const std::vector<CubeFace> home = cubes;
         const std::vector<CubeMove> expected = expectedShuffle(seed);
         std::srand(seed);
@@ -64,7 +64,7 @@ TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHome) {
 }
 
 TEST(Cycle, PrintsTheShuffleAndSolveMessagesInOrder) {
-    resetCubeScene();
+    resetCubeDemoState();
     const std::vector<CubeMove> expected = expectedShuffle(9);
     std::srand(9);
     testing::internal::CaptureStdout();
@@ -98,7 +98,7 @@ TEST(Cycle, PrintsTheShuffleAndSolveMessagesInOrder) {
 }
 
 TEST(Cycle, StartingAShuffleWhileShufflingChangesNothing) {
-    resetCubeScene();
+    resetCubeDemoState();
     std::srand(5);
     startAutomaticShuffle();
     for (int tick = 0; tick < 40; ++tick) advanceCubeDemo();  // second turn under way
@@ -142,7 +142,7 @@ TEST(Cycle, HandOversAfterTheSolve) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetCubeScene();
+        resetCubeDemoState();
         cubeState = c.state;
         physicsActive = c.physics;
         restorationPhase = c.restoration;
@@ -169,7 +169,7 @@ TEST(Cycle, HandOversAfterTheSolve) {
 }
 
 TEST(Cycle, APauseRunningOutOutsideIdleStartsNothing) {
-    resetCubeScene();
+    resetCubeDemoState();
     cubeState = Shuffling;  // a key started a new shuffle during the pause
     shuffleMovesLeft = 0;
     stateMachineDelay = 0.02f;

@@ -35,7 +35,7 @@ TEST(LayerTurns, QuarterTurnTakes32TicksAndMovesThePieceAlongTheLattice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "axis " << c.axis << " layer " << c.layer << " cw " << c.clockwise);
-        resetCubeScene();
+        resetCubeDemoState();
         CubeFace* piece = pieceAt(c.from.x, c.from.y, c.from.z);
         ASSERT_NE(piece, nullptr);
         startLayerRotation(c.axis, c.layer, c.clockwise);
@@ -52,7 +52,7 @@ TEST(LayerTurns, QuarterTurnTakes32TicksAndMovesThePieceAlongTheLattice) {
 }
 
 TEST(LayerTurns, MidTurnThePieceIsDrawnOnTheArcAboutTheCentroid) {
-    resetCubeScene();
+    resetCubeDemoState();
     for (CubeFace& piece : cubes) piece.position += glm::vec3(3.0f, -1.0f, 2.0f);  // Pong moved it
     const glm::vec3 centroid = cubeCentroid();
     CubeFace& piece = *pieceAt(1, 1, 1);
@@ -73,7 +73,7 @@ TEST(LayerTurns, FourEqualTurnsRestoreGridPositionAndOrientation) {
     for (int axis = 0; axis < 3; ++axis) {
         for (int layer = -1; layer <= 1; ++layer) {
             for (bool clockwise : {true, false}) {
-                resetCubeScene();
+                resetCubeDemoState();
                 const std::vector<CubeFace> start = cubes;
                 for (int turn = 0; turn < 4; ++turn) startLayerRotation(axis, layer, clockwise);
                 EXPECT_EQ(runTurnsToEnd(), 128);
@@ -96,7 +96,7 @@ TEST(LayerTurns, ATurnAndItsInverseRestoreTheGridExactly) {
     for (int axis = 0; axis < 3; ++axis) {
         for (int layer = -1; layer <= 1; ++layer) {
             for (bool clockwise : {true, false}) {
-                resetCubeScene();
+                resetCubeDemoState();
                 const std::vector<CubeFace> start = cubes;
                 startLayerRotation(axis, layer, clockwise);
                 startLayerRotation(axis, layer, !clockwise);
@@ -112,7 +112,7 @@ TEST(LayerTurns, ATurnAndItsInverseRestoreTheGridExactly) {
 }
 
 TEST(LayerTurns, EveryTurnKeepsThe26PiecesOnDistinctNonCentrePoints) {
-    resetCubeScene();
+    resetCubeDemoState();
     const int turns[][3] = {{0, 1, 1}, {1, 0, 0}, {2, -1, 1}, {1, 1, 1}, {0, 0, 0}, {2, 1, 0}};
     for (const auto& turn : turns) startLayerRotation(turn[0], turn[1], turn[2] != 0);
     runTurnsToEnd();
@@ -126,7 +126,7 @@ TEST(LayerTurns, EveryTurnKeepsThe26PiecesOnDistinctNonCentrePoints) {
 }
 
 TEST(LayerTurns, QueuedTurnsRunBackToBackStartingInTheCompletingTick) {
-    resetCubeScene();
+    resetCubeDemoState();
     testing::internal::CaptureStdout();
     startLayerRotation(0, 1, true);
     startLayerRotation(1, -1, false);
@@ -164,7 +164,7 @@ TEST(LayerTurns, NoStepWhileThePhysicsOrTheRestorationRuns) {
         bool physics, restoration;
     };
     for (Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-        resetCubeScene();
+        resetCubeDemoState();
         startLayerRotation(1, 1, true);
         advanceCubeDemo();
         advanceCubeDemo();

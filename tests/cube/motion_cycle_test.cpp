@@ -22,7 +22,6 @@ bool everyPieceHomeInGrid() {
 
 TEST(AutomaticCycle, RunsTwiceWithPongStartedOnceAndEveryRestorationEndsHome) {
     resetMotionState();
-    pongStarted = false;
     std::srand(2024);
     layOutSolvedCube();
     testing::internal::CaptureStdout();

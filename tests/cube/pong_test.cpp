@@ -18,8 +18,6 @@ class Pong : public ::testing::Test {
         resetMotionState();
         pongMode = true;
         showStartScreen = false;
-        leftPaddle = {{-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
-        rightPaddle = {{14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
         placeBall({0.0f, 2.5f, 0.0f});  // clear of floor, ceiling and paddles
         pongBallVelocity = {6.0f, 0.0f, 0.0f};
     }

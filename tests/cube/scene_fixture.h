@@ -1,32 +1,12 @@
-// Shared set-up of the scene tests: a freshly laid-out cube and a quiet cycle.
+// Shared helpers of the cube tests; each test starts from resetCubeDemoState().
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "common/globals.h"
-#include "cube/cube_model.h"
-#include "cube/cycle.h"
-#include "cube/layer_turns.h"
+#include "cube/cube.h"
+#include "cube/demo_state.h"
 #include "cube/physics.h"
-#include "cube/pong.h"
-#include "cube/restoration.h"
-
-inline void resetCubeScene() {
-    isAnimating = false;
-    animationQueue = {};
-    physicsActive = false;
-    restorationPhase = false;
-    pongMode = false;
-    pongStarted = false;
-    cubeState = Idle;
-    shuffleMoves.clear();
-    shuffleMovesLeft = 0;
-    stateMachineDelay = 0.0f;
-    globalTime = 0.0f;
-    std::fflush(stdout);
-    initCubes();
-}
 
 // Runs updateAnimation at the nominal tick until the turn queue is idle; returns the ticks.
 inline int runTurnsToEnd(int limit = 10000) {
@@ -38,6 +18,7 @@ inline int runTurnsToEnd(int limit = 10000) {
     return ticks;
 }
 
+// How often `needle` occurs in `text`.
 inline int countOccurrences(const std::string& text, const std::string& needle) {
     int count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))

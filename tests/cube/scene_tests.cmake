@@ -2,6 +2,7 @@
 # the real program across the phase switch.
 tavorine_add_test(cube_scene_tests
   SOURCES layer_turns_test.cpp cycle_test.cpp cube_model_test.cpp cube_math_test.cpp
+    demo_state_test.cpp
   LIBS tavorine_cube
   LABELS cube)
 
