@@ -54,10 +54,6 @@ void endRenderProgress(RenderProgress& progress, long framesDone) {
     std::fputc('\n', progress.out);
 }
 
-double renderWallSeconds(const RenderProgress& progress) {
-    return secondsSince(progress.start);
-}
-
 void formatDuration(double seconds, char* text, int size) {
     const long total = static_cast<long>(seconds + 0.5);
     if (total >= 3600) {

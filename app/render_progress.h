@@ -17,7 +17,6 @@ RenderProgress startRenderProgress(long totalFrames, std::FILE* out);
 void showRenderProgress(RenderProgress& progress, long framesDone);
 // Ends the in-place line so that later lines start on their own.
 void endRenderProgress(RenderProgress& progress, long framesDone);
-double renderWallSeconds(const RenderProgress& progress);
 
 // "1:05" for 65 seconds, "1:02:03" past an hour.
 void formatDuration(double seconds, char* text, int size);

@@ -5,17 +5,18 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
+const glm::vec3 pongCameraPosition(0.0f, 7.0f, 22.86396f);
+const glm::vec3 pongCameraUp(0.0f, 0.9561902f, -0.29274595f);
+
+namespace {
+constexpr float kTieTolerance = 1e-5f;  // colour distance treated as a tie
+
+// Red, orange, blue, green, yellow, white.
 const std::array<glm::vec3, 6> cubePalette = {
     glm::vec3(1.0f, 0.0f, 0.0f), glm::vec3(1.0f, 0.5f, 0.0f), glm::vec3(0.0f, 0.0f, 1.0f),
     glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(1.0f, 1.0f, 0.0f), glm::vec3(1.0f, 1.0f, 1.0f)};
 
-namespace {
-constexpr float kTieTolerance = 1e-5f;  // colour distance treated as a tie
-}  // namespace
-
-const glm::vec3 pongCameraPosition(0.0f, 7.0f, 22.86396f);
-const glm::vec3 pongCameraUp(0.0f, 0.9561902f, -0.29274595f);
-
+// Index of the nearest palette entry strictly closer than startDistance; 0 when none is.
 int nearestPaletteIndex(const glm::vec3& color, float startDistance) {
     int index = 0;
     float best = startDistance;
@@ -29,6 +30,7 @@ int nearestPaletteIndex(const glm::vec3& color, float startDistance) {
     }
     return index;
 }
+}  // namespace
 
 glm::vec3 rotateColor(const glm::vec3& color, float time) {
     const int index = nearestPaletteIndex(color, 1.0f);
@@ -115,6 +117,8 @@ SceneLights buildSceneLights(float s) {
             Light{glm::vec3(6.0f, -2.0f, 6.0f), glm::vec3(0.2f, 1.0f, 0.2f), 0.5f * s}};
 }
 
+namespace {
+// Fragment colour of a piece: ambient, diffuse^0.8, Blinn specular, stepped brightness.
 glm::vec3 shadeCubeFragment(const glm::vec3& tc, const glm::vec3& p, const glm::vec3& normal,
                             const glm::vec3& viewPos, const SceneLights& lights) {
     glm::vec3 ambient(0.0f), diffuse(0.0f), specular(0.0f);
@@ -136,6 +140,7 @@ glm::vec3 shadeCubeFragment(const glm::vec3& tc, const glm::vec3& p, const glm::
     if (lum > 0.3f) return result * 0.7f;
     return result * 0.5f;
 }
+}  // namespace
 
 glm::vec3 shadeCubeFace(const glm::vec3& faceColor, const glm::vec3& fragPos,
                         const glm::vec3& normal, const glm::vec3& viewPos,

@@ -9,10 +9,6 @@
 #include "cube/rendering.h"
 
 // ---- Palette and face patterns (vertex and fragment stage) -------------------
-extern const std::array<glm::vec3, 6> cubePalette;  // red, orange, blue, green, yellow, white
-
-// Index of the nearest palette entry strictly closer than startDistance; 0 when none is.
-int nearestPaletteIndex(const glm::vec3& color, float startDistance);
 // The vertex stage's colour walk: one palette entry per second of `time`, 6 s per cycle.
 glm::vec3 rotateColor(const glm::vec3& color, float time);
 // Pattern `index` (0..5) with palette[index] as base, at world point p and time t.
@@ -23,10 +19,8 @@ glm::vec3 applyPattern(const glm::vec3& color, const glm::vec3& p, float t);
 // ---- Lighting ------------------------------------------------------------------
 using SceneLights = std::array<Light, 4>;
 SceneLights buildSceneLights(float intensityScale);
-// Fragment colour of a piece: ambient, diffuse^0.8, Blinn specular, stepped brightness.
-glm::vec3 shadeCubeFragment(const glm::vec3& patternColor, const glm::vec3& fragPos,
-                            const glm::vec3& normal, const glm::vec3& viewPos,
-                            const SceneLights& lights);
+// A piece's fragment colour: colour walk and pattern, then ambient, diffuse^0.8, Blinn
+// specular and stepped brightness.
 glm::vec3 shadeCubeFace(const glm::vec3& faceColor, const glm::vec3& fragPos,
                         const glm::vec3& normal, const glm::vec3& viewPos,
                         const SceneLights& lights, float time);

@@ -16,6 +16,7 @@
 #include "app/live_loop.h"
 #include "app/phase.h"
 #include "app/toolkit_errors.h"
+#include "cube/cube.h"
 #include "cube/demo_state.h"
 #include "tests/support/x_window.h"
 
