@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/audio_bridge.h"
-#include "app/command_line.h"
-#include "app/default_track.h"
+#include "app/bridge/audio_bridge.h"
+#include "app/options/command_line.h"
+#include "app/options/default_track.h"
 #include "app/phase.h"
-#include "app/toolkit_errors.h"
-#include "app/live_loop.h"
-#include "app/render.h"
+#include "app/live/toolkit_errors.h"
+#include "app/live/live_loop.h"
+#include "app/render/render.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
 

@@ -5,7 +5,7 @@
 #include <GL/glew.h>
 #include <cstdio>
 
-#include "app/audio_bridge.h"
+#include "app/bridge/audio_bridge.h"
 #include "common/globals.h"
 #include "cube/cube.h"
 #include "visualizer/visualizer.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/audio_bridge.h"
+#include "app/bridge/audio_bridge.h"
 #include "common/audio_levels.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/default_track.h"
+#include "app/options/default_track.h"
 
 namespace fs = std::filesystem;
 

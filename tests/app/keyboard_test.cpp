@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/audio_bridge.h"
+#include "app/bridge/audio_bridge.h"
 #include "common/audio_levels.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/support/process.h"

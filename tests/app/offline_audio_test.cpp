@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/offline_audio.h"
+#include "app/render/offline_audio.h"
 #include "tests/audio/mp3_fixtures.h"
 
 namespace {

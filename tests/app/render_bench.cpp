@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/phase.h"
-#include "app/render_session.h"
+#include "app/render/render_session.h"
 
 namespace {
 

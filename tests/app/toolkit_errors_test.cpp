@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "app/toolkit_errors.h"
+#include "app/live/toolkit_errors.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/live_loop.h"
+#include "app/live/live_loop.h"
 #include "app/phase.h"
-#include "app/toolkit_errors.h"
+#include "app/live/toolkit_errors.h"
 #include "cube/cube.h"
 #include "cube/demo_state.h"
 #include "tests/support/x_window.h"

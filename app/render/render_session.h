@@ -1,9 +1,9 @@
 // The pieces of a render, for runRender and the render benchmark.
 #pragma once
 
-#include "app/command_line.h"
-#include "app/offline_audio.h"
-#include "app/offscreen.h"
+#include "app/options/command_line.h"
+#include "app/render/offline_audio.h"
+#include "app/render/offscreen.h"
 #include "video/video.h"
 
 struct RenderSession {

@@ -1,7 +1,7 @@
 // The audio bridge: creates and configures the one player and carries its features and
 // beats to the pictures.
 
-#include "app/audio_bridge.h"
+#include "app/bridge/audio_bridge.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,6 +1,6 @@
 // The program's command line, parsed with CLI11: options, their checks and the usage errors.
 
-#include "app/command_line.h"
+#include "app/options/command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_bridge.h"
+#include "app/bridge/audio_bridge.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // freeglut's fatal errors (no display, no visual, a call without a window) end the process;
 // say so plainly, with one prefix.
 
-#include "app/toolkit_errors.h"
+#include "app/live/toolkit_errors.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Render progress: frames done of all, frames per second and time left, in place on a
 // terminal and as a plain line every few seconds into a pipe or a log.
 
-#include "app/render_progress.h"
+#include "app/render/render_progress.h"
 
 #include <unistd.h>
 

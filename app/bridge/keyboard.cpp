@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "app/audio_bridge.h"
+#include "app/bridge/audio_bridge.h"
 #include "common/audio_levels.h"
 #include "common/window_mode.h"
 

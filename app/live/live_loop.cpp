@@ -1,6 +1,6 @@
 // The live window's loop: the toolkit's callbacks as thin adapters onto the current phase.
 
-#include "app/live_loop.h"
+#include "app/live/live_loop.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>

@@ -1,6 +1,6 @@
 // Finds the bundled track from the program's own location.
 
-#include "app/default_track.h"
+#include "app/options/default_track.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
 // Render mode: the demo's phases ticked one by one into an offscreen framebuffer, every frame
 // and the music of the same span handed to the video writer.
 
-#include "app/render.h"
+#include "app/render/render.h"
 
 #include <GL/glew.h>
 #include <fcntl.h>
@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/audio_bridge.h"
-#include "app/command_line.h"
-#include "app/offline_audio.h"
-#include "app/offscreen.h"
+#include "app/bridge/audio_bridge.h"
+#include "app/options/command_line.h"
+#include "app/render/offline_audio.h"
+#include "app/render/offscreen.h"
 #include "app/phase.h"
-#include "app/render_progress.h"
-#include "app/render_session.h"
+#include "app/render/render_progress.h"
+#include "app/render/render_session.h"
 #include "common/globals.h"
 #include "video/video.h"
 #include "visualizer/visualizer.h"

@@ -1,6 +1,6 @@
 // The engine's analysis and the played samples, driven by the render's tick clock.
 
-#include "app/offline_audio.h"
+#include "app/render/offline_audio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // An OpenGL context without a display (EGL, Mesa's surfaceless platform), the framebuffer
 // object frames are drawn into, and their readback.
 
-#include "app/offscreen.h"
+#include "app/render/offscreen.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
