@@ -38,3 +38,7 @@ int parseCommandLine(int argc, char** argv, CommandLine& out);
 
 // The lines --help prints, for the manual page's completeness check.
 std::string commandLineHelp();
+
+// The MP3 to play: the FILE given, else the bundled track (app/options/default_track.h);
+// prints which one it is.
+std::string chooseMusicPath(const CommandLine& commandLine);

@@ -1,9 +1,12 @@
-// Finds the bundled track from the program's own location.
+// Finds the bundled track from the program's own location, and chooses what to play.
 
 #include "app/options/default_track.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include "app/options/command_line.h"
 
 #ifndef TAVORINE_TRACK_FROM_BIN
 #define TAVORINE_TRACK_FROM_BIN "../share/tavorine"
@@ -37,4 +40,14 @@ std::string defaultTrackPath(const std::string& executable) {
     if (isFile(besideProgram)) return besideProgram.string();
     if (isFile(installed)) return installed.string();
     return isFile(folder / kBuildTreeMarker) ? besideProgram.string() : installed.string();
+}
+
+std::string chooseMusicPath(const CommandLine& commandLine) {
+    if (!commandLine.musicPath.empty()) {
+        std::printf("MP3 file specified: %s\n", commandLine.musicPath.c_str());
+        return commandLine.musicPath;
+    }
+    const std::string path = defaultTrackPath(executablePath());
+    std::printf("No MP3 file specified, trying default: %s\n", path.c_str());
+    return path;
 }
