@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 enum CubeState : int32_t { Idle = 0, Shuffling = 1, Solving = 2, Earthquake = 3, Restoring = 4 };
 

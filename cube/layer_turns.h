@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <queue>
 
 struct RotationAnimation {
     int32_t layer;   // -1, 0, +1

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
-#include <vector>
 
 struct OriginalPosition {
     glm::vec3 position;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <mutex>
-#include <string>
 #include <glm/glm.hpp>
 
 #include "common/audio_levels.h"
