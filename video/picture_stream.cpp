@@ -13,8 +13,9 @@ extern "C" {
 // time within reach of its budget; CRF still sets the quality, the files are just larger.
 static const char* const kX264Preset = "ultrafast";
 // Fixed rather than one per core: x264's output depends on its thread count, and the same
-// frames must give the same file on every machine. Two cost 2 ms more per frame than one.
-constexpr int kX264Threads = 2;
+// frames must give the same file on every machine. One: two cost about 2 ms more CPU per frame
+// and rendered no faster, since the renderer keeps both cores busy anyway.
+constexpr int kX264Threads = 1;
 
 static const AVCodec* findPictureEncoder(const VideoEncoding& encoding, std::string* error) {
     const bool film = encoding.target.kind == VideoOutputKind::Movie;
