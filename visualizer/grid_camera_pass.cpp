@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <string>
 
+#include "common/gl_program.h"
 #include "visualizer/grid_fast_paths.h"
 #include "visualizer/grid_frame.h"
 #include "visualizer/shaders/grid_shaders.h"
@@ -23,9 +24,9 @@ GridFrameLocations cameraLocations;
 }  // namespace
 
 bool buildGridCameraPass(std::string& log) {
-    const char* varyings[] = {"cameraColumn", "cameraWeight"};
-    if (!buildGridStageProgram(cameraProgram, gridCameraVertexShaderSource,
-                               gridFastFragmentShaderSource, varyings, log)) {
+    if (!buildProgram({{GL_VERTEX_SHADER, gridCameraVertexShaderSource},
+                       {GL_FRAGMENT_SHADER, gridFastFragmentShaderSource}},
+                      {}, cameraProgram, log, {"cameraColumn", "cameraWeight"})) {
         return false;
     }
     cameraLocations = findGridFrameLocations(cameraProgram);

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 #include <string>
 
+#include "common/gl_program.h"
 #include "visualizer/grid_fast_paths.h"
 #include "visualizer/grid_frame.h"
 #include "visualizer/shaders/grid_shaders.h"
@@ -28,8 +29,9 @@ CapturedCameraLocations vertexPassCamera;
 // The strip depends only on the corner and the constant grid radius: computed once.
 bool fillStripTarget(std::string& log) {
     GLuint stripProgram = 0;
-    if (!buildGridStageProgram(stripProgram, gridPassVertexShaderSource,
-                               gridStripPassFragmentShaderSource, nullptr, log) ||
+    if (!buildProgram({{GL_VERTEX_SHADER, gridPassVertexShaderSource},
+                       {GL_FRAGMENT_SHADER, gridStripPassFragmentShaderSource}},
+                      {}, stripProgram, log) ||
         !makeGridPassTarget(stripTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RGBA32F, GL_NONE,
                             log)) {
         glDeleteProgram(stripProgram);
@@ -45,10 +47,12 @@ bool fillStripTarget(std::string& log) {
 }  // namespace
 
 bool buildGridCornerPass(std::string& log) {
-    if (!buildGridStageProgram(cornerPassProgram, gridPassVertexShaderSource,
-                               gridCornerPassFragmentShaderSource, nullptr, log) ||
-        !buildGridStageProgram(vertexPassProgram, gridPassVertexShaderSource,
-                               gridLandedVertexPassFragmentShaderSource, nullptr, log) ||
+    if (!buildProgram({{GL_VERTEX_SHADER, gridPassVertexShaderSource},
+                       {GL_FRAGMENT_SHADER, gridCornerPassFragmentShaderSource}},
+                      {}, cornerPassProgram, log) ||
+        !buildProgram({{GL_VERTEX_SHADER, gridPassVertexShaderSource},
+                       {GL_FRAGMENT_SHADER, gridLandedVertexPassFragmentShaderSource}},
+                      {}, vertexPassProgram, log) ||
         !fillStripTarget(log)) {
         return false;
     }

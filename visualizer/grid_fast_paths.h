@@ -8,11 +8,6 @@
 
 #include "visualizer/grid_frame.h"
 
-// Links a vertex and a fragment stage; with `varyings` (two names) the program captures them
-// interleaved by transform feedback. Stage objects are released.
-bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char* fragmentSource,
-                           const char* const* varyings, std::string& log);
-
 // Runs `program` over `points` attribute-less points with this frame's uniforms, capturing
 // its outputs into `buffer` without rasterizing anything.
 void runGridCapturePass(GLuint program, const GridFrameLocations& locations, GLuint vao,

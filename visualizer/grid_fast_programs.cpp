@@ -16,26 +16,6 @@ bool fastPathsBuilt = false;
 
 }  // namespace
 
-bool buildGridStageProgram(GLuint& program, const char* vertexSource, const char* fragmentSource,
-                           const char* const* varyings, std::string& log) {
-    GLuint vertex = 0, fragment = 0;
-    if (!compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log) ||
-        !compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) {
-        glDeleteShader(vertex);  // deleting 0 is a no-op
-        glDeleteShader(fragment);
-        return false;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    if (varyings != nullptr)
-        glTransformFeedbackVaryings(program, 2, varyings, GL_INTERLEAVED_ATTRIBS);
-    const bool linked = linkShaderProgram(program, log);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    return linked;
-}
-
 void runGridCapturePass(GLuint program, const GridFrameLocations& locations, GLuint vao,
                         GLuint buffer, GLsizei points) {
     glUseProgram(program);

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <string>
 
+#include "common/gl_program.h"
 #include "visualizer/grid_fast_paths.h"
 #include "visualizer/grid_frame.h"
 #include "visualizer/shaders/grid_shaders.h"
@@ -18,8 +19,9 @@ CapturedCameraLocations rainCamera;
 }  // namespace
 
 bool buildGridRainPass(std::string& log) {
-    if (!buildGridStageProgram(rainProgram, gridPassVertexShaderSource,
-                               gridRainVertexPassFragmentShaderSource, nullptr, log)) {
+    if (!buildProgram({{GL_VERTEX_SHADER, gridPassVertexShaderSource},
+                       {GL_FRAGMENT_SHADER, gridRainVertexPassFragmentShaderSource}},
+                      {}, rainProgram, log)) {
         return false;
     }
     rainLocations = findGridFrameLocations(rainProgram);

@@ -17,35 +17,6 @@ GLint uniforms[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 namespace {
 
-// Compiles one stage; prints `failedToCreate` or `compileFailed` (with the log) on failure.
-bool compileStage(GLenum stage, const char* source, GLuint& shader, const char* failedToCreate,
-                  const char* compileFailed) {
-    std::string log;
-    if (compileShaderStage(stage, source, shader, log)) return true;
-    if (shader == 0) {
-        std::printf("%s\n", failedToCreate);
-    } else {
-        std::printf(compileFailed, log.c_str());
-    }
-    return false;
-}
-
-// Creates, attaches and links; prints `failedToCreate` or `linkFailed` on failure.
-bool linkProgram(GLuint& program, GLuint vertex, GLuint fragment, const char* failedToCreate,
-                 const char* linkFailed) {
-    program = glCreateProgram();
-    if (program == 0) {
-        std::printf("%s\n", failedToCreate);
-        return false;
-    }
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    std::string log;
-    if (linkShaderProgram(program, log)) return true;
-    std::printf(linkFailed, log.c_str());
-    return false;
-}
-
 bool lookUpRainInUniforms() {
     static const char* const names[9] = {"model",      "view",           "projection",
                                          "time",       "isAlive",        "layerHeight",
@@ -85,23 +56,24 @@ bool lookUpSimpleUniforms() {
 
 bool buildGridPrograms(const char* rainVertexSource, const char* simpleVertexSource,
                        const char* fragmentSource) {
-    GLuint rainVertex = 0, simpleVertex = 0, fragment = 0;
-    if (!compileStage(GL_VERTEX_SHADER, rainVertexSource, rainVertex,
-                      "Failed to create rain-in vertex shader",
-                      "Rain-in vertex shader compilation failed: %s\n") ||
-        !compileStage(GL_VERTEX_SHADER, simpleVertexSource, simpleVertex,
-                      "Failed to create simple vertex shader",
-                      "Simple vertex shader compilation failed: %s\n") ||
-        !compileStage(GL_FRAGMENT_SHADER, fragmentSource, fragment,
-                      "Failed to create fragment shader",
-                      "Fragment shader compilation failed: %s\n")) {
-        return false;
-    }
-    if (!linkProgram(shaderProgram, rainVertex, fragment, "Failed to create rain-in shader program",
-                     "Rain-in shader program linking failed: %s\n") ||
-        !linkProgram(simpleShaderProgram, simpleVertex, fragment,
-                     "Failed to create simple shader program",
-                     "Simple shader program linking failed: %s\n")) {
+    const ProgramStage fragment = {GL_FRAGMENT_SHADER, fragmentSource,
+                                   "Fragment shader compilation failed: %s\n",
+                                   "Failed to create fragment shader"};
+    std::string log;
+    if (!buildProgram(
+            {{GL_VERTEX_SHADER, rainVertexSource, "Rain-in vertex shader compilation failed: %s\n",
+              "Failed to create rain-in vertex shader"},
+             fragment},
+            {"Rain-in shader program linking failed: %s\n",
+             "Failed to create rain-in shader program"},
+            shaderProgram, log) ||
+        !buildProgram(
+            {{GL_VERTEX_SHADER, simpleVertexSource, "Simple vertex shader compilation failed: %s\n",
+              "Failed to create simple vertex shader"},
+             fragment},
+            {"Simple shader program linking failed: %s\n",
+             "Failed to create simple shader program"},
+            simpleShaderProgram, log)) {
         return false;
     }
     // The simple program's look-up overwrites the first four entries on purpose.
@@ -109,9 +81,6 @@ bool buildGridPrograms(const char* rainVertexSource, const char* simpleVertexSou
 
     GLint lastStatus = GL_FALSE;
     glGetProgramiv(simpleShaderProgram, GL_LINK_STATUS, &lastStatus);
-    glDeleteShader(rainVertex);
-    glDeleteShader(simpleVertex);
-    glDeleteShader(fragment);
     glUseProgram(shaderProgram);
     std::printf("[DEBUG] Shader compile/link status: %d\n", lastStatus);
 

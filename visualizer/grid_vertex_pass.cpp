@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/globals.h"
+#include "common/gl_program.h"
 #include "visualizer/grid_fast_paths.h"
 #include "visualizer/grid_frame.h"
 #include "visualizer/shaders/grid_shaders.h"
@@ -25,8 +26,9 @@ CapturedCameraLocations drawCamera;
 }  // namespace
 
 bool buildGridVertexPass(std::string& log) {
-    if (!buildGridStageProgram(drawProgram, gridVertexPassDrawVertexShaderSource,
-                               gridFastFragmentShaderSource, nullptr, log)) {
+    if (!buildProgram({{GL_VERTEX_SHADER, gridVertexPassDrawVertexShaderSource},
+                       {GL_FRAGMENT_SHADER, gridFastFragmentShaderSource}},
+                      {}, drawProgram, log)) {
         return false;
     }
     drawCamera = findCapturedCameraLocations(drawProgram);

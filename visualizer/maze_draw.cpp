@@ -29,10 +29,11 @@ GLuint mazeShaderProgram = 0;
 
 // ---- Functions --------------------------------------------------------------
 bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
-    static const ProgramMessages messages = {"Maze vertex shader compilation failed: %s\n",
-                                             "Maze fragment shader compilation failed: %s\n",
-                                             "Maze shader program linking failed: %s\n"};
-    return buildVertexFragmentProgram(vertexSource, fragmentSource, messages, mazeShaderProgram);
+    std::string log;
+    return buildProgram(
+        {{GL_VERTEX_SHADER, vertexSource, "Maze vertex shader compilation failed: %s\n"},
+         {GL_FRAGMENT_SHADER, fragmentSource, "Maze fragment shader compilation failed: %s\n"}},
+        {"Maze shader program linking failed: %s\n"}, mazeShaderProgram, log);
 }
 
 bool initMazeShader() {

@@ -11,16 +11,16 @@
 constexpr int MAX_SNOW_PARTICLES = 100;  // the snow buffer holds 100 x 18 vertices
 
 struct SnowParticle {
-    float x, y;        // grid units, centre (160, 100)
-    float z;           // height above the grid; lands below 0
-    float size;        // 1 .. 5
-    float speed;       // units per second
-    float spin;        // radians, also the drift phase
-    float spinSpeed;   // radians per second
-    float alpha;       // 0.8
+    float x, y;          // grid units, centre (160, 100)
+    float z;             // height above the grid; lands below 0
+    float size;          // 1 .. 5
+    float speed;         // units per second
+    float spin;          // radians, also the drift phase
+    float spinSpeed;     // radians per second
+    float alpha;         // 0.8
     int32_t effectType;  // pattern the landing leaves: 0 plasma, 1 spiral, 2 checker, 3 wave
     bool landed;
-    float landTime;    // globalTime of landing
+    float landTime;  // globalTime of landing
 };
 
 struct SnowflakeEffect {

@@ -100,10 +100,8 @@ struct Captured {
 
 // The rain-in program once more, with its outputs captured instead of rasterised.
 GLuint buildCaptureProgram(const char* vertexSource) {
-    return buildTestProgram(vertexSource, fragmentShaderSource, [](GLuint program) {
-        const char* varyings[] = {"gl_Position", "PatternValue", "EffectBlend"};
-        glTransformFeedbackVaryings(program, 3, varyings, GL_INTERLEAVED_ATTRIBS);
-    });
+    return buildTestProgram(vertexSource, fragmentShaderSource,
+                            {"gl_Position", "PatternValue", "EffectBlend"});
 }
 
 struct Corner {
