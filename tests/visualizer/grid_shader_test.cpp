@@ -12,8 +12,10 @@
 #include "common/gl_program.h"
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
-#include "visualizer/grid_math.h"
-#include "visualizer/shaders/grid_shaders.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
+#include "visualizer/shaders/shaders.h"
+#include "visualizer/twin/grid_math.h"
 #include "visualizer/visualizer.h"
 
 namespace {
