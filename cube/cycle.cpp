@@ -21,7 +21,8 @@ int32_t shuffleMovesLeft = 0;        // turns still to make in the current shuff
 float stateMachineDelay = 0.0f;      // seconds of pause left before the solve; 0 when none
 
 namespace {
-constexpr float kTickSeconds = 0.016f;      // fixed step whatever the real time
+constexpr float kTickSeconds = TICK_SECONDS_FLOAT;  // fixed step whatever the real time
+
 constexpr int kShuffleLength = 10;          // turns per shuffle
 constexpr float kSolvePause = 2.0f;         // seconds between shuffle and solve
 constexpr float kEarthquakeSeconds = 7.0f;  // earthquake clock before the restoration

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <random>
 
+#include <glm/gtc/constants.hpp>
+
 #include "common/audio_levels.h"
 #include "common/globals.h"
 #include "visualizer/effects/effects.h"
@@ -14,7 +16,6 @@
 namespace {
 
 constexpr int kFlakesPerBeat = 5;
-constexpr float kTwoPi = 6.2831853f;
 
 void addBeatEffect(float intensity) {
     const int r1 = std::rand();
@@ -34,12 +35,12 @@ SnowParticle makeBeatFlake(float intensity, float energy) {
     const float u1 = unit(globalRng), u2 = unit(globalRng), u3 = unit(globalRng),
                 u4 = unit(globalRng);
     SnowParticle p{};
-    p.x = 160.0f + 200.0f * u2 * std::cos(kTwoPi * u1);
-    p.y = 100.0f + 200.0f * u2 * std::sin(kTwoPi * u1);
+    p.x = GRID_CENTRE_X + 200.0f * u2 * std::cos(glm::two_pi<float>() * u1);
+    p.y = GRID_CENTRE_Y + 200.0f * u2 * std::sin(glm::two_pi<float>() * u1);
     p.z = 200.0f + 100.0f * u3;
     p.size = 1.0f + 4.0f * intensity;
     p.speed = 30.0f + 30.0f * energy;
-    p.spin = kTwoPi * u4;
+    p.spin = glm::two_pi<float>() * u4;
     p.spinSpeed = 3.0f;
     p.alpha = 0.8f + 0.2f * intensity;
     p.effectType = std::rand() % 4;

@@ -22,9 +22,6 @@ extern std::vector<Pixel> pixels;  // exactly GRID_PIXELS entries after initPixe
 // Fills `pixels` once at start-up; draws one value from globalRng per pixel, in index order.
 void initPixels();
 
-// The start-up wave of pixel (x, y), the red channel; exposed for tests.
-float pixelWaveValue(int x, int y);
-
 // ---- Game of Life on the 80 x 50 lattice; one generation per 0.2 s ------------
 constexpr int LIFE_COLUMNS = 80;  // cells across; each covers 4 x 4 pixels
 constexpr int LIFE_ROWS = 50;
@@ -93,8 +90,7 @@ enum Direction { NORTH = 0, EAST = 1, SOUTH = 2, WEST = 3 };  // y - 1, x + 1, y
 
 struct MazeCell {
     bool visited = false;
-    bool active = false;  // drawn: visited, or one of the five seed boxes
-    float visitTime = 0.0f;
+    bool active = false;                       // drawn: visited, or one of the five seed boxes
     bool walls[4] = {true, true, true, true};  // wall k faces the neighbour in direction k
 };
 

@@ -42,7 +42,6 @@ static void markMazeCell(int x, int y) {
     MazeCell& cell = mazeCellAt(x, y);
     cell.visited = true;
     cell.active = true;
-    cell.visitTime = globalTime;
 }
 
 void plantMazeSeeds() {
@@ -51,7 +50,6 @@ void plantMazeSeeds() {
         const int x = rand() % MAZE_COLUMNS;  // x is drawn first
         const int y = rand() % MAZE_ROWS;
         mazeCellAt(x, y).active = true;
-        mazeCellAt(x, y).visitTime = globalTime;
         growthPoints.emplace_back(x, y);
     }
 }

@@ -8,9 +8,10 @@
 
 std::vector<Pixel> pixels;
 
-float pixelWaveValue(int x, int y) {
-    const float nx = static_cast<float>(x) / 320.0f;
-    const float ny = static_cast<float>(y) / 200.0f;
+// The start-up wave of pixel (x, y), the red channel.
+static float pixelWaveValue(int x, int y) {
+    const float nx = static_cast<float>(x) / static_cast<float>(GRID_WIDTH);
+    const float ny = static_cast<float>(y) / static_cast<float>(GRID_HEIGHT);
     // Arguments in single precision, sines and root in double: keeps the picture identical
     // to the shader-side formulas that tests compare against.
     const float a = static_cast<float>(std::sin(static_cast<double>(10.0f * nx + 10.0f * ny)));

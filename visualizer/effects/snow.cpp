@@ -6,14 +6,13 @@
 #include <cmath>
 #include <random>
 
+#include <glm/gtc/constants.hpp>
+
 #include "common/globals.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
-constexpr float kTwoPi = 6.28318530718f;
-constexpr float kFrameStep = 0.016f;    // seconds per update, whatever the real time
-constexpr float kGridCentreX = 160.0f;  // grid units
-constexpr float kGridCentreY = 100.0f;
+constexpr float kTwoPi = glm::two_pi<float>();
 constexpr float kSpawnRadius = 200.0f;       // spawn disc around the grid centre, grid units
 constexpr double kDriftAmplitude = 0.2;      // sideways drift per update, grid units
 constexpr float kDriftRate = 0.5f;           // drift phase per second of globalTime, radians
@@ -40,8 +39,8 @@ static int32_t drawEffectType() {
 static void placeInSpawnDisc(SnowParticle& flake) {
     const float theta = drawUniform(0.0f, kTwoPi);
     const float r = drawUniform(0.0f, kSpawnRadius);
-    flake.x = static_cast<float>(r * std::cos(static_cast<double>(theta)) + kGridCentreX);
-    flake.y = static_cast<float>(r * std::sin(static_cast<double>(theta)) + kGridCentreY);
+    flake.x = static_cast<float>(r * std::cos(static_cast<double>(theta)) + GRID_CENTRE_X);
+    flake.y = static_cast<float>(r * std::sin(static_cast<double>(theta)) + GRID_CENTRE_Y);
 }
 
 static SnowParticle spawnSnowParticle() {
@@ -65,16 +64,16 @@ void initSnowParticles() {
 }
 
 static void fallSnowParticle(SnowParticle& flake) {
-    flake.z -= kFrameStep * flake.speed;
+    flake.z -= TICK_SECONDS_FLOAT * flake.speed;
     // The drift phase uses the spin before this frame's increment.
     const double phase = globalTime * static_cast<double>(kDriftRate) + flake.spin;
     flake.x = static_cast<float>(flake.x + kDriftAmplitude * std::sin(phase));
     flake.y = static_cast<float>(flake.y + kDriftAmplitude * std::cos(phase));
-    flake.spin += kFrameStep * flake.spinSpeed;
+    flake.spin += TICK_SECONDS_FLOAT * flake.spinSpeed;
     if (flake.z >= 0.0f) return;
     flake.landed = true;
     flake.landTime = globalTime;
-    snowflakeEffects.push_back({glm::vec2(flake.x - kGridCentreX, flake.y - kGridCentreY),
+    snowflakeEffects.push_back({glm::vec2(flake.x - GRID_CENTRE_X, flake.y - GRID_CENTRE_Y),
                                 kEffectStartRadius, flake.effectType, 1.0f, globalTime});
 }
 

@@ -11,10 +11,9 @@
 
 namespace {
 
-constexpr int kIndicesPerPixel = 6;           // fan (0 1 2 3) as triangles (0 1 2), (0 2 3)
-constexpr int kFlakeVertices = 18;            // six arms of three vertices
-constexpr GLuint kPixelStateTextureUnit = 3;  // clear of the units other programs use
-constexpr GLuint kEffectTypeAttribute = 4;    // aEffectType of the rain-in stage
+constexpr int kIndicesPerPixel = 6;         // fan (0 1 2 3) as triangles (0 1 2), (0 2 3)
+constexpr int kFlakeVertices = 18;          // six arms of three vertices
+constexpr GLuint kEffectTypeAttribute = 4;  // aEffectType of the rain-in stage
 // llvmpipe rasterizes what was submitted only once it is flushed: with the grid sent in
 // parts, each flushed, its threads rasterize one part while this thread shades and bins the
 // next, instead of waiting for the whole grid. Same primitives in the same order.

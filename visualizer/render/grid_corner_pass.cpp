@@ -1,7 +1,7 @@
 // The grid once every pixel has landed: the pattern shading once per lattice corner in a
-// 321 x 201 fragment pass, the strip point of each corner from a pass run once, then the
-// vertex pass lifts each pixel's corners by its own height and places them on the grid or
-// the strip.
+// fragment pass over the (GRID_WIDTH + 1) x (GRID_HEIGHT + 1) corners, the strip point of
+// each corner from a pass run once, then the vertex pass lifts each pixel's corners by its
+// own height and places them on the grid or the strip.
 
 #include <GL/glew.h>
 #include <string>

@@ -13,14 +13,13 @@
 #include "visualizer/render/render.h"
 #include "visualizer/twin/grid_math.h"
 
-float morphStartTime = 22.0f;  // seconds of globalTime
-float morphDuration = 12.0f;   // seconds; morphProgress is not clamped at 1
+float morphStartTime = MORPH_START_TIME;  // seconds of globalTime
 GridFrameLocations gridFrameLocations;
 
 namespace {
 
-constexpr int kMaxUploadedEffects = 16;       // MAX_EFFECTS of the rain-in stage
-constexpr float kMaxGridRadius = 188.67963f;  // grid half-diagonal, world units
+constexpr int kMaxUploadedEffects = 16;  // MAX_EFFECTS of the rain-in stage
+constexpr float kMorphDuration = 12.0f;  // seconds; morphProgress is not clamped at 1
 
 void setCameraUniforms(const GridFrameLocations& loc, const glm::mat4& view) {
     const glm::mat4 model(1.0f);
@@ -84,12 +83,12 @@ void setGridFrameUniforms(const GridFrameLocations& loc) {
     uploadEffects(loc);
     glUniform1f(loc.morphStartTime, morphStartTime);
     glUniform1f(loc.morphProgress, morphProgressAt(globalTime));
-    glUniform1f(loc.maxGridRadius, kMaxGridRadius);
+    glUniform1f(loc.maxGridRadius, GRID_HALF_DIAGONAL);
     setCameraUniforms(loc, gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ));
 }
 
 float morphProgressAt(float time) {
-    return time > morphStartTime ? (time - morphStartTime) / morphDuration : 0.0f;
+    return time > morphStartTime ? (time - morphStartTime) / kMorphDuration : 0.0f;
 }
 
 bool prepareGridDraw() {

@@ -14,7 +14,6 @@
 
 // ---- Constants --------------------------------------------------------------
 namespace {
-constexpr float kMazeStartTime = 22.0f;     // globalTime the maze appears, with the morph
 constexpr int kMazeBufferVertices = 10000;  // the full lattice needs at most 8000
 constexpr float kCellWidth = 0.05f;         // 40 columns across normalised [-1, 1]
 constexpr float kCellHeight = 0.08f;        // 25 rows up normalised [-1, 1]
@@ -29,19 +28,7 @@ GLuint mazeVBO = 0;                 // maze stream buffer, 320000 bytes
 GLuint mazeShaderProgram = 0;
 
 // ---- Functions --------------------------------------------------------------
-bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
-    std::string log;
-    return buildProgram(
-        {{GL_VERTEX_SHADER, vertexSource, "Maze vertex shader compilation failed: %s\n"},
-         {GL_FRAGMENT_SHADER, fragmentSource, "Maze fragment shader compilation failed: %s\n"}},
-        {"Maze shader program linking failed: %s\n"}, mazeShaderProgram, log);
-}
-
-bool initMazeShader() {
-    return buildMazeProgram(mazeVertexShaderSource, mazeFragmentShaderSource);
-}
-
-void createMazeBuffers() {
+static void createMazeBuffers() {
     glGenVertexArrays(1, &mazeVAO);
     glGenBuffers(1, &mazeVBO);
     glBindVertexArray(mazeVAO);
@@ -55,6 +42,18 @@ void createMazeBuffers() {
     std::printf("Maze VAO: %u, VBO: %u\n", mazeVAO, mazeVBO);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) std::printf("OpenGL error after maze buffer init: %d\n", error);
+}
+
+bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
+    std::string log;
+    return buildProgram(
+        {{GL_VERTEX_SHADER, vertexSource, "Maze vertex shader compilation failed: %s\n"},
+         {GL_FRAGMENT_SHADER, fragmentSource, "Maze fragment shader compilation failed: %s\n"}},
+        {"Maze shader program linking failed: %s\n"}, mazeShaderProgram, log);
+}
+
+bool initMazeShader() {
+    return buildMazeProgram(mazeVertexShaderSource, mazeFragmentShaderSource);
 }
 
 void initMazeBackground() {
@@ -97,7 +96,7 @@ static void uploadMazeUniforms() {
 }
 
 void drawMazeBackground() {
-    if (globalTime < kMazeStartTime) return;
+    if (globalTime < morphStartTime) return;  // the maze appears with the morph
     glDisable(GL_DEPTH_TEST);
     buildMazeLines();
     std::printf("Generated %zu maze lines\n", mazeLines.size());

@@ -59,18 +59,15 @@ extern GLuint mazeShaderProgram;
 bool initMazeShader();  // buildMazeProgram with the maze sources
 // Compiles, links and stores mazeShaderProgram; prints the failing step's message and log.
 bool buildMazeProgram(const char* vertexSource, const char* fragmentSource);
-void initMazeBackground();  // plantMazeSeeds, then createMazeBuffers
-void createMazeBuffers();   // mazeVAO and its 320000-byte mazeVBO
+void initMazeBackground();  // plantMazeSeeds, then mazeVAO and its 320000-byte mazeVBO
 void buildMazeLines();      // mazeLines from the lattice: two vertices per standing wall
 void drawMazeBackground();
 
 // ---- Camera, projection and the morph's clock -------------------------------------
-extern float fov;             // vertical field of view, radians
 extern float baseCameraZ;     // distance at which the grid's 200 units fill the view
 extern float morphStartTime;  // seconds of globalTime at which the strip starts forming
-extern float morphDuration;   // seconds over which morphProgress rises from 0 to 1
-void updateProjection();      // baseCameraZ and projection from fov and the window size
-// (time - morphStartTime) / morphDuration after the start, unclamped.
+void updateProjection();      // baseCameraZ and projection from the window size
+// (time - morphStartTime) / 12 s after the start, unclamped.
 float morphProgressAt(float time);
 
 // ---- Uniforms set once per frame ---------------------------------------------------

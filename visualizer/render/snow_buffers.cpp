@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <glm/gtc/constants.hpp>
+
 #include "visualizer/effects/effects.h"
 #include "visualizer/render/render.h"
 
@@ -32,7 +34,7 @@ void initSnowBuffers() {
 void buildSnowflakeVertices() {
     snowflakeVertexData.clear();
     snowflakeVertexData.reserve(snowParticles.size() * 4);
-    const float pi = 3.14159265f;
+    const float pi = glm::pi<float>();
     for (size_t n = 0; n < snowParticles.size(); ++n) {
         const SnowParticle& p = snowParticles[n];
         for (int k = 0; k < 6; ++k) {

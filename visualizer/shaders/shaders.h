@@ -4,6 +4,8 @@
 // formulas in C++; change both together.
 #pragma once
 
+#include "visualizer/grid_layout.h"
+
 inline const char* const vertexShaderSource =
     "#version 330 core\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
@@ -54,8 +56,8 @@ void main() {
 }
 )glsl";
 
-// Strip pass, once at start-up: the strip point of each of the 321 x 201 lattice corners,
-// which depends on nothing that changes. Fragment (x, y) is corner (x, y).
+// Strip pass, once at start-up: the strip point of each lattice corner (one more than the
+// pixels each way), which depends on nothing that changes. Fragment (x, y) is corner (x, y).
 inline const char* const gridStripPassFragmentShaderSource =
     "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
@@ -168,7 +170,7 @@ layout(location = 2) in float aBrightness;
 #include "visualizer/shaders/grid_patterns.inc"
                                                     R"glsl(
 void main() {
-    vec2 world = aPos.xy - vec2(160.0, 100.0);
+    vec2 world = aPos.xy - gridCenter;
     PatternValue = crossFadedCycleValue(world, time);
     float z = aPos.z;
     if (isAlive) z += 2.0;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159f;  // the shaders write pi with six digits
-const glm::vec2 kGridCenter(160.0f, 100.0f);
+constexpr float kPi = GRID_SHADER_PI;
+const glm::vec2 kGridCenter(GRID_CENTRE_X, GRID_CENTRE_Y);
 constexpr float kCycleSeconds = 12.0f;   // one pattern and one camera cycle
 constexpr float kEffectSeconds = 10.0f;  // steady part of a cycle
 constexpr float kLemniscateScale = 100.0f;
@@ -27,8 +27,7 @@ glm::vec3 mixVec(glm::vec3 a, glm::vec3 b, float t) {
     return a * (1.0f - t) + b * t;
 }
 
-}  // namespace
-
+// GLSL built-ins with GLSL's own definitions.
 float glslFract(float x) {
     return x - std::floor(x);
 }
@@ -41,6 +40,8 @@ float glslMix(float a, float b, float t) {
 float glslSmoothstep(float edge0, float edge1, float x) {
     return smoothUnit(std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f));
 }
+
+}  // namespace
 
 float plasmaPattern(glm::vec2 pos, float t) {
     float v = std::sin(pos.x * 0.01f + t * 0.2f + pos.y * 0.01f);
@@ -119,9 +120,12 @@ float patternHeight(float patternValue, float time) {
     return patternValue * 5.0f * (0.5f + 0.5f * std::sin(cycle.effectTime * 2.0f));
 }
 
+namespace {
+// fract(sin(78.233 k) * 43758.5453)
 float rainHash(float k) {
     return glslFract(std::sin(k * 78.233f) * 43758.5453f);
 }
+}  // namespace
 
 RainIn rainInFor(float index) {
     RainIn rain{};
@@ -209,7 +213,7 @@ glm::vec3 swoopCameraEye(float globalTime, float effectTimeScale, float baseCame
     const float oy = 0.4f * std::cos(25.0f * p) + 0.2f * std::sin(15.0f * p);
     const float oz = 0.3f * std::sin(35.0f * p) + 0.4f * std::cos(40.0f * p);
     const float z = baseCameraZ;
-    return glm::vec3(160.0f + 50.0f * w * ox, 100.0f + 50.0f * w * oy,
+    return glm::vec3(kGridCenter.x + 50.0f * w * ox, kGridCenter.y + 50.0f * w * oy,
                      z * (1.0f - w) + 0.1f * z * w + 50.0f * w * oz);
 }
 
@@ -252,8 +256,8 @@ RainVertexOutput rainInVertex(const RainUniforms& u, glm::vec3 aPos, float aInde
         out.clipPosition = u.projection * u.view * u.model * glm::vec4(pos, 1.0f);
         return out;
     }
-    const float T = 2.0f * kPi * (pos.x / 320.0f);
-    const float v = (pos.y - 100.0f) / u.maxGridRadius;
+    const float T = 2.0f * kPi * (pos.x / static_cast<float>(GRID_WIDTH));
+    const float v = (pos.y - kGridCenter.y) / u.maxGridRadius;
     const float amount = glslSmoothstep(0.0f, 0.3f, u.morphProgress);
     const glm::vec3 morphed = mixVec(pos, stripPoint(T, v), amount);
     if (u.time <= u.morphStartTime + kMorphDuration) {

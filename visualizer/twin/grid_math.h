@@ -5,11 +5,9 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-// ---- GLSL built-ins with GLSL's own definitions ------------------------------
-float glslFract(float x);                  // x - floor(x), also for negatives
-float glslMod(float x, float y);           // x - y * floor(x / y)
-float glslMix(float a, float b, float t);  // a * (1 - t) + b * t
-float glslSmoothstep(float edge0, float edge1, float x);
+#include "visualizer/grid_layout.h"
+
+constexpr float MORPH_START_TIME = 22.0f;  // seconds of the clock at which the strip starts forming
 
 // ---- Pattern library; pos relative to the grid centre, t in seconds ----------
 float plasmaPattern(glm::vec2 pos, float t);
@@ -31,7 +29,6 @@ float crossFadedCycleValue(glm::vec2 pos, float time);  // current mixed into ne
 float patternHeight(float patternValue, float time);    // world units added to z
 
 // ---- Rain-in ------------------------------------------------------------------
-float rainHash(float k);  // fract(sin(78.233 k) * 43758.5453)
 struct RainIn {
     float delay;         // seconds before the pixel starts to fall, 0..2
     float duration;      // seconds of the fall, 5..10
@@ -67,9 +64,9 @@ struct RainUniforms {
     bool isAlive = false;
     float layerHeight = 0.0f;
     int effectType = -1;  // -1 grid pixel, 0..3 snowflake
-    float morphStartTime = 22.0f;
+    float morphStartTime = MORPH_START_TIME;
     float morphProgress = 0.0f;
-    float maxGridRadius = 188.67963f;
+    float maxGridRadius = GRID_HALF_DIAGONAL;
     std::vector<ShaderEffect> effects;  // at most 16 reach the shader
 };
 struct RainVertexOutput {
