@@ -13,7 +13,7 @@
 namespace {
 
 bool tickGrid() {
-    globalTime += 0.016f;
+    globalTime += TICK_SECONDS_FLOAT;
     if (demoElapsedSeconds() >= PHASE_SWITCH_SECONDS) return switchToCubeDemo();
     deliverPendingBeats();
     if (audioIsPlaying()) applyAudioModulation();

@@ -37,24 +37,57 @@ bool linkShaderProgram(GLuint program, std::string& log) {
     return status == GL_TRUE;
 }
 
-bool buildVertexFragmentProgram(const char* vertexSource, const char* fragmentSource,
-                                const ProgramMessages& messages, GLuint& program) {
-    std::string log;
-    GLuint vertex = 0, fragment = 0;
-    bool built = false;
-    if (!compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log)) {
-        std::printf(messages.vertexFailed, log.c_str());
-    } else if (!compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) {
-        std::printf(messages.fragmentFailed, log.c_str());
-    } else {
-        program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        built = linkShaderProgram(program, log);
-        if (!built) std::printf(messages.linkFailed, log.c_str());
+namespace {
+
+constexpr int kMaxStages = 3;  // vertex, geometry, fragment
+
+void printMessage(const char* format, const std::string& log) {
+    if (format != nullptr) std::printf(format, log.c_str());
+}
+
+void printLine(const char* line) {
+    if (line != nullptr) std::printf("%s\n", line);
+}
+
+// Creates `program` from compiled `shaders`, sets the captured outputs and links.
+bool linkStages(const GLuint* shaders, int count, const ProgramMessages& messages,
+                std::initializer_list<const char*> varyings, GLuint& program, std::string& log) {
+    program = glCreateProgram();
+    if (program == 0) {
+        printLine(messages.notCreated);
+        return false;
     }
-    glDeleteShader(vertex);  // deleting 0 is a no-op
-    glDeleteShader(fragment);
+    for (int i = 0; i < count; ++i) glAttachShader(program, shaders[i]);
+    if (varyings.size() > 0) {
+        glTransformFeedbackVaryings(program, static_cast<GLsizei>(varyings.size()),
+                                    varyings.begin(), GL_INTERLEAVED_ATTRIBS);
+    }
+    if (linkShaderProgram(program, log)) return true;
+    printMessage(messages.linkFailed, log);
+    return false;
+}
+
+}  // namespace
+
+bool buildProgram(std::initializer_list<ProgramStage> stages, const ProgramMessages& messages,
+                  GLuint& program, std::string& log, std::initializer_list<const char*> varyings) {
+    GLuint shaders[kMaxStages] = {};
+    int compiled = 0;
+    bool built = stages.size() <= static_cast<size_t>(kMaxStages);
+    for (const ProgramStage& stage : stages) {
+        if (!built) break;
+        built = compileShaderStage(stage.type, stage.source, shaders[compiled], log);
+        if (built) {
+            ++compiled;
+        } else if (shaders[compiled] == 0 && stage.notCreated != nullptr) {
+            printLine(stage.notCreated);
+        } else {
+            printMessage(stage.compileFailed, log);
+            ++compiled;  // the failed stage is released with the others
+        }
+    }
+    if (built) built = linkStages(shaders, compiled, messages, varyings, program, log);
+    for (int i = 0; i < compiled; ++i) glDeleteShader(shaders[i]);
     return built;
 }
 

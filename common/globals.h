@@ -8,6 +8,10 @@
 #include <random>
 
 // ---- Animation clock and randomness -----------------------------------------
+// One timer tick: the animation clock's fixed step and, when rendering, one video frame.
+constexpr double TICK_SECONDS = 0.016;
+constexpr float TICK_SECONDS_FLOAT = static_cast<float>(TICK_SECONDS);  // 0.016f
+
 extern float globalTime;        // seconds; +0.016 per timer tick, reset at the phase switch
 extern std::mt19937 globalRng;  // seeded once from the random device at start-up
 

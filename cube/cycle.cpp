@@ -13,7 +13,8 @@
 #include "cube/rendering.h"
 
 namespace {
-constexpr float kTickSeconds = 0.016f;      // fixed step whatever the real time
+constexpr float kTickSeconds = TICK_SECONDS_FLOAT;  // fixed step whatever the real time
+
 constexpr int kShuffleLength = 10;          // turns per shuffle
 constexpr float kSolvePause = 2.0f;         // seconds between shuffle and solve
 constexpr float kEarthquakeSeconds = 7.0f;  // earthquake clock before the restoration

@@ -13,10 +13,8 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-
 glm::mat4 rotationDegrees(float degrees, const glm::vec3& axis) {
-    return glm::rotate(glm::mat4(1.0f), degrees * kDegreesToRadians, axis);
+    return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), axis);
 }
 
 int32_t gridAlong(const CubeFace& piece, int axis) {

@@ -21,12 +21,13 @@ const uint32_t floorIndices[6] = {0, 1, 2, 2, 3, 0};
 }  // namespace
 
 bool initMirrorShader() {
-    static const ProgramMessages messages = {
-        "Error: Mirror vertex shader compilation failed: %s\n",
-        "Error: Mirror fragment shader compilation failed: %s\n",
-        "Error: Mirror shader program linking failed: %s\n"};
-    return buildVertexFragmentProgram(mirrorVertexShaderSource, mirrorFragmentShaderSource,
-                                      messages, mirrorShaderProgram);
+    std::string log;
+    return buildProgram({{GL_VERTEX_SHADER, mirrorVertexShaderSource,
+                          "Error: Mirror vertex shader compilation failed: %s\n"},
+                         {GL_FRAGMENT_SHADER, mirrorFragmentShaderSource,
+                          "Error: Mirror fragment shader compilation failed: %s\n"}},
+                        {"Error: Mirror shader program linking failed: %s\n"}, mirrorShaderProgram,
+                        log);
 }
 
 bool initMirrorFloor() {

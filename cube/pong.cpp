@@ -24,7 +24,6 @@ constexpr float kSpeedUpRate = 0.05f;         // fraction per second
 constexpr float kPaddleEasing = 0.2f;         // share of the gap closed per tick
 constexpr int kWinningScore = 5;
 constexpr float kPaddleStepShare = 0.2f;  // of the paddle's speed per key press
-constexpr float kDegreesToRadians = 0.017453292f;
 
 void movePieces(const glm::vec3& offset) {
     for (CubeFace& piece : cubes) piece.position += offset;
@@ -62,7 +61,7 @@ void resetPongBall() {
     const int angleDraw = std::rand();
     const int speedDraw = std::rand();
     const double direction = directionDraw % 2 == 1 ? -1.0 : 1.0;
-    const float angle = static_cast<float>(angleDraw % 60 - 30) * kDegreesToRadians;
+    const float angle = glm::radians(static_cast<float>(angleDraw % 60 - 30));
     const float speed = static_cast<float>(speedDraw % 100) / 100.0f * 4.0f + 4.0f;
     const double radians = angle;  // the serve's products are formed in double precision
     pongBallVelocity = glm::vec3(static_cast<float>(direction * speed * std::cos(radians)),

@@ -13,9 +13,9 @@ extern "C" {
 // time within reach of its budget; CRF still sets the quality, the files are just larger.
 static const char* const kX264Preset = "ultrafast";
 // Fixed rather than one per core: x264's output depends on its thread count, and the same
-// frames must give the same file on every machine. One: two cost about 2 ms more CPU per frame
-// and rendered no faster, since the renderer keeps both cores busy anyway.
-constexpr int kX264Threads = 1;
+// frames must give the same file on every machine. Two: one costs less CPU on the cube's simple
+// frames but lets the grid's busy frames fall behind (render_bench: 20.3 against 17.8 fps).
+constexpr int kX264Threads = 2;
 
 static const AVCodec* findPictureEncoder(const VideoEncoding& encoding, std::string* error) {
     const bool film = encoding.target.kind == VideoOutputKind::Movie;

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kTickSeconds = 0.016;  // one tick, one frame: 62.5 frames per second
+constexpr double kTickSeconds = TICK_SECONDS;  // one tick, one frame: 62.5 frames per second
 
 // ---- State ------------------------------------------------------------------
 long ticksDone = 0;                            // the render's demo clock, in ticks

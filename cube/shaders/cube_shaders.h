@@ -2,43 +2,8 @@
 // patterned faces lit by four point lights with stepped brightness.
 #pragma once
 
-#include <array>
-#include <cstddef>
-
-// Joins GLSL pieces at compile time, so a stage stays one constant text.
-template <std::size_t A, std::size_t B, std::size_t C>
-constexpr std::array<char, A + B + C - 2> joinGlsl(const char (&a)[A], const char (&b)[B],
-                                                   const char (&c)[C]) {
-    std::array<char, A + B + C - 2> out{};
-    std::size_t at = 0;
-    for (std::size_t i = 0; i + 1 < A; ++i) out[at++] = a[i];
-    for (std::size_t i = 0; i + 1 < B; ++i) out[at++] = b[i];
-    for (std::size_t i = 0; i < C; ++i) out[at++] = c[i];
-    return out;
-}
-
-// Palette and nearest-entry search, shared by the vertex and the fragment stage.
-inline constexpr char cubePaletteGlsl[] = R"glsl(
-const vec3 palette[6] = vec3[6](vec3(1.0, 0.0, 0.0), vec3(1.0, 0.5, 0.0), vec3(0.0, 0.0, 1.0),
-                                vec3(0.0, 1.0, 0.0), vec3(1.0, 1.0, 0.0), vec3(1.0, 1.0, 1.0));
-
-// Nearest entry strictly closer than startDistance; 0 when none is.
-int nearestPaletteIndex(vec3 color, float startDistance) {
-    int index = 0;
-    float best = startDistance;
-    for (int i = 0; i < 6; ++i) {
-        float d = distance(color, palette[i]);
-        if (d < best - 1e-5) {  // equal distances round differently; the first must win
-            best = d;
-            index = i;
-        }
-    }
-    return index;
-}
-)glsl";
-
 // Colour walk and the treble pulse that pushes vertices away from rubikCenter.
-inline constexpr auto vertexShaderSourceRubikText = joinGlsl(R"glsl(#version 330 core
+inline const char* const vertexShaderSourceRubik = R"glsl(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColor;
@@ -56,8 +21,9 @@ out vec3 vFragPos;
 out vec3 vNormal;
 out vec3 vColor;
 
-)glsl",
-                                                             cubePaletteGlsl, R"glsl(
+)glsl"
+#include "cube/shaders/cube_palette.inc"
+                                                   R"glsl(
 vec3 rotateColor(vec3 color, float t) {
     int index = nearestPaletteIndex(color, 1.0);
     float x = mod(float(index) + 6.0 * (mod(t, 6.0) / 6.0), 6.0);
@@ -74,8 +40,7 @@ void main() {
     vec3 pulsed = aPos + fromCenter * audioIntensity * 0.8;
     gl_Position = projection * view * model * vec4(pulsed, 1.0);
 }
-)glsl");
-inline constexpr const char* vertexShaderSourceRubik = vertexShaderSourceRubikText.data();
+)glsl";
 
 // Passes triangles through at morphFactor 0; otherwise subdivides them towards a sphere.
 inline const char* const geometryShaderSourceRubik = R"glsl(#version 330 core
@@ -168,26 +133,20 @@ void main() {
 )glsl";
 
 // Pattern over the walked palette colour, four point lights, stepped brightness.
-inline constexpr auto fragmentShaderSourceRubikText = joinGlsl(R"glsl(#version 330 core
+inline const char* const fragmentShaderSourceRubik = R"glsl(#version 330 core
 in vec3 FragPos;
 in vec3 Normal;
 in vec3 Color;
 
-struct Light {
-    vec3 position;
-    vec3 color;
-    float intensity;
-};
-
-uniform Light lights[4];
-uniform int numLights;
-uniform vec3 viewPos;
-uniform float time;
+)glsl"
+#include "cube/shaders/scene_lights.inc"
+                                                     R"glsl(uniform float time;
 
 out vec4 FragColor;
 
-)glsl",
-                                                               cubePaletteGlsl, R"glsl(
+)glsl"
+#include "cube/shaders/cube_palette.inc"
+                                                     R"glsl(
 // x^16 by squaring: pow() costs an exp2 and a log2 per call on a software rasterizer.
 float pow16(float x) {
     x *= x;
@@ -274,5 +233,4 @@ void main() {
     else result *= 0.5;
     FragColor = vec4(result, 1.0);
 }
-)glsl");
-inline constexpr const char* fragmentShaderSourceRubik = fragmentShaderSourceRubikText.data();
+)glsl";

@@ -28,16 +28,9 @@ in vec3 FragPos;
 in vec3 Normal;
 in vec2 TexCoord;
 
-struct Light {
-    vec3 position;
-    vec3 color;
-    float intensity;
-};
-
-uniform Light lights[4];
-uniform int numLights;
-uniform vec3 viewPos;
-uniform float time;
+)glsl"
+#include "cube/shaders/scene_lights.inc"
+                                                      R"glsl(uniform float time;
 
 out vec4 FragColor;
 

@@ -6,7 +6,7 @@
 #include "common/audio_levels.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"
-#include "visualizer/snow.h"
+#include "visualizer/effects/effects.h"
 
 using Access = AudioAnalysis::MP3PlayerTestAccess;
 

@@ -17,7 +17,8 @@
 #include "tests/support/gl_context.h"
 #include "tests/support/process.h"
 #include "tests/support/x_window.h"
-#include "visualizer/shaders/maze_shaders.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/shaders/shaders.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/process.h"
+#include "visualizer/effects/effects.h"
 #include "visualizer/visualizer.h"
 
 namespace {

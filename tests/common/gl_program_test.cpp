@@ -58,6 +58,81 @@ TEST(GlProgram, ReportsALinkErrorForAnUnresolvedFunction) {
     glDeleteShader(fragment);
 }
 
+// Stage objects alive in this process (tests release their own); a stage flagged for
+// deletion still counts while a program holds it.
+int liveShaderObjects() {
+    int live = 0;
+    for (GLuint name = 1; name < 4096; ++name) live += glIsShader(name) ? 1 : 0;
+    return live;
+}
+
+const char* const kPassThroughGeometry = R"glsl(#version 330 core
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main() {
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+}
+)glsl";
+const char* const kBadGeometry = R"glsl(#version 330 core
+layout(triangles) in;
+void main() { undefinedThing(); }
+)glsl";
+const char* const kGoodFragment = R"glsl(#version 330 core
+out vec4 FragColor;
+void main() { FragColor = vec4(1.0); }
+)glsl";
+
+TEST(ProgramBuilder, PrintsTheFailingStepsMessageAndReleasesEveryStage) {
+    ensureGlContext();
+    struct Case {
+        const char *vertex, *geometry, *fragment;
+        const char* printed;  // the message's text before the driver's log
+        bool linked;          // got as far as a program
+    };
+    const Case cases[] = {
+        {kBadVertex, kPassThroughGeometry, kGoodFragment, "vertex failed: ", false},
+        {kGoodVertex, kBadGeometry, kGoodFragment, "geometry failed: ", false},
+        {kGoodVertex, kPassThroughGeometry, kFragmentWithUnresolvedCall, "link failed: ", true},
+    };
+    ASSERT_EQ(liveShaderObjects(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        GLuint program = 0;
+        std::string log;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(buildProgram({{GL_VERTEX_SHADER, c.vertex, "vertex failed: %s\n"},
+                                   {GL_GEOMETRY_SHADER, c.geometry, "geometry failed: %s\n"},
+                                   {GL_FRAGMENT_SHADER, c.fragment, "fragment failed: %s\n"}},
+                                  {"link failed: %s\n"}, program, log));
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(log.empty());
+        EXPECT_EQ(printed, c.printed + log + "\n");
+        EXPECT_EQ(program != 0, c.linked);
+        glDeleteProgram(program);
+        EXPECT_EQ(liveShaderObjects(), 0) << "a stage object outlived its program";
+    }
+}
+
+TEST(ProgramBuilder, BuildsSilentlyAndCapturesTheGivenOutputs) {
+    ensureGlContext();
+    GLuint program = 0;
+    std::string log;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(buildProgram({{GL_VERTEX_SHADER, kGoodVertex, "vertex failed: %s\n"}}, {}, program,
+                             log, {"gl_Position"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    GLint captured = 0, linked = GL_FALSE;
+    glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYINGS, &captured);
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(captured, 1);
+    EXPECT_EQ(linked, GL_TRUE);
+    glDeleteProgram(program);
+    EXPECT_EQ(liveShaderObjects(), 0);
+}
+
 TEST(GlProgram, CheckGlErrorPrintsThePendingErrorAndClearsIt) {
     ensureGlContext();
     glGetError();

@@ -43,17 +43,12 @@ RgbImage readFramebuffer(int width, int height) {
 }
 
 GLuint buildTestProgram(const char* vertexSource, const char* fragmentSource,
-                        const std::function<void(GLuint)>& beforeLink) {
-    GLuint vertex = 0, fragment = 0;
+                        std::initializer_list<const char*> varyings) {
+    GLuint program = 0;
     std::string log;
-    EXPECT_TRUE(compileShaderStage(GL_VERTEX_SHADER, vertexSource, vertex, log)) << log;
-    EXPECT_TRUE(compileShaderStage(GL_FRAGMENT_SHADER, fragmentSource, fragment, log)) << log;
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    if (beforeLink) beforeLink(program);
-    EXPECT_TRUE(linkShaderProgram(program, log)) << log;
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    EXPECT_TRUE(
+        buildProgram({{GL_VERTEX_SHADER, vertexSource}, {GL_FRAGMENT_SHADER, fragmentSource}}, {},
+                     program, log, varyings))
+        << log;
     return program;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <GL/glew.h>
-#include <functional>
+#include <initializer_list>
 #include <vector>
 
 // Creates the window and loads GL entry points on first use; later calls do nothing.
@@ -18,7 +18,7 @@ struct RgbImage {
 RgbImage readFramebuffer(int width, int height);
 
 // Compiles and links a test program from two stages (reporting any failure with the driver's
-// log as a test failure); `beforeLink` may set link-time state such as captured outputs.
+// log as a test failure), capturing `varyings` interleaved by transform feedback if given.
 // The stage objects are released; the program is the caller's.
 GLuint buildTestProgram(const char* vertexSource, const char* fragmentSource,
-                        const std::function<void(GLuint)>& beforeLink = {});
+                        std::initializer_list<const char*> varyings = {});

@@ -5,6 +5,7 @@
 
 #include "common/audio_levels.h"
 #include "common/globals.h"
+#include "visualizer/effects/effects.h"
 #include "visualizer/visualizer.h"
 
 namespace {

@@ -11,10 +11,8 @@
 
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
-#include "visualizer/game_of_life.h"
-#include "visualizer/layers.h"
-#include "visualizer/maze.h"
-#include "visualizer/snow.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
 
 namespace {
 
@@ -50,6 +48,7 @@ int main() {
     // Results go to stderr: the maze prints a line on every draw.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
     initGameOfLife();
+    initMazeBackground();
     initLayers();
     initSnowParticles();
     initSnowBuffers();

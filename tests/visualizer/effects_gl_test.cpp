@@ -6,10 +6,9 @@
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/vertex_layout_expectations.h"
-#include "visualizer/game_of_life.h"
-#include "visualizer/maze.h"
-#include "visualizer/shaders/maze_shaders.h"
-#include "visualizer/snow.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
+#include "visualizer/shaders/shaders.h"
 
 namespace {
 
@@ -30,7 +29,8 @@ class EffectsGl : public ::testing::Test {
     static void SetUpTestSuite() {
         ensureGlContext(kWidth, kHeight);
         testing::internal::CaptureStdout();
-        initGameOfLife();  // also plants the maze seeds and builds the maze buffers
+        initGameOfLife();
+        initMazeBackground();  // plants the maze seeds and builds the maze buffers
         initStdout = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(initMazeShader());
         initSnowBuffers();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/globals.h"
-#include "visualizer/grid_frame.h"
+#include "visualizer/render/render.h"
 #include "visualizer/visualizer.h"
 
 namespace {

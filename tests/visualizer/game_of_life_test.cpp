@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/globals.h"
-#include "visualizer/game_of_life.h"
+#include "visualizer/effects/effects.h"
 
 namespace {
 

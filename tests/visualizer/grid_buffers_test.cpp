@@ -5,8 +5,8 @@
 
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/vertex_layout_expectations.h"
-#include "visualizer/grid_buffers.h"
-#include "visualizer/pixel_grid.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
 
 namespace {
 

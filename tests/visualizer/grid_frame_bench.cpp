@@ -26,8 +26,9 @@
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/literal_grid_frame.h"
-#include "visualizer/grid_frame.h"
-#include "visualizer/grid_math.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
+#include "visualizer/twin/grid_math.h"
 #include "visualizer/visualizer.h"
 
 namespace {
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     floorProgram = buildTestProgram(floorVertexSource, floorFragmentSource);
     initPixels();
     initGameOfLife();
+    initMazeBackground();
     initLayers();
     initSnowParticles();
     initBuffers();

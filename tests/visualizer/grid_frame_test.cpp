@@ -9,7 +9,8 @@
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
-#include "visualizer/visualizer.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
 #include "tests/visualizer/literal_grid_frame.h"
-#include "visualizer/grid_frame.h"
-#include "visualizer/visualizer.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-#include "visualizer/grid_math.h"
-#include "visualizer/pixel_grid.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/twin/grid_math.h"
 
 namespace {
 

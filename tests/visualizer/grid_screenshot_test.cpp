@@ -14,7 +14,8 @@
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
 #include "tests/support/process.h"
-#include "visualizer/visualizer.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
 
 namespace {
 

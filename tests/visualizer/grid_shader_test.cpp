@@ -12,8 +12,10 @@
 #include "common/gl_program.h"
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
-#include "visualizer/grid_math.h"
-#include "visualizer/shaders/grid_shaders.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
+#include "visualizer/shaders/shaders.h"
+#include "visualizer/twin/grid_math.h"
 #include "visualizer/visualizer.h"
 
 namespace {
@@ -100,10 +102,8 @@ struct Captured {
 
 // The rain-in program once more, with its outputs captured instead of rasterised.
 GLuint buildCaptureProgram(const char* vertexSource) {
-    return buildTestProgram(vertexSource, fragmentShaderSource, [](GLuint program) {
-        const char* varyings[] = {"gl_Position", "PatternValue", "EffectBlend"};
-        glTransformFeedbackVaryings(program, 3, varyings, GL_INTERLEAVED_ATTRIBS);
-    });
+    return buildTestProgram(vertexSource, fragmentShaderSource,
+                            {"gl_Position", "PatternValue", "EffectBlend"});
 }
 
 struct Corner {

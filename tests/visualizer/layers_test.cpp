@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
-#include "visualizer/layers.h"
+#include "visualizer/effects/effects.h"
 
 namespace {
 

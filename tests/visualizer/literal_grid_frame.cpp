@@ -7,8 +7,8 @@
 #include <random>
 
 #include "common/globals.h"
-#include "visualizer/grid_frame.h"
-#include "visualizer/visualizer.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <random>
 
 #include "common/globals.h"
-#include "visualizer/maze.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-#include "visualizer/pixel_grid.h"
+#include "visualizer/effects/effects.h"
 
 TEST(PixelGrid, HoldsExactly64000PixelsWhateverItHeldBefore) {
     for (size_t before : {size_t{0}, size_t{10}, size_t{70000}}) {

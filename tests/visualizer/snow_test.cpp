@@ -5,7 +5,7 @@
 #include <random>
 
 #include "common/globals.h"
-#include "visualizer/snow.h"
+#include "visualizer/effects/effects.h"
 
 namespace {
 

@@ -1,0 +1,109 @@
+// The maze lattice behind the grid and the randomised depth-first walk that carves it.
+
+#include "visualizer/effects/effects.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/globals.h"
+
+// ---- Constants --------------------------------------------------------------
+namespace {
+constexpr int kMazeCells = MAZE_COLUMNS * MAZE_ROWS;
+constexpr int kMazeSeedCount = 5;          // closed boxes drawn before the walk reaches them
+constexpr int kWalkStepsPerFrame = 5;      // slow enough to watch the maze grow
+constexpr double kTurnPreference = 0.7;    // chance of taking the first (turning) candidate
+constexpr int kStartX = 20, kStartY = 12;  // the walk begins at the lattice centre
+constexpr int kStepX[4] = {0, 1, 0, -1};   // per Direction
+constexpr int kStepY[4] = {-1, 0, 1, 0};
+}  // namespace
+
+// ---- State ------------------------------------------------------------------
+std::vector<MazeCell> mazeGrid;                 // index = y * 40 + x
+std::vector<std::pair<int, int>> growthPoints;  // the five seed cells, kept for reference
+
+// ---- Functions --------------------------------------------------------------
+Direction getDirection(std::pair<int, int> from, std::pair<int, int> to) {
+    if (to.second < from.second) return NORTH;
+    if (to.first > from.first) return EAST;
+    if (to.second > from.second) return SOUTH;
+    return WEST;
+}
+
+bool isTurn(Direction a, Direction b) {
+    return b != a && b != (a + 2) % 4;
+}
+
+static MazeCell& mazeCellAt(int x, int y) {
+    return mazeGrid[y * MAZE_COLUMNS + x];
+}
+
+static void markMazeCell(int x, int y) {
+    MazeCell& cell = mazeCellAt(x, y);
+    cell.visited = true;
+    cell.active = true;
+}
+
+void plantMazeSeeds() {
+    mazeGrid.resize(kMazeCells);
+    for (int i = 0; i < kMazeSeedCount; ++i) {
+        const int x = rand() % MAZE_COLUMNS;  // x is drawn first
+        const int y = rand() % MAZE_ROWS;
+        mazeCellAt(x, y).active = true;
+        growthPoints.emplace_back(x, y);
+    }
+}
+
+// Unvisited neighbours in the order NORTH, EAST, SOUTH, WEST; never off the lattice.
+static std::vector<Direction> collectOpenDirections(int x, int y) {
+    std::vector<Direction> open;
+    if (y > 0 && !mazeCellAt(x, y - 1).visited) open.push_back(NORTH);
+    if (x < MAZE_COLUMNS - 1 && !mazeCellAt(x + 1, y).visited) open.push_back(EAST);
+    if (y < MAZE_ROWS - 1 && !mazeCellAt(x, y + 1).visited) open.push_back(SOUTH);
+    if (x > 0 && !mazeCellAt(x - 1, y).visited) open.push_back(WEST);
+    return open;
+}
+
+static Direction chooseWalkDirection(const MazePath& path, std::vector<Direction>& open,
+                                     std::mt19937& rng) {
+    const Direction last =
+        path.size() >= 2 ? getDirection(path[path.size() - 2], path.back())
+                         : static_cast<Direction>(std::uniform_int_distribution<int>(0, 3)(rng));
+    std::stable_partition(open.begin(), open.end(),
+                          [last](Direction d) { return isTurn(last, d); });
+    const double u = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    if (u < kTurnPreference) return open.front();
+    const int n = static_cast<int>(open.size());
+    return open[std::uniform_int_distribution<int>(0, n - 1)(rng)];
+}
+
+static void carveMazePassage(MazePath& path, Direction d) {
+    const auto [x, y] = path.back();
+    const int nx = x + kStepX[d], ny = y + kStepY[d];
+    mazeCellAt(x, y).walls[d] = false;
+    mazeCellAt(nx, ny).walls[(d + 2) % 4] = false;
+    markMazeCell(nx, ny);
+    path.emplace_back(nx, ny);
+}
+
+void advanceMazeWalk(MazePath& path, std::mt19937& rng, int steps) {
+    if (mazeGrid.size() < static_cast<size_t>(kMazeCells)) return;  // lattice not built yet
+    if (path.empty()) {
+        path.emplace_back(kStartX, kStartY);
+        markMazeCell(kStartX, kStartY);
+    }
+    for (int step = 0; step < steps && !path.empty(); ++step) {
+        std::vector<Direction> open = collectOpenDirections(path.back().first, path.back().second);
+        if (open.empty()) {
+            path.pop_back();  // backing up out of a dead end is a step too
+            continue;
+        }
+        carveMazePassage(path, chooseWalkDirection(path, open, rng));
+    }
+}
+
+void updateMazeBackground() {
+    static MazePath stack;  // lives as long as the program; empty again once complete
+    static std::mt19937 rng{drawGeneratorSeed()};  // seeded at the first growth step
+    advanceMazeWalk(stack, rng, kWalkStepsPerFrame);
+}

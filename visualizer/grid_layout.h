@@ -1,0 +1,26 @@
+// The first phase's grid layout, the one home of these numbers: the C++ uses the constants,
+// the grid's shader stages splice GRID_LAYOUT_GLSL, made from the same macros, into their text.
+#pragma once
+
+// Macros only so that the shader text can carry the same digits; use the constants below.
+#define GRID_LAYOUT_WIDTH 320
+#define GRID_LAYOUT_HEIGHT 200
+#define GRID_LAYOUT_SHADER_PI 3.14159  // the shaders write pi with six digits
+
+constexpr int GRID_WIDTH = GRID_LAYOUT_WIDTH;          // columns
+constexpr int GRID_HEIGHT = GRID_LAYOUT_HEIGHT;        // rows
+constexpr int GRID_PIXELS = GRID_WIDTH * GRID_HEIGHT;  // index = row * 320 + column
+constexpr float GRID_CENTRE_X = GRID_WIDTH / 2;        // 160, world units
+constexpr float GRID_CENTRE_Y = GRID_HEIGHT / 2;       // 100
+// sqrt(160^2 + 100^2) in single precision: the grid's half-diagonal, world units.
+constexpr float GRID_HALF_DIAGONAL = 188.67963f;
+constexpr float GRID_SHADER_PI = static_cast<float>(GRID_LAYOUT_SHADER_PI);
+
+#define GRID_LAYOUT_TEXT(number) #number
+#define GRID_LAYOUT_NUMBER(number) GRID_LAYOUT_TEXT(number)
+// GLSL of the same numbers, spliced in after a stage's #version line.
+#define GRID_LAYOUT_GLSL \
+    "\nconst int GRID_WIDTH = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_WIDTH) ";\n"         \
+    "const int GRID_HEIGHT = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_HEIGHT) ";\n"         \
+    "const vec2 gridCenter = vec2(GRID_WIDTH / 2, GRID_HEIGHT / 2);\n"              \
+    "const float PI = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_SHADER_PI) ";\n"

@@ -1,0 +1,63 @@
+// The first phase's frame: effect updates at their times, then the grid pixels by the fastest
+// path that draws them exactly, then the falling snowflakes.
+
+#include <GL/glew.h>
+#include <chrono>
+
+#include "common/globals.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
+#include "visualizer/twin/grid_math.h"
+
+namespace {
+
+constexpr float kSettleTime = 12.0f;  // every pixel has landed by then
+// From here the rain-in's clamp holds every pixel at exactly its place, with a margin over
+// the rounding of delay + duration (at most 12 s); the corner pass relies on it.
+constexpr float kCornerPassFrom = 12.1f;
+
+void runEffectUpdates() {
+    if (globalTime > morphStartTime) {
+        updateMazeBackground();
+        drawMazeBackground();
+    }
+    if (globalTime >= kSettleTime) {
+        updateGameOfLife();
+        if (gridCycleCount(globalTime, EFFECT_TIME_SCALE) >= 1.0f) updateLayers();
+        updateSnowParticles();
+        updateSnowflakeEffects();
+    }
+}
+
+}  // namespace
+
+bool drawGridScene() {
+    if (!prepareGridDraw()) return false;
+    const bool fast = gridFastPathsReady();
+    if (fast && globalTime >= kCornerPassFrom) {
+        drawGridPixelsFromCorners();
+    } else if (fast && globalTime < morphStartTime) {  // the rain-in draw has no strip
+        drawGridPixelsRainingIn();
+    } else {
+        drawGridPixelsBatched();
+    }
+    glUseProgram(shaderProgram);  // the flakes and the next frame's uniforms are its own
+    if (globalTime >= kSettleTime) drawSnowflakesBatched();
+    return true;
+}
+
+bool drawGridFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    runEffectUpdates();
+    return drawGridScene();
+}
+
+bool drawTimedGridFrame() {
+    const auto start = std::chrono::steady_clock::now();
+    const bool drawn = drawGridFrame();
+    recordGridFrameTime(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+    return drawn;
+}

@@ -1,0 +1,39 @@
+// Wall time of each first-phase frame as display measures it, for the phase switch's report.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "common/globals.h"
+#include "visualizer/render/render.h"
+
+namespace {
+// 65 s of frames at the 16 ms tick is about 4 100; later frames are counted, not kept.
+constexpr int kKeptFrameTimes = 8192;
+std::array<float, kKeptFrameTimes> frameMilliseconds;  // display calls in order, ms
+int framesRecorded = 0;                                // display calls so far
+}  // namespace
+
+void recordGridFrameTime(double milliseconds) {
+    if (framesRecorded < kKeptFrameTimes) {
+        frameMilliseconds[framesRecorded] = static_cast<float>(milliseconds);
+    }
+    ++framesRecorded;
+}
+
+int gridFramesRecorded() {
+    return framesRecorded;
+}
+
+double medianGridFrameMilliseconds() {
+    const int kept = std::min(framesRecorded, kKeptFrameTimes);
+    if (kept == 0) return 0.0;
+    std::array<float, kKeptFrameTimes> sorted = frameMilliseconds;
+    std::nth_element(sorted.begin(), sorted.begin() + kept / 2, sorted.begin() + kept);
+    return sorted[kept / 2];
+}
+
+void printFirstPhaseSummary() {
+    std::printf("Debug: first phase ran %d frames, globalTime %.2f s, median frame %.1f ms\n",
+                gridFramesRecorded(), globalTime, medianGridFrameMilliseconds());
+}

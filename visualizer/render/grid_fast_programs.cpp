@@ -1,0 +1,38 @@
+// Builds and releases the grid's fast paths together: either all of them work or the frame
+// stays on the per-vertex path.
+
+#include <GL/glew.h>
+#include <cstdio>
+#include <string>
+
+#include "visualizer/render/grid_fast_paths.h"
+#include "visualizer/render/render.h"
+
+namespace {
+
+bool fastPathsBuilt = false;
+
+}  // namespace
+
+bool buildGridFastPrograms() {
+    std::string log;
+    fastPathsBuilt = buildGridCameraPass(log) && buildGridVertexPass(log) &&
+                     buildGridRainPass(log) && buildGridCornerPass(log);
+    if (!fastPathsBuilt) {
+        std::printf("Warning: grid fast paths unavailable, drawing per vertex: %s\n", log.c_str());
+        releaseGridFastObjects();
+    }
+    return fastPathsBuilt;
+}
+
+bool gridFastPathsReady() {
+    return fastPathsBuilt;
+}
+
+void releaseGridFastObjects() {
+    releaseGridCameraPass();
+    releaseGridVertexPass();
+    releaseGridRainPass();
+    releaseGridCornerPass();
+    fastPathsBuilt = false;
+}

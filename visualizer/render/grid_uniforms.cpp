@@ -1,0 +1,112 @@
+// The uniforms every grid program takes once per frame: camera, clock, morph and effects,
+// looked up once per program after linking.
+
+#include <GL/glew.h>
+#include <algorithm>
+#include <cstdio>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "common/gl_program.h"
+#include "common/globals.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
+#include "visualizer/twin/grid_math.h"
+
+float morphStartTime = MORPH_START_TIME;  // seconds of globalTime
+GridFrameLocations gridFrameLocations;
+
+namespace {
+
+constexpr int kMaxUploadedEffects = 16;  // MAX_EFFECTS of the rain-in stage
+constexpr float kMorphDuration = 12.0f;  // seconds; morphProgress is not clamped at 1
+
+void setCameraUniforms(const GridFrameLocations& loc, const glm::mat4& view) {
+    const glm::mat4 model(1.0f);
+    glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix4fv(loc.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(loc.projection, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniform1f(loc.time, globalTime);
+}
+
+void uploadEffects(const GridFrameLocations& loc) {
+    const int count = std::min(static_cast<int>(snowflakeEffects.size()), kMaxUploadedEffects);
+    glUniform1i(loc.numEffects, count);
+    for (int i = 0; i < count; ++i) {
+        const SnowflakeEffect& e = snowflakeEffects[i];
+        glUniform2f(loc.effects[i][0], e.position.x, e.position.y);
+        glUniform1f(loc.effects[i][1], e.radius);
+        glUniform1i(loc.effects[i][2], e.effectType);
+        glUniform1f(loc.effects[i][3], e.blend);
+    }
+}
+
+bool hasGridUniforms(const GridFrameLocations& loc) {
+    return loc.model != -1 && loc.view != -1 && loc.projection != -1 && loc.time != -1 &&
+           loc.isAlive != -1 && loc.layerHeight != -1;
+}
+
+}  // namespace
+
+void lookUpGridFrameLocations(GLuint program) {
+    gridFrameLocations = findGridFrameLocations(program);
+}
+
+GridFrameLocations findGridFrameLocations(GLuint program) {
+    GridFrameLocations loc;
+    loc.program = program;
+    auto find = [program](const char* name) { return glGetUniformLocation(program, name); };
+    loc.model = find("model");
+    loc.view = find("view");
+    loc.projection = find("projection");
+    loc.time = find("time");
+    loc.isAlive = find("isAlive");
+    loc.layerHeight = find("layerHeight");
+    loc.numEffects = find("numEffects");
+    loc.maxGridRadius = find("maxGridRadius");
+    loc.morphStartTime = find("morphStartTime");
+    loc.morphProgress = find("morphProgress");
+    loc.batchedDraw = find("batchedDraw");
+    loc.pixelState = find("pixelState");
+    static const char* const members[4] = {"position", "radius", "effectType", "blend"};
+    char name[64];
+    for (int i = 0; i < kMaxUploadedEffects; ++i) {
+        for (int m = 0; m < 4; ++m) {
+            std::snprintf(name, sizeof name, "effects[%d].%s", i, members[m]);
+            loc.effects[i][m] = find(name);
+        }
+    }
+    return loc;
+}
+
+void setGridFrameUniforms(const GridFrameLocations& loc) {
+    uploadEffects(loc);
+    glUniform1f(loc.morphStartTime, morphStartTime);
+    glUniform1f(loc.morphProgress, morphProgressAt(globalTime));
+    glUniform1f(loc.maxGridRadius, GRID_HALF_DIAGONAL);
+    setCameraUniforms(loc, gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ));
+}
+
+float morphProgressAt(float time) {
+    return time > morphStartTime ? (time - morphStartTime) / kMorphDuration : 0.0f;
+}
+
+bool prepareGridDraw() {
+    if (shaderProgram == 0) {
+        std::printf("Error: Shader program not initialized\n");
+        return false;
+    }
+    glUseProgram(shaderProgram);
+    checkGlError("glUseProgram");
+    // Locations come from the link; a program swapped in since then is looked up once.
+    if (gridFrameLocations.program != shaderProgram) lookUpGridFrameLocations(shaderProgram);
+    const GridFrameLocations& loc = gridFrameLocations;
+    if (!hasGridUniforms(loc)) {
+        std::printf("Error: Failed to get uniform locations for shader program %d\n",
+                    static_cast<int>(shaderProgram));
+        return false;
+    }
+    setGridFrameUniforms(loc);
+    checkGlError("getUniformLocations");
+    return true;
+}

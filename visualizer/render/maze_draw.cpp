@@ -1,0 +1,117 @@
+// The maze's program, buffers and per-frame line list, drawn behind the grid.
+
+#include <cstdio>
+#include <string>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "common/gl_program.h"
+#include "common/globals.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/shaders/shaders.h"
+#include "visualizer/render/render.h"
+
+// ---- Constants --------------------------------------------------------------
+namespace {
+constexpr int kMazeBufferVertices = 10000;  // the full lattice needs at most 8000
+constexpr float kCellWidth = 0.05f;         // 40 columns across normalised [-1, 1]
+constexpr float kCellHeight = 0.08f;        // 25 rows up normalised [-1, 1]
+static_assert(MAZE_COLUMNS * MAZE_ROWS * 4 * 2 <= kMazeBufferVertices,
+              "every wall of every cell fits the buffer, so uploads never overrun it");
+}  // namespace
+
+// ---- State ------------------------------------------------------------------
+std::vector<VertexData> mazeLines;  // this frame's line vertices, two per standing wall
+GLuint mazeVAO = 0;                 // maze vertex array, attributes 0..2
+GLuint mazeVBO = 0;                 // maze stream buffer, 320000 bytes
+GLuint mazeShaderProgram = 0;
+
+// ---- Functions --------------------------------------------------------------
+static void createMazeBuffers() {
+    glGenVertexArrays(1, &mazeVAO);
+    glGenBuffers(1, &mazeVBO);
+    glBindVertexArray(mazeVAO);
+    glBindBuffer(GL_ARRAY_BUFFER, mazeVBO);
+    glBufferData(GL_ARRAY_BUFFER, kMazeBufferVertices * sizeof(VertexData), nullptr,
+                 GL_DYNAMIC_DRAW);
+    setVertexDataAttributes(false);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    mazeLines.reserve(kMazeBufferVertices);
+    std::printf("Maze VAO: %u, VBO: %u\n", mazeVAO, mazeVBO);
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) std::printf("OpenGL error after maze buffer init: %d\n", error);
+}
+
+bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
+    std::string log;
+    return buildProgram(
+        {{GL_VERTEX_SHADER, vertexSource, "Maze vertex shader compilation failed: %s\n"},
+         {GL_FRAGMENT_SHADER, fragmentSource, "Maze fragment shader compilation failed: %s\n"}},
+        {"Maze shader program linking failed: %s\n"}, mazeShaderProgram, log);
+}
+
+bool initMazeShader() {
+    return buildMazeProgram(mazeVertexShaderSource, mazeFragmentShaderSource);
+}
+
+void initMazeBackground() {
+    plantMazeSeeds();
+    createMazeBuffers();
+}
+
+static void appendMazeSegment(float x0, float y0, float x1, float y1) {
+    mazeLines.push_back({{x0, y0, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
+    mazeLines.push_back({{x1, y1, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
+}
+
+void buildMazeLines() {
+    mazeLines.clear();
+    if (mazeGrid.size() < static_cast<size_t>(MAZE_COLUMNS * MAZE_ROWS)) return;
+    for (int y = 0; y < MAZE_ROWS; ++y) {
+        for (int x = 0; x < MAZE_COLUMNS; ++x) {
+            const MazeCell& cell = mazeGrid[y * MAZE_COLUMNS + x];
+            if (!cell.visited && !cell.active) continue;
+            // Row 0 lies at the bottom of the screen.
+            const float left = -1.0f + kCellWidth * x, right = left + kCellWidth;
+            const float bottom = -1.0f + kCellHeight * y, top = bottom + kCellHeight;
+            if (cell.walls[NORTH]) appendMazeSegment(left, bottom, right, bottom);
+            if (cell.walls[EAST]) appendMazeSegment(right, top, right, bottom);
+            if (cell.walls[SOUTH]) appendMazeSegment(left, top, right, top);
+            if (cell.walls[WEST]) appendMazeSegment(left, bottom, left, top);
+        }
+    }
+}
+
+static void uploadMazeUniforms() {
+    const glm::mat4 identity(1.0f);
+    const glm::mat4 box = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);  // diag(1, 1, -1, 1)
+    glUniformMatrix4fv(glGetUniformLocation(mazeShaderProgram, "model"), 1, GL_FALSE,
+                       glm::value_ptr(identity));
+    glUniformMatrix4fv(glGetUniformLocation(mazeShaderProgram, "view"), 1, GL_FALSE,
+                       glm::value_ptr(identity));
+    glUniformMatrix4fv(glGetUniformLocation(mazeShaderProgram, "projection"), 1, GL_FALSE,
+                       glm::value_ptr(box));
+}
+
+void drawMazeBackground() {
+    if (globalTime < morphStartTime) return;  // the maze appears with the morph
+    glDisable(GL_DEPTH_TEST);
+    buildMazeLines();
+    std::printf("Generated %zu maze lines\n", mazeLines.size());
+    if (!mazeLines.empty()) {
+        glUseProgram(mazeShaderProgram);
+        uploadMazeUniforms();
+        glBindVertexArray(mazeVAO);
+        glBindBuffer(GL_ARRAY_BUFFER, mazeVBO);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, mazeLines.size() * sizeof(VertexData),
+                        mazeLines.data());
+        glLineWidth(1.0f);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(mazeLines.size()));
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindVertexArray(0);
+        glUseProgram(shaderProgram);
+    }
+    glEnable(GL_DEPTH_TEST);
+}

@@ -1,0 +1,33 @@
+// The grid camera's distance and projection, kept in step with the window.
+
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "common/globals.h"
+#include "visualizer/grid_layout.h"
+#include "visualizer/render/render.h"
+
+namespace {
+constexpr float kFov = glm::quarter_pi<float>();  // vertical field of view, radians
+}
+
+float baseCameraZ = 600.0f;  // replaced by updateProjection at start-up
+
+void updateProjection() {
+    const float halfAngle = kFov / 2.0f;
+    const double halfHeight = static_cast<double>(GRID_HEIGHT) / 2.0;
+    baseCameraZ = static_cast<float>(halfHeight / std::tan(static_cast<double>(halfAngle)));
+    // A 0 x 0 window (minimised) has no aspect ratio; keep the last projection.
+    if (windowWidth == 0 && windowHeight == 0) return;
+    const float aspect = static_cast<float>(windowWidth) / static_cast<float>(windowHeight);
+    projection = glm::perspective(kFov, aspect, 0.1f, 2000.0f);
+}
+
+void reshape(int width, int height) {
+    windowWidth = width;
+    windowHeight = height;
+    glViewport(0, 0, width, height);
+    updateProjection();
+}

@@ -1,0 +1,54 @@
+// The flakes' geometry, six thin arms per flake, and the vertex array and stream buffer it is
+// written into each frame.
+
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+#include "visualizer/effects/effects.h"
+#include "visualizer/render/render.h"
+
+namespace {
+constexpr int kSnowVerticesPerFlake = 18;
+constexpr GLsizeiptr kSnowBufferBytes =
+    MAX_SNOW_PARTICLES * kSnowVerticesPerFlake * sizeof(VertexData);  // 57600
+constexpr size_t kSnowVertexReserve = 400;  // entries reserved in snowflakeVertexData
+}  // namespace
+
+std::vector<VertexData> snowflakeVertexData;  // per-frame flake geometry
+GLuint snowVAO = 0;                           // flake vertex array
+GLuint snowVBO = 0;                           // flake stream buffer, 57600 bytes
+
+void initSnowBuffers() {
+    glGenVertexArrays(1, &snowVAO);
+    glGenBuffers(1, &snowVBO);
+    glBindVertexArray(snowVAO);
+    glBindBuffer(GL_ARRAY_BUFFER, snowVBO);
+    snowflakeVertexData.reserve(kSnowVertexReserve);
+    glBufferData(GL_ARRAY_BUFFER, kSnowBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+    setVertexDataAttributes(true);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+}
+
+void buildSnowflakeVertices() {
+    snowflakeVertexData.clear();
+    snowflakeVertexData.reserve(snowParticles.size() * 4);
+    const float pi = glm::pi<float>();
+    for (size_t n = 0; n < snowParticles.size(); ++n) {
+        const SnowParticle& p = snowParticles[n];
+        for (int k = 0; k < 6; ++k) {
+            const float theta = k * pi / 3.0f + p.spin;
+            const float tipX = p.x + p.size * std::cos(theta),
+                        tipY = p.y + p.size * std::sin(theta);
+            const float phi = theta + pi / 2.0f;
+            const float hx = 0.1f * p.size * std::cos(phi), hy = 0.1f * p.size * std::sin(phi);
+            const float corners[3][2] = {
+                {p.x, p.y}, {tipX + hx, tipY + hy}, {tipX - hx, tipY - hy}};
+            for (const auto& c : corners) {
+                snowflakeVertexData.push_back(
+                    {{c[0], c[1], p.z}, {0.8f, 0.8f, 1.0f}, p.alpha, static_cast<float>(n)});
+            }
+        }
+    }
+}
