@@ -97,7 +97,9 @@ bool MP3Player::play() {
         }
     } catch (const std::system_error& error) {
         // Out of threads (or of memory for their stacks): no half-running engine.
-        std::cerr << "Failed to start audio thread: " << error.what() << std::endl;
+        // One write: the sound device's own thread may be printing at the same moment, and
+        // unbuffered pieces would interleave with its line.
+        std::cerr << "Failed to start audio thread: " + std::string(error.what()) + "\n";
         stop();
         return false;
     }
