@@ -5,7 +5,8 @@
 // Macros only so that the shader text can carry the same digits; use the constants below.
 #define GRID_LAYOUT_WIDTH 320
 #define GRID_LAYOUT_HEIGHT 200
-#define GRID_LAYOUT_SHADER_PI 3.14159  // the shaders write pi with six digits
+#define GRID_LAYOUT_SHADER_PI 3.14159     // the shaders write pi with six digits
+#define GRID_LAYOUT_VERTEX_PASS_SHIFT 10  // the vertex pass's targets are 1 << 10 texels wide
 
 constexpr int GRID_WIDTH = GRID_LAYOUT_WIDTH;          // columns
 constexpr int GRID_HEIGHT = GRID_LAYOUT_HEIGHT;        // rows
@@ -15,6 +16,8 @@ constexpr float GRID_CENTRE_Y = GRID_HEIGHT / 2;       // 100
 // sqrt(160^2 + 100^2) in single precision: the grid's half-diagonal, world units.
 constexpr float GRID_HALF_DIAGONAL = 188.67963f;
 constexpr float GRID_SHADER_PI = static_cast<float>(GRID_LAYOUT_SHADER_PI);
+// Vertex v of the vertex pass is texel (v % width, v / width), width = 1 << this.
+constexpr int GRID_VERTEX_PASS_SHIFT = GRID_LAYOUT_VERTEX_PASS_SHIFT;
 
 #define GRID_LAYOUT_TEXT(number) #number
 #define GRID_LAYOUT_NUMBER(number) GRID_LAYOUT_TEXT(number)
@@ -23,4 +26,5 @@ constexpr float GRID_SHADER_PI = static_cast<float>(GRID_LAYOUT_SHADER_PI);
     "\nconst int GRID_WIDTH = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_WIDTH) ";\n"         \
     "const int GRID_HEIGHT = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_HEIGHT) ";\n"         \
     "const vec2 gridCenter = vec2(GRID_WIDTH / 2, GRID_HEIGHT / 2);\n"              \
-    "const float PI = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_SHADER_PI) ";\n"
+    "const float PI = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_SHADER_PI) ";\n"                 \
+    "const int VERTEX_PASS_SHIFT = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_VERTEX_PASS_SHIFT) ";\n"

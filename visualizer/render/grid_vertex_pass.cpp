@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kTargetWidth = 1024;                           // texel (v % 1024, v / 1024)
+constexpr int kTargetWidth = 1 << GRID_VERTEX_PASS_SHIFT;    // texel (v % 1024, v / 1024)
 constexpr int kTargetHeight = GRID_VERTICES / kTargetWidth;  // 250: every texel is a vertex
 static_assert(kTargetWidth * kTargetHeight == GRID_VERTICES, "one texel per grid vertex");
 

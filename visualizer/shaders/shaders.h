@@ -139,7 +139,8 @@ void main() {
 )glsl";
 
 // Grid pixels from the vertex pass: each vertex only fetches what the pass computed for it.
-inline const char* const gridVertexPassDrawVertexShaderSource = R"glsl(#version 330 core
+inline const char* const gridVertexPassDrawVertexShaderSource =
+    "#version 330 core\n" GRID_LAYOUT_GLSL R"glsl(
 layout(location = 2) in float aBrightness;
 uniform sampler2D vertexClips;   // the vertex pass's targets, vertex v at (v % 1024, v / 1024)
 uniform sampler2D vertexShades;
@@ -149,7 +150,7 @@ out float PatternValue;
 out float EffectBlend;
 
 void main() {
-    ivec2 texel = ivec2(gl_VertexID & 1023, gl_VertexID >> 10);
+    ivec2 texel = ivec2(gl_VertexID & ((1 << VERTEX_PASS_SHIFT) - 1), gl_VertexID >> VERTEX_PASS_SHIFT);
     vec4 clip = texelFetch(vertexClips, texel, 0);
     vec2 shade = texelFetch(vertexShades, texel, 0).rg;
     gl_Position = clip;
