@@ -16,17 +16,22 @@ GLint uniforms[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 namespace {
 
+// Fills uniforms[0 .. count - 1] from `program`; true when every name was found.
+bool findUniforms(GLuint program, const char* const* names, int count) {
+    glUseProgram(program);
+    bool found = true;
+    for (int i = 0; i < count; ++i) {
+        uniforms[i] = glGetUniformLocation(program, names[i]);
+        found = found && uniforms[i] != -1;
+    }
+    return found;
+}
+
 bool lookUpRainInUniforms() {
     static const char* const names[9] = {"model",      "view",           "projection",
                                          "time",       "isAlive",        "layerHeight",
                                          "effectType", "morphStartTime", "morphProgress"};
-    glUseProgram(shaderProgram);
-    bool found = true;
-    for (int i = 0; i < 9; ++i) {
-        uniforms[i] = glGetUniformLocation(shaderProgram, names[i]);
-        found = found && uniforms[i] != -1;
-    }
-    if (found) return true;
+    if (findUniforms(shaderProgram, names, 9)) return true;
     std::printf("Error: Failed to get uniform locations for rain-in shader program\n");
     std::printf(
         "Model: %d, View: %d, Projection: %d, Time: %d, isAlive: %d, layerHeight: %d, "
@@ -37,14 +42,8 @@ bool lookUpRainInUniforms() {
 }
 
 bool lookUpSimpleUniforms() {
-    glUseProgram(simpleShaderProgram);
     static const char* const names[4] = {"model", "view", "projection", "time"};
-    bool found = true;
-    for (int i = 0; i < 4; ++i) {
-        uniforms[i] = glGetUniformLocation(simpleShaderProgram, names[i]);
-        found = found && uniforms[i] != -1;
-    }
-    if (found) return true;
+    if (findUniforms(simpleShaderProgram, names, 4)) return true;
     std::printf("Error: Failed to get uniform locations for simple shader program\n");
     std::printf("Model: %d, View: %d, Projection: %d, Time: %d\n", uniforms[0], uniforms[1],
                 uniforms[2], uniforms[3]);
