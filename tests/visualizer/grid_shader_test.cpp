@@ -306,32 +306,47 @@ TEST(SimpleStage, ShowsTheCrossFadedCycleInPlace) {
 
 // ---- Fragment stage against the twin --------------------------------------------
 
-const char* const kFragmentFeeder = R"glsl(#version 330 core
+// Feeds a fragment stage constant inputs; the fast stage takes the brightness flat and only
+// the screen height.
+std::string fragmentFeeder(bool fast) {
+    return std::string(R"glsl(#version 330 core
 layout(location = 0) in vec2 aCorner;
 uniform float feedPattern;
 uniform float feedBlend;
 uniform float feedBrightness;
 uniform vec2 feedScreen;
+out float PatternValue;
+out float EffectBlend;
+)glsl") + (fast ? R"glsl(
+flat out float Brightness;
+out float ScreenY;
+void main() {
+    Brightness = feedBrightness;
+    ScreenY = feedScreen.y;
+)glsl"
+                    : R"glsl(
 out vec3 Color;
 out float Brightness;
 out vec2 ScreenPos;
-out float PatternValue;
-out float EffectBlend;
 void main() {
-    gl_Position = vec4(aCorner, 0.0, 1.0);
     Color = vec3(0.0);
     Brightness = feedBrightness;
     ScreenPos = feedScreen;
+)glsl") + R"glsl(
+    gl_Position = vec4(aCorner, 0.0, 1.0);
     PatternValue = feedPattern;
     EffectBlend = feedBlend;
 }
 )glsl";
+}
 
-// Both fragment stages: the fast paths' one takes the frame's glow and shimmer as uniforms.
+// Both fragment stages: the fast paths' one takes the frame's glow and shimmer as uniforms
+// and walks the colour ring by ramps instead of an indexed array.
 TEST(GridFragmentStage, ColoursAsTheTwinDoes) {
     ensureGlContext();
-    for (const char* fragmentSource : {fragmentShaderSource, gridFastFragmentShaderSource}) {
-        const GLuint program = buildTestProgram(kFragmentFeeder, fragmentSource);
+    for (const bool fast : {false, true}) {
+        const GLuint program = buildTestProgram(
+            fragmentFeeder(fast).c_str(), fast ? gridFastFragmentShaderSource : fragmentShaderSource);
         ASSERT_FALSE(HasFailure());
 
         const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -349,10 +364,16 @@ TEST(GridFragmentStage, ColoursAsTheTwinDoes) {
         struct Case {
             float pattern, blend, brightness, screenY, time;
         };
-        const Case cases[] = {{0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.7f, 0.3f, 5.0f},
-                              {0.6f, 0.0f, 0.9f, -0.5f, 11.0f}, {-0.8f, 0.0f, 1.0f, 0.1f, 20.0f},
-                              {0.3f, 0.75f, 0.8f, 0.2f, 30.0f}, {1.0f, 0.2f, 1.0f, -0.9f, 47.0f},
-                              {0.5f, 1.0f, 0.75f, 0.77f, 61.0f}};
+        std::vector<Case> cases = {{0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.7f, 0.3f, 5.0f},
+                                   {0.6f, 0.0f, 0.9f, -0.5f, 11.0f}, {-0.8f, 0.0f, 1.0f, 0.1f, 20.0f},
+                                   {0.3f, 0.75f, 0.8f, 0.2f, 30.0f}, {1.0f, 0.2f, 1.0f, -0.9f, 47.0f},
+                                   {0.5f, 1.0f, 0.75f, 0.77f, 61.0f}};
+        // Around the whole ring, both colours, in steps of a fifth of a ring colour.
+        for (int step = 0; step < 40; ++step) {
+            const float pattern = -1.0f + step * 0.05f;
+            cases.push_back({pattern, 0.0f, 1.0f, 0.0f, 3.0f});
+            cases.push_back({0.1f, 0.5f + pattern * 0.5f, 0.9f, 0.4f, 14.0f + step * 0.25f});
+        }
         for (const Case& c : cases) {
             glUniform1f(glGetUniformLocation(program, "feedPattern"), c.pattern);
             glUniform1f(glGetUniformLocation(program, "feedBlend"), c.blend);

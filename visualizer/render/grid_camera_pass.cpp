@@ -41,7 +41,7 @@ void runCapturePass(GLuint program, const GridFrameLocations& locations, GLuint 
 
 bool buildGridCameraPass(std::string& log) {
     if (!buildProgram({{GL_VERTEX_SHADER, gridCameraVertexShaderSource},
-                       {GL_FRAGMENT_SHADER, gridFastFragmentShaderSource}},
+                       {GL_FRAGMENT_SHADER, gridCameraFragmentShaderSource}},
                       {}, cameraProgram, log, {"cameraColumn", "cameraWeight"})) {
         return false;
     }

@@ -144,8 +144,8 @@ inline const char* const gridVertexPassDrawVertexShaderSource =
 layout(location = 2) in float aBrightness;
 uniform sampler2D vertexClips;   // the vertex pass's targets, vertex v at (v % 1024, v / 1024)
 uniform sampler2D vertexShades;
-out float Brightness;
-out vec2 ScreenPos;
+flat out float Brightness;
+out float ScreenY;
 out float PatternValue;
 out float EffectBlend;
 
@@ -155,7 +155,7 @@ void main() {
     vec2 shade = texelFetch(vertexShades, texel, 0).rg;
     gl_Position = clip;
     Brightness = aBrightness;
-    ScreenPos = clip.xy / clip.w;
+    ScreenY = clip.y / clip.w;
     PatternValue = shade.x;
     EffectBlend = shade.y;
 }
@@ -185,43 +185,63 @@ void main() {
 }
 )glsl";
 
-inline const char* const fragmentShaderSource =
+inline const char* const fragmentShaderSource = R"glsl(#version 330 core
+in vec3 Color;
+in float Brightness;
+in vec2 ScreenPos;
+in float PatternValue;
+in float EffectBlend;
+)glsl"
 #include "visualizer/shaders/grid_fragment_stage.inc"
     R"glsl(
-vec3 plasmaRing(int i) {
+vec3 ringColour(float s) {
     vec3 c[8] = vec3[8](vec3(0.0, 0.0, 0.5), vec3(0.0, 0.0, 1.0), vec3(0.0, 1.0, 1.0),
                         vec3(0.0, 1.0, 0.0), vec3(1.0, 1.0, 0.0), vec3(1.0, 0.5, 0.0),
                         vec3(1.0, 0.0, 0.0), vec3(0.5, 0.0, 0.0));
-    return c[i];
+    int i = min(int(s), 7);
+    return mix(c[i], c[(i + 1) % 8], fract(s));
 }
 
 void main() {
-    FragColor = vec4(gridColour(glowAt(time), shimmerAt(time)), 1.0);
+    FragColor = vec4(gridColour(ScreenPos.y, glowAt(time), shimmerAt(time)), 1.0);
 }
 )glsl";
 
-// The fragment stage of the fast paths: the same colours with the ring picked by
-// comparisons (a SIMD software renderer fetches an indexed array lane by lane) and the
-// frame-wide glow and shimmer computed once by the camera pass.
-inline const char* const gridFastFragmentShaderSource =
-#include "visualizer/shaders/grid_fragment_stage.inc"
-    R"glsl(
+// The fragment stage of the fast paths: the same colours with fewer inputs to interpolate
+// (the brightness is the same at a pixel's four corners; only the screen height is used),
+// the ring walked without indexing (a SIMD software renderer fetches an indexed array lane
+// by lane) and the frame-wide glow and shimmer computed once by the camera pass.
+inline const char* const gridFastFragmentShaderSource = R"glsl(#version 330 core
+flat in float Brightness;
+in float ScreenY;
+in float PatternValue;
+in float EffectBlend;
 uniform float frameGlow;
 uniform float frameShimmer;
-
-vec3 plasmaRing(int i) {
-    return i == 0   ? vec3(0.0, 0.0, 0.5)
-           : i == 1 ? vec3(0.0, 0.0, 1.0)
-           : i == 2 ? vec3(0.0, 1.0, 1.0)
-           : i == 3 ? vec3(0.0, 1.0, 0.0)
-           : i == 4 ? vec3(1.0, 1.0, 0.0)
-           : i == 5 ? vec3(1.0, 0.5, 0.0)
-           : i == 6 ? vec3(1.0, 0.0, 0.0)
-                    : vec3(0.5, 0.0, 0.0);
+)glsl"
+#include "visualizer/shaders/grid_fragment_stage.inc"
+    R"glsl(
+// Each channel of the ring as ramps between its eight colours: what mixing neighbours gives.
+vec3 ringColour(float s) {
+    float red = clamp(s - 3.0, 0.0, 1.0) - 0.5 * clamp(s - 6.0, 0.0, 1.0) -
+                0.5 * clamp(s - 7.0, 0.0, 1.0);
+    float green = clamp(s - 1.0, 0.0, 1.0) - 0.5 * clamp(s - 4.0, 0.0, 1.0) -
+                  0.5 * clamp(s - 5.0, 0.0, 1.0);
+    float blue = 0.5 + 0.5 * clamp(s, 0.0, 1.0) - clamp(s - 2.0, 0.0, 1.0) +
+                 0.5 * clamp(s - 7.0, 0.0, 1.0);
+    return vec3(red, green, blue);
 }
 
 void main() {
-    FragColor = vec4(gridColour(frameGlow, frameShimmer), 1.0);
+    FragColor = vec4(gridColour(ScreenY, frameGlow, frameShimmer), 1.0);
+}
+)glsl";
+
+// The camera pass rasterizes nothing; its program only needs a fragment stage to link.
+inline const char* const gridCameraFragmentShaderSource = R"glsl(#version 330 core
+out vec4 FragColor;
+void main() {
+    FragColor = vec4(0.0);
 }
 )glsl";
 
