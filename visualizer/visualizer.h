@@ -8,8 +8,9 @@ void initVisualizer();  // grid, effects, buffers and projection, after initShad
 // ---- One tick and one frame -----------------------------------------------------
 void applyAudioModulation();            // the tick's audio step, while music plays
 void addBeatReaction(float intensity);  // main thread: what a detected beat adds
-bool drawTimedGridFrame();  // the frame into the bound framebuffer, its wall time kept for
-                            // printFirstPhaseSummary; false when it ended early
+bool drawTimedGridFrame();  // the frame into the bound framebuffer, the time since the last
+                            // one's start kept for printFirstPhaseSummary; false when it
+                            // ended early
 void reshape(int width, int height);
 
 // ---- Phase switch -------------------------------------------------------------

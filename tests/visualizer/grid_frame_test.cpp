@@ -1,8 +1,10 @@
 // The grid frame: uniforms it uploads, its early exits and error reports, the flake geometry.
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/gl_program.h"
@@ -11,6 +13,7 @@
 #include "tests/visualizer/grid_fixture.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/render/render.h"
+#include "visualizer/visualizer.h"
 
 namespace {
 
@@ -54,6 +57,19 @@ TEST_F(GridFrame, UploadsOnlyTheFirstSixteenEffectsAndAnUnclampedMorph) {
     EXPECT_EQ(uniformFloat("morphStartTime"), 22.0f);
     EXPECT_EQ(uniformFloat("maxGridRadius"), 188.67963f);
     EXPECT_EQ(uniformFloat("time"), 40.0f);
+}
+
+// The time a frame takes is what passes until the next one starts: the swap and the
+// renderer's threads that finish drawing after the draw calls return belong to it.
+TEST_F(GridFrame, AFrameLastsUntilTheNextOneStarts) {
+    globalTime = 30.0f;
+    const int before = gridFramesRecorded();
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_TRUE(drawTimedGridFrame());
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));  // the swap, the tick
+    }
+    EXPECT_EQ(gridFramesRecorded(), before + 5);
+    EXPECT_GE(medianGridFrameMilliseconds(), 120.0);
 }
 
 TEST_F(GridFrame, MorphProgressIsZeroUntilTheStartThenRisesPastOne) {

@@ -53,11 +53,22 @@ bool drawGridFrame() {
     return drawGridScene();
 }
 
+// A frame's time is from its start to the next frame's start: what the draw calls return
+// leaves the renderer's threads still drawing, and the finish, the swap and the tick are
+// the frame's too. The first frame has no predecessor; its own draw time stands in.
 bool drawTimedGridFrame() {
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point previousStart;
+    static bool started = false;
+    const auto start = Clock::now();
+    if (started) {
+        recordGridFrameTime(std::chrono::duration<double, std::milli>(start - previousStart).count());
+    }
     const bool drawn = drawGridFrame();
-    recordGridFrameTime(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+    if (!started) {
+        recordGridFrameTime(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    started = true;
+    previousStart = start;
     return drawn;
 }

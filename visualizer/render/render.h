@@ -125,6 +125,6 @@ bool drawGridScene();
 bool drawGridFrame();  // the frame into the bound framebuffer; false when it ended early
 
 // ---- Frame times of the first phase ----------------------------------------------
-void recordGridFrameTime(double milliseconds);  // one finished display call
+void recordGridFrameTime(double milliseconds);  // one display call's frame
 int gridFramesRecorded();
 double medianGridFrameMilliseconds();  // 0 before any frame
