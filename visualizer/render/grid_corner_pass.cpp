@@ -1,7 +1,7 @@
 // The grid once every pixel has landed: the pattern shading once per lattice corner in a
 // fragment pass over the (GRID_WIDTH + 1) x (GRID_HEIGHT + 1) corners, the strip point of
-// each corner from a pass run once, then the vertex pass lifts each pixel's corners by its
-// own height and places them on the grid or the strip.
+// each corner from a pass run once, then the draw's vertex stage lifts each pixel's corners
+// by its own height and places them on the grid or the strip.
 
 #include <GL/glew.h>
 #include <string>
@@ -21,10 +21,10 @@ constexpr GLuint kShadeTextureUnit = 8;
 GridPassTarget stripTarget;    // RGBA32F strip point per corner, written once
 GridPassTarget shadeTarget;    // RG32F (PatternValue, EffectBlend) per corner, every frame
 GLuint cornerPassProgram = 0;  // corner shading
-GLuint vertexPassProgram = 0;  // each grid vertex from its corner and its pixel
+GLuint drawProgram = 0;        // each grid vertex from its corner and its pixel, then coloured
 GridFrameLocations cornerPassLocations;
-GridFrameLocations vertexPassLocations;
-CapturedCameraLocations vertexPassCamera;
+GridFrameLocations drawLocations;
+CapturedCameraLocations drawCamera;
 
 // The strip depends only on the corner and the constant grid radius: computed once.
 bool fillStripTarget(std::string& log) {
@@ -50,19 +50,19 @@ bool buildGridCornerPass(std::string& log) {
     if (!buildProgram({{GL_VERTEX_SHADER, gridPassVertexShaderSource},
                        {GL_FRAGMENT_SHADER, gridCornerPassFragmentShaderSource}},
                       {}, cornerPassProgram, log) ||
-        !buildProgram({{GL_VERTEX_SHADER, gridPassVertexShaderSource},
-                       {GL_FRAGMENT_SHADER, gridLandedVertexPassFragmentShaderSource}},
-                      {}, vertexPassProgram, log) ||
+        !buildProgram({{GL_VERTEX_SHADER, gridLandedDrawVertexShaderSource},
+                       {GL_FRAGMENT_SHADER, gridFastFragmentShaderSource}},
+                      {}, drawProgram, log) ||
         !fillStripTarget(log)) {
         return false;
     }
     cornerPassLocations = findGridFrameLocations(cornerPassProgram);
-    vertexPassLocations = findGridFrameLocations(vertexPassProgram);
-    vertexPassCamera = findCapturedCameraLocations(vertexPassProgram);
-    glUseProgram(vertexPassProgram);
-    glUniform1i(vertexPassLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
-    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerStrips"), kStripTextureUnit);
-    glUniform1i(glGetUniformLocation(vertexPassProgram, "cornerShades"), kShadeTextureUnit);
+    drawLocations = findGridFrameLocations(drawProgram);
+    drawCamera = findCapturedCameraLocations(drawProgram);
+    glUseProgram(drawProgram);
+    glUniform1i(drawLocations.pixelState, PIXEL_STATE_TEXTURE_UNIT);
+    glUniform1i(glGetUniformLocation(drawProgram, "cornerStrips"), kStripTextureUnit);
+    glUniform1i(glGetUniformLocation(drawProgram, "cornerShades"), kShadeTextureUnit);
     return makeGridPassTarget(shadeTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RG32F, GL_NONE, log);
 }
 
@@ -72,19 +72,18 @@ void drawGridPixelsFromCorners() {
     setGridFrameUniforms(cornerPassLocations);
     runGridFragmentPass(shadeTarget);
     uploadPixelState();
-    glUseProgram(vertexPassProgram);
-    setGridFrameUniforms(vertexPassLocations);
-    setCapturedCamera(vertexPassCamera, camera);
+    glUseProgram(drawProgram);
+    setGridFrameUniforms(drawLocations);
+    setCapturedCamera(drawCamera, camera);
     bindGridPassTextures(stripTarget, kStripTextureUnit);
     bindGridPassTextures(shadeTarget, kShadeTextureUnit);
-    runGridVertexPass();
-    drawGridFromVertexPass(camera);
+    drawGridIndexed();
 }
 
 void releaseGridCornerPass() {
     glDeleteProgram(cornerPassProgram);
-    glDeleteProgram(vertexPassProgram);
-    cornerPassProgram = vertexPassProgram = 0;
+    glDeleteProgram(drawProgram);
+    cornerPassProgram = drawProgram = 0;
     releaseGridPassTarget(stripTarget);
     releaseGridPassTarget(shadeTarget);
 }

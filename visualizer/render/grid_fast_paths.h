@@ -44,7 +44,7 @@ void setCapturedCamera(const CapturedCameraLocations& locations, const CapturedG
 void releaseGridCameraPass();
 
 // Vertex pass: one texel per grid vertex (clip position; PatternValue, EffectBlend), written
-// by a fragment program of the rain-in or the corner path, then drawn.
+// by the rain-in's fragment program, then drawn.
 constexpr GLuint GRID_VERTEX_PASS_TEXTURE_UNIT = 5;  // and 6
 bool buildGridVertexPass(std::string& log);
 // Runs the current program (uniforms set) into the vertex pass's target.

@@ -110,22 +110,22 @@ void main() {
 }
 )glsl";
 
-// Vertex pass once every pixel has landed, where the rain-in leaves aPos exactly as it is:
-// the rain-in stage's own arithmetic for the position, with the corner's pattern value,
-// effect weight and strip point and the frame's camera taken from the passes.
-inline const char* const gridLandedVertexPassFragmentShaderSource =
-    "#version 330 core\n#define GRID_FRAGMENT_PASS\n"
+// The grid's draw once every pixel has landed, where the rain-in leaves aPos exactly as it
+// is: the rain-in stage's own arithmetic for the position, with the corner's pattern value,
+// effect weight and strip point and the frame's camera taken from the passes. Three fetches
+// and a matrix per vertex: lighter on the submitting thread than a pass of its own on the
+// rasterizer threads, which the draw would then wait for.
+inline const char* const gridLandedDrawVertexShaderSource =
+    "#version 330 core\n#define GRID_FAST_DRAW\n"
 #include "visualizer/shaders/grid_rain_stage.inc"
     R"glsl(
 uniform sampler2D cornerStrips;  // the strip pass's target
 uniform sampler2D cornerShades;  // the corner pass's target
 uniform mat4 frameCamera;        // the camera pass's world-to-clip matrix, read back
 uniform float frameMorphWeight;  // the camera pass's strip weight, read back
-layout(location = 0) out vec4 vertexClip;
-layout(location = 1) out vec2 vertexShade;
 
 void main() {
-    takeVertexOfFragment();
+    takeVertex(gl_VertexID);
     ivec2 corner = ivec2(aPos.xy);
     vec2 shade = texelFetch(cornerShades, corner, 0).rg;
     vec2 state = texelFetch(pixelState, int(aIndex)).rg;
@@ -133,8 +133,10 @@ void main() {
     EffectBlend = shade.y;
     float interpZ = liftedDepth(aPos.z, state.r > 0.5, state.g);
     vec3 strip = texelFetch(cornerStrips, corner, 0).xyz;
-    vertexClip = placeMorphed(aPos.xy, interpZ, strip, frameMorphWeight, frameCamera);
-    vertexShade = vec2(PatternValue, EffectBlend);
+    vec4 clip = placeMorphed(aPos.xy, interpZ, strip, frameMorphWeight, frameCamera);
+    gl_Position = clip;
+    Brightness = aBrightness;
+    ScreenY = clip.y / clip.w;
 }
 )glsl";
 
