@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Process entry: the command line, the banner, the music, then the live window or a render.
 
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two phases as the loops see them, and the switch to the cube demo at 65 s of demo clock.
 
 #include "app/phase.h"

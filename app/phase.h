@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every loop drives: the two phases as plain callbacks, and the one-way switch between them.
 #pragma once
 

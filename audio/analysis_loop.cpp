@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis thread: a frame at the playback position every hop, its spectrum, its dispatch.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Beats as energy jumps over a short moving average; tempo as the median beat spacing.
 
 #include <algorithm>

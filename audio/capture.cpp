@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live capture: a capture device's samples through a ring into the same analysis as a file.
 
 #include <SDL2/SDL.h>

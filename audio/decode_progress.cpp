@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line that shows how far a long decode has come.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading: the decoder chosen by the file's content, the memory check, the first second decoded
 // at once and the rest in the background.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file's decoding: the first second on the loading thread, the rest on a thread of its own
 // while the player already plays and analyses what is there.
 

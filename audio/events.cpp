@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reporting: callback lists, per-frame and threshold events, the monitoring thread, getters.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feature extraction: one frame of samples and its spectrum turned into an AudioFeatures record.
 
 #include <algorithm>

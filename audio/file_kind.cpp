@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a file holds, told by its first bytes rather than its name.
 
 #include <sys/stat.h>

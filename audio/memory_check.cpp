@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How much memory the decoded samples may take: the kernel's MemAvailable, less a margin.
 
 #include <fstream>

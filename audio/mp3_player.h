@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AudioAnalysis engine: decodes an audio file (MP3, WAV, FLAC, Ogg Vorbis, Opus) into memory,
 // plays it in a loop and analyses it live.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP3 decoding with libmpg123: 16-bit output converted to floats block by block.
 
 #include <mpg123.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Analysis in the caller's own time: the threads' frame and callbacks on the calling thread,
 // and the decoded samples read out, for a caller that owns the clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Player life and transport: libraries, play/pause/stop/seek/volume and the playback thread.
 
 #include <SDL2/SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lapping ring of floats read by stream index, checked afterwards like a sequence lock.
 
 #include "audio/sample_ring.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The newest few seconds of a live stream: one writer (the capture callback) and one reader
 // (the analysis thread), no locks and no allocation after construction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the engine only: the decoders that turn a file into interleaved float samples, the
 // store they fill while the player already reads it, and the memory it may take.
 #pragma once

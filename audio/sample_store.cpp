@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoded samples: one address range reserved up front and committed as decoding advances,
 // so a reader's pointer stays good while the decoder appends behind it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decimation-in-time FFT: split into even and odd halves, transform each, combine.
 
 #include "audio/simple_fft.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recursive radix-2 FFT of power-of-two-sized sequences, used for each analysed frame.
 #pragma once
 

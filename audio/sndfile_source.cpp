@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV, FLAC, Ogg Vorbis and Opus decoding with libsndfile, straight to floats.
 
 #include <sndfile.h>

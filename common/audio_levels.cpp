@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start values of the audio levels shared between the bridge and the pictures.
 
 #include "common/audio_levels.h"

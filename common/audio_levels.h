@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The newest audio features as the pictures see them. Written by the audio bridge on the
 // engine's monitoring thread, read by the grid tick, the cube frame and Pong.
 // Every access holds audio_features_mutex; nothing else is taken while it is held.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo's elapsed-time clock, set once by the loop that drives the phases.
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shader stage compilation, program linking and GL error polling.
 
 #include "common/gl_program.h"

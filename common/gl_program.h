@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shader building and error polling shared by every GL module: one builder makes every
 // program, prints the caller's message with the driver's log, and always releases its stages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Definitions and start values of the program-wide globals.
 
 #include "common/globals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program-wide state shared by both phases: the animation clock, the random source,
 // the window, the projection and the program handle both phases keep in one name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One seed for every random source, for runs that must repeat exactly.
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full screen on and off with F11, the same in both phases.
 
 #include "common/window_mode.h"

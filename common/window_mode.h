@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full screen or a window: the F11 key of both phases.
 #pragma once
 

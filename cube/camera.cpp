@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The orbit camera of the cube demo: one wobbling revolution per 10 s of real time.
 
 #include <glm/gtc/constants.hpp>

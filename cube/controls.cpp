@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cube demo's keys: layer turns, cycle and physics triggers, camera nudges, paddles.
 
 #include <GL/glew.h>

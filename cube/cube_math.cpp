@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window-free twins of the cube scene's formulas; the shaders in cube/shaders/ follow them.
 
 #include "cube/cube_math.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window-free twins of the cube scene's formulas: palette walk, face patterns, lighting,
 // floor shading, orbit camera, face colours and the lattice turn table.
 #pragma once

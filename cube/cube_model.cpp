@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 26 pieces of the cube on their lattice and the one piece mesh on the graphics card.
 
 #include "cube/cube_model.h"

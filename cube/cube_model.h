@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 26 pieces of the cube and the one mesh every piece and paddle is drawn from.
 #pragma once
 

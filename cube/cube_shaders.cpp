@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building the cube program (vertex, geometry, fragment) and, after it, the floor program.
 
 #include <cstdio>

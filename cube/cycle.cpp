@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cube demo's self-running cycle (shuffle, pause, solve, earthquake, restoration, Pong)
 // and the 16 ms tick that drives the whole second phase.
 

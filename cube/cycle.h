@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cube demo's self-running cycle and its 16 ms tick.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cube demo's state at the values the phase switch starts it with, and the one reset to
 // them. Keep the initialisers and resetCubeDemoState() in step (see cube/demo_state.h).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the cube demo changes while it runs, in one list. Main thread only: the 16 ms
 // tick and the keys are toolkit callbacks that never overlap.
 // Rule: each variable's start value is written in demo_state.cpp, once as its initialiser and

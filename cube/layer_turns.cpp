@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quarter turns of one layer about the centroid of all pieces, 2.88 degrees per tick, with a
 // first-in, first-out queue of turns requested while one runs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quarter turns of one layer, animated over 32 ticks, with a FIFO of waiting turns.
 #pragma once
 

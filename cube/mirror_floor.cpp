@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mirror floor: its program and its 24 x 24 quad in the plane y = 0.
 
 #include "common/gl_program.h"

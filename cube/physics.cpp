@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The earthquake: pieces launched outward, shaken, falling onto a floor inside four walls.
 
 #include "cube/physics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The earthquake: pieces thrown apart, shaken, bouncing on a floor inside four walls.
 #pragma once
 

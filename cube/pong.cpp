@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pong with the whole cube as the ball: serves, music-steered paddles, bounces and scoring.
 
 #include "cube/pong.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pong with the whole cube as the ball and two paddles steered by the music.
 #pragma once
 

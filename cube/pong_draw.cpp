@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Pong paddles, drawn as scaled piece boxes with the cube program.
 
 #include <GL/glew.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One frame of the cube demo: the reflected pieces, the translucent floor over them, the
 // pieces themselves and, in Pong mode, the paddles; plus the release of the scene's objects.
 

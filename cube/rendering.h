@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the cube scene: lights, orbit camera, reflection, floor, pieces.
 #pragma once
 

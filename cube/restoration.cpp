@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Flying the pieces home after an earthquake and snapping them into place, grid included.
 
 #include "cube/restoration.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Tavorine needs; with --tests also what the test suite needs.
 # Does nothing (and needs no network) when everything is already installed.
 set -euo pipefail

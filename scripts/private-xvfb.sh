@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the test and long-run scripts: starts an Xvfb of our own on the first free
 # display from FIRST to LAST with a screen of SIZE (WxH), exports DISPLAY and sets xvfb_pid.
 # Returns non-zero when no display could be started.

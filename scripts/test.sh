@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Tavorine three ways and runs the whole suite under a private Xvfb:
 #   build/       the normal build, every test;
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer, every test;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Long run (not part of the suite): the program on the bundled track under a private Xvfb,
 # through both phases and many shuffle-earthquake-Pong cycles. Every 10 s it records resident
 # memory, thread count, the sound written so far and whether the window still changes.

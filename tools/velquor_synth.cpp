@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Composes the bundled demo track "velquor": 39 bars of 4/4 at 125 BPM (about 75 s) in
 // A minor, with kick, offbeat bass, hats and an arpeggiated lead, written as a 16-bit
 // stereo WAV file that the build encodes to MP3.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to video/: where the output goes and the FFmpeg state that writes it. Everything here
 // except resolveVideoTarget runs on the writer's encoding thread (or before it starts/after it
 // ends).

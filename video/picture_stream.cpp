@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture stream: bottom-up RGBA from the renderer, turned upright and converted during
 // the colour conversion, encoded as H.264 (yuv420p) for films or PNG (rgb24) for sequences.
 

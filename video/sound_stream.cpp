@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound stream: interleaved float samples in whatever rate the track has, turned into
 // planar floats at a rate AAC supports and cut into the encoder's 1024-sample frames.
 

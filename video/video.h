@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // video/video.h — writes rendered frames and the played samples to a video file or a PNG sequence.
 #pragma once
 

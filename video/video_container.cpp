@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The muxer around the picture and sound streams: opening the file, handing packets over in
 // order, the trailer that makes an interrupted recording playable, and clean-up after a failure.
 

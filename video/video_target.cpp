@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decides what kind of output a path asks for and whether it can be written, before any encoder
 // or file is touched, so every refusal comes with a reason the user can act on.
 

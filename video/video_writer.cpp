@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer the render loop talks to: it copies each frame into a small ring of buffers and
 // returns, while its own thread converts and encodes, so rendering and encoding overlap.
 

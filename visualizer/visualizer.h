@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the rest of the program uses of the grid visualizer (the first phase).
 #pragma once
 

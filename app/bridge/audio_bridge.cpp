@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio bridge: creates and configures the one player and carries its features and
 // beats to the pictures.
 

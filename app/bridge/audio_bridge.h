@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge between the audio engine and the pictures, and the first phase's keys.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --list-devices: the playback and capture devices SDL reports, one per line.
 
 #include <cstdio>

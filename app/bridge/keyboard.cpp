@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first phase's keys: transport, help and information about the music.
 
 #include <algorithm>

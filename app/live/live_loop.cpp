@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live window's loop: the toolkit's callbacks as thin adapters onto the current phase.
 
 #include "app/live/live_loop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live window: its start-up and its event loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live window's start-up: toolkit, window, extension loader, grid programs, the music,
 // then the event loop until the window closes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // freeglut's fatal errors (no display, no visual, a call without a window) end the process;
 // say so plainly, with one prefix.
 

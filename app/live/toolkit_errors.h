@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program says when the windowing toolkit reports a fatal error.
 #pragma once
 

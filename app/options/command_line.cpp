@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, parsed with CLI11: options, their checks and the usage errors.
 
 #include "app/options/command_line.h"

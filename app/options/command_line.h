@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: what the user asked for, parsed and checked before any window opens.
 #pragma once
 

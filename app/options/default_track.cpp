@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds the bundled track from the program's own location, and chooses what to play.
 
 #include "app/options/default_track.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the bundled track is looked for when no FILE is given: beside the program in its build
 // folder, or in the installed data folder, whatever the current directory.
 #pragma once

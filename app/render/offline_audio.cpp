@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's analysis and the played samples, driven by the render's tick clock.
 
 #include "app/render/offline_audio.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The music in render mode: the engine's analysis run in step with the ticks instead of on
 // its threads, and the played samples handed out span by span, looping as playback does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An OpenGL context without a display (EGL, Mesa's surfaceless platform), the framebuffer
 // object frames are drawn into, and their readback.
 

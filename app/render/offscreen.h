@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing with no display: an OpenGL context on EGL's surfaceless platform, a framebuffer
 // object of the video's size, and frames read back through two pixel-buffer objects.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Render mode: the demo's phases ticked one by one into an offscreen framebuffer, every frame
 // and the music of the same span handed to the video writer.
 

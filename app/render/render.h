@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Render mode: the whole demo into a video file, one frame per tick, with no display.
 #pragma once
 

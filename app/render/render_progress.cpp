@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Render progress: frames done of all, frames per second and time left, in place on a
 // terminal and as a plain line every few seconds into a pipe or a log.
 

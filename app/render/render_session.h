@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of a render, for runRender and the render benchmark.
 #pragma once
 

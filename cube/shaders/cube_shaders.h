@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GLSL sources of the cube program: palette walk and treble pulse, optional sphere morph,
 // patterned faces lit by four point lights with stepped brightness.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GLSL sources of the mirror floor: a tinted, softly lit, slightly waving translucent plane
 // with a faint 5 x 5 grid whose rim fades out.
 #pragma once

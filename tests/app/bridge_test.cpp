@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio bridge: start-up of the one player, the six audio values, beats handed to the tick.
 
 #include <gtest/gtest.h>

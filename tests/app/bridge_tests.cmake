@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The audio bridge and the first phase's keys, with a real player on SDL's disk driver.
 tavorine_add_test(bridge_tests
   SOURCES bridge_test.cpp keyboard_test.cpp

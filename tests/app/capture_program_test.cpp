@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program following a live capture device: SDL's disk driver "captures" a click
 // track that sox writes as raw 32-bit float stereo at 44.1 kHz.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: values land where the program reads them, and every misuse is a usage error.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bundled track's lookup from the program's own location, on small folder layouts.
 
 #include <gtest/gtest.h>

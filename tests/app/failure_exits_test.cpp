@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program does when a shader program cannot be built: the cube's and the floor's
 // messages, the switch that gives up and leaves the window still, and the maze's exit.
 // The driver's own replacement mechanism swaps one stage's source for a broken one: Mesa

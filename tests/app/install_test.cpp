@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installation: `cmake --install` into a scratch prefix, the files it lays down, and the
 // installed program started from elsewhere.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first phase's keys with a real player, and Escape through the real window.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's analysis and samples driven by the render's clock: the live threads' pace, the
 // music's place, looping samples.
 

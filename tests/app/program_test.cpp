@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under Xvfb: start-up messages, its window, and how it ends.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Not a test: render-mode frames per second at 1280 x 720, each stretch rendered twice, once
 // into a discarding writer (drawing and readback only) and once encoded into an MP4, so the
 // cost of encoding shows side by side. Each render runs in a child process of its own, since

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running render mode from tests: no display, a bounded time, the output read back.
 #pragma once
 

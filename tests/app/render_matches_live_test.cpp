@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An offscreen frame of render mode against the frame the live window shows for the same
 // tick: same seed, a silent track so that the music cannot differ.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Render mode across the phase switch: the whole first phase, then the cube demo.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Render mode as a user runs it: no display, a generated track, the file checked with ffprobe.
 
 #include <gtest/gtest.h>

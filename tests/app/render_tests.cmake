@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Render mode: the real program writing videos with no display, probed with ffprobe/ffmpeg,
 # and an offscreen frame held against the window's frame for the same tick.
 tavorine_add_test(render_tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line the program prints for the toolkit's fatal errors.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window during the cube demo, the way a window manager does, with the cube's
 // next tick already due: the event loop returns and the program can end normally, at any
 // moment of the automatic cycle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program in a window: its size, resizing, and F11 to full screen and back.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis thread: which samples a frame holds, how often frames come, and when none do.
 
 #include <gtest/gtest.h>

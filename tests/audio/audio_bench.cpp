@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Engine costs: one frame's analysis, whole-file decoding, stop latency, CPU while playing.
 // Without arguments runs the Google Benchmarks; "stop-latency FILE", "playing-cpu FILE SECONDS",
 // "decode-peak FILE" (load time, whole decode, peak memory) and "first-audio FILE" (load called

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The audio engine's tests; fixtures are made at test time with sox and lame.
 add_library(audio_test_fixtures STATIC mp3_fixtures.cpp)
 target_link_libraries(audio_test_fixtures PUBLIC tavorine_test_support GTest::gtest)

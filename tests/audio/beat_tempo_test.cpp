@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Beat detection and tempo: threshold arithmetic, spacing, clamps, and click tracks.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How old the newest analysed sample is when the 16 ms tick reads the features during a live
 // capture, measured through SDL's disk driver with the program's analysis settings. Also the
 // part of that age spent before the analysis finished, and the CPU the capture costs.

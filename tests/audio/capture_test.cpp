@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live capture through SDL's disk driver, which reads "captured" sound from a file or a pipe.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file decoding: samples against the reference decoder, stream facts, bad input.
 
 #include <gtest/gtest.h>

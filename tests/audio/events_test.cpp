@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Specific events: which are raised, in what order, with what intensity and metadata.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feature calculators on synthesized frames and hand-made spectra.
 
 #include <gtest/gtest.h>

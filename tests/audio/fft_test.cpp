@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transform against known small cases and a direct DFT; the magnitude spectrum's shape.
 
 #include <gtest/gtest.h>

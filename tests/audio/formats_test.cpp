@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV, FLAC, Ogg Vorbis and Opus through libsndfile, and the decoder chosen by content.
 
 #include <gtest/gtest.h>

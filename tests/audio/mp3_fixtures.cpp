@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixture files: synthesized with sox, encoded with lame, sox or ffmpeg, decoded for reference by
 // mpg123, sox or ffmpeg.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio test files made at test time with sox, lame and ffmpeg in a private temporary directory.
 #pragma once
 

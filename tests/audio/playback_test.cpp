@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transport and the playback thread, heard through SDL's disk driver.
 
 #include <gtest/gtest.h>

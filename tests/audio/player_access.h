@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test-only door into MP3Player's private calculators and analysis state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live-capture ring: the newest samples by stream index, and no torn reads while the
 // writer laps the reader.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An MP3 whose length the decoder cannot tell before it has read it all (a stream without a
 // seekable end, a file without a usable header): a warning, then the length counted from the
 // samples themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shader building helpers and GL error polling against the real driver.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cube demo's keys, driven through keyboardRubik and specialKeyboard with a real window.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Frame cost of the cube demo: median milliseconds and page faults per frame at a given size.
 // Usage: cube_frame_bench [width height] [--no-malloc-tuning] [--floor-only]
 

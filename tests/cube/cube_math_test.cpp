@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window-free twins: palette walk, patterns, camera, floor shading, the lattice table.
 
 #include <gtest/gtest.h>

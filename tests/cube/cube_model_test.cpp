@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 26 pieces on their lattice, their face colours, and a re-layout during a turn.
 
 #include <gtest/gtest.h>

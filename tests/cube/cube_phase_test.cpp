@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program across the switch at 65 s: the cube demo takes over the window, shuffles,
 // pauses and solves, while the music keeps playing.
 

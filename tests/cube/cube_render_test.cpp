@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cube and floor programs under X: they link with every uniform active, the mesh is the
 // agreed box, the GLSL agrees with the C++ twins pixel by pixel, and a frame shows the cube.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic cycle: shuffle draws, the pause, the solve, the hand-overs, the tick counts.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cube demo's one reset: after a run through shuffle, solve, earthquake, restoration and
 // Pong every variable of cube/demo_state.h is back where the phase switch starts it.
 

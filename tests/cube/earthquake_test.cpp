@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The earthquake: kick-off, first tick, shaking window, floor and walls, hand-over, self-start.
 
 #include <gtest/gtest.h>

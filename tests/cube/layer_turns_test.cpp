@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layer turns: 32 ticks per quarter turn about the centroid, the lattice table, the queue.
 
 #include <gtest/gtest.h>

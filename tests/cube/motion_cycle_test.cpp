@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two automatic cycles tick by tick without a window: shuffle, solve, earthquake, restoration,
 // Pong once.
 

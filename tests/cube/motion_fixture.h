@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the motion tests: a solved cube, loose pieces, the demo's start, no music.
 #pragma once
 

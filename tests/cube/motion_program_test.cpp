@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program left alone under Xvfb: it reaches Pong and the screen shows both paddles.
 
 #include <gtest/gtest.h>

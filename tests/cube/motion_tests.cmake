@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Earthquake, restoration, Pong and the cube keys; the window-free ones first.
 tavorine_add_test(cube_motion_tests
   SOURCES earthquake_test.cpp restoration_test.cpp pong_test.cpp motion_cycle_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Pong paddles drawn with a flat stand-in of the cube program and read back from the screen.
 
 #include <gtest/gtest.h>

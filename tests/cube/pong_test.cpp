@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pong: music-steered paddles, bounces, paddle deflection, minimum speed, scoring and serves.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The restoration: ramped pull, snap, orientation easing, completion, timeout and the final snap.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the cube tests; each test starts from resetCubeDemoState().
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GL helpers of the scene tests.
 
 #include "tests/cube/scene_gl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GL helpers of the scene tests: the cube scene built once per process, an offscreen target.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cube scene: model, turns, cycle and twins without a window; shaders and frames under X;
 # the real program across the phase switch.
 tavorine_add_test(cube_scene_tests

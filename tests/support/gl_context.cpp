@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hidden toolkit window for GL tests under Xvfb.
 
 #include "tests/support/gl_context.h"

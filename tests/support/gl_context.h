@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real GL context for tests: one hidden toolkit window per test process.
 #pragma once
 

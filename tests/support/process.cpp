@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child processes for tests: fork, exec, collect output, and a hard time bound.
 
 #include "tests/support/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real program (or any command) from tests, bounded in time; kills only what it
 // started, by process group.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window lookup by owner process and a polite close request over X11.
 
 #include "tests/support/x_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures what video output costs the render loop, at the size the program renders by default:
 //   video_bench [frames] [output.mp4|.mkv|pattern.png]
 // Two picture kinds: "grid" is 4 x 4 cells of random colour, a fifth of them changing each

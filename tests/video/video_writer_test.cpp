@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The video writer against real files: what ffprobe and ffmpeg read back is what a player sees.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tick's audio step and the beat reaction, on the effect, snow and layer lists.
 
 #include <gtest/gtest.h>

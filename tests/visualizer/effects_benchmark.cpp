@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-frame cost of the grid effects: medians of repeated runs, printed, never asserted.
 
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effects' GL objects under Xvfb: the maze program and drawing, the maze and snow buffers.
 
 #include <gtest/gtest.h>

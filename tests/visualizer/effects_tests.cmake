@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Grid effects: simulations without a window, then their GL objects under Xvfb.
 tavorine_add_test(effects_tests
   SOURCES game_of_life_test.cpp layers_test.cpp snow_test.cpp maze_test.cpp

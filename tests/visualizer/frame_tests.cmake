@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The grid's shader formulas, frame, audio modulation and beat reaction.
 tavorine_add_test(grid_math_tests
   SOURCES grid_math_test.cpp audio_modulation_test.cpp frame_timing_test.cpp

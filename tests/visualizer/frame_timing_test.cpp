@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first phase's frame count and median frame time behind the phase switch's debug line.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The life lattice: B3/S23 on a torus, its rate limit, seeding and the pixel-to-cell map.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid's vertex buffer as the GL holds it.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole first phase set up in the test's GL context, in the program's start-up order,
 // with the window size the program starts with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Grid frames of one fixed state, alternating: the literal per-pixel frame, the frame the demo
 // draws, and the floor (the same 128 000 triangles with trivial stages, what any quad grid
 // costs on this renderer). Median ms per frame (glFinish each), CPU time of every thread and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid frame: uniforms it uploads, its early exits and error reports, the flake geometry.
 
 #include <gtest/gtest.h>

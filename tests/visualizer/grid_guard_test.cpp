@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batched grid frame shows the literal per-pixel frame's picture: same state, both
 // renderers, compared pixel by pixel; a failing case leaves its diff image in test-artifacts/.
 

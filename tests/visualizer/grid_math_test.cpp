@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C++ twin of the grid shaders against the numbers the design gives.
 
 #include <gtest/gtest.h>

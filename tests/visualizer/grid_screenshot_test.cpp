@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the first phase for a person to look at (saved under test-artifacts/): frames
 // rendered at chosen clock times, and the real program's window under Xvfb.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid's GLSL held to its C++ twin: the programs build with the start-up messages, the
 // rain-in stage's outputs (captured by transform feedback) and the fragment colours agree.
 

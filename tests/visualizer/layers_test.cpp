@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layer heights: the per-step law, the rate limit and the double buffer.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reference renderer and fixed state for the grid frame's guard test and benchmark.
 
 #include "tests/visualizer/literal_grid_frame.h"

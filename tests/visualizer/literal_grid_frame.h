@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid frame drawn the literal way (one fan and three uniforms per pixel, one draw per
 // flake) as the reference for the batched frame, and a fixed grid state to draw with both.
 #pragma once

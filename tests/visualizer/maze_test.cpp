@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maze walk: a spanning tree of the lattice, its turn preference, the seeds and the lines.
 
 #include <gtest/gtest.h>

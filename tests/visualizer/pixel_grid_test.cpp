@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel grid's start-up values.
 
 #include <gtest/gtest.h>

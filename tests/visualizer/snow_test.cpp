@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Snow flakes and snowflake effects: draw order, falling, landing, respawn and ageing.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks that a vertex array records the shared 32-byte VertexData layout for given attributes.
 #pragma once
 

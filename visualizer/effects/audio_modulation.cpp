@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tick's audio step: the music's energy sets the effect time scale, bass spawns plasma
 // patches, treble enlarges and speeds up the falling flakes, mids lift the layer lattice.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a detected beat adds to the grid: one snowflake effect of a random pattern and, while
 // the snow buffer has room, up to five new flakes. Runs on the main thread only.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first phase's simulations: the pixel grid, the Game of Life, the layer heights, the
 // snow and the maze lattice, and what the music and its beats do to them. State and steps,
 // no GL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game of Life on the 80 x 50 lattice behind the pixel grid; one generation per 0.2 s.
 
 #include "visualizer/effects/effects.h"

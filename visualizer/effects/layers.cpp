@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-pixel layer heights stepped ten times a second of globalTime.
 
 #include "visualizer/effects/effects.h"

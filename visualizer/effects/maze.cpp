@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maze lattice behind the grid and the randomised depth-first walk that carves it.
 
 #include "visualizer/effects/effects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pixel grid: a start-up wave in the red channel and a random brightness per pixel.
 
 #include "visualizer/effects/effects.h"

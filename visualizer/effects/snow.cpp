@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Snow flakes falling onto the grid and the snowflake effects that age on it.
 
 #include "visualizer/effects/effects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first phase's frame: effect updates at their times, then the grid pixels by the fastest
 // path that draws them exactly, then the falling snowflakes.
 

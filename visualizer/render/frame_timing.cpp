@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wall time of each first-phase frame as display measures it, for the phase switch's report.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GL objects behind the batched grid and flake draws: the two-triangles-per-pixel index
 // buffer, the per-pixel state buffer texture and the flakes' pattern-number stream.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid's vertex buffer: four corners per pixel, clockwise from (x, y + 1).
 
 #include "visualizer/render/render.h"

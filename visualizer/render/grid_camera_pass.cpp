@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's grid camera and light computed once: four transform-feedback points, one per
 // column of the world-to-clip matrix, read back as uniforms for the fast draws. Computing
 // them in the stages' own GLSL keeps every vertex and fragment on exactly the floats the

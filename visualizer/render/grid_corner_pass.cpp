@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid once every pixel has landed: the pattern shading once per lattice corner in a
 // fragment pass over the (GRID_WIDTH + 1) x (GRID_HEIGHT + 1) corners, the strip point of
 // each corner from a pass run once, then the draw's vertex stage lifts each pixel's corners

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the grid's fast paths: their programs, the camera pass all draws share, the float
 // targets their fragment passes write, and the pieces grid_fast_programs.cpp builds and
 // releases together.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds and releases the grid's fast paths together: either all of them work or the frame
 // stays on the per-vertex path.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Float render targets of the grid's fragment passes: llvmpipe shades vertices on the
 // submitting thread only but fragments on every core, so per-vertex work done as one
 // fragment per vertex into a float texture runs in parallel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the grid's rain-in and simple programs (and through the maze, its program), and
 // releases the grid's GL objects at the phase switch.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid pixels while they rain in (before 12 s): the rain-in stage for every vertex run
 // by the vertex pass, with the camera from the camera pass and each effect pattern computed
 // once per vertex.

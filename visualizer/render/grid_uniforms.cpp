@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uniforms every grid program takes once per frame: camera, clock, morph and effects,
 // looked up once per program after linking.
 

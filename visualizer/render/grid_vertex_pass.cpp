@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid's vertex pass: every grid vertex's clip position, PatternValue and EffectBlend,
 // computed by a fragment program into a 1024 x 250 float target (one texel per vertex), then
 // the pixels drawn with a vertex stage that only fetches them.

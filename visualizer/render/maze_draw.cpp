@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maze's program, buffers and per-frame line list, drawn behind the grid.
 
 #include <cstdio>

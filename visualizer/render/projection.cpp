@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid camera's distance and projection, kept in step with the window.
 
 #include <cmath>

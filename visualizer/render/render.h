@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a grid frame is drawn: the programs, the grid's buffers, the uniforms set once per
 // frame, the batched and the fast draws and the choice between them, the maze and flake
 // buffers, the projection and the frame times.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The flakes' geometry, six thin arms per flake, and the vertex array and stream buffer it is
 // written into each frame.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid phase's start-up, in the order its parts depend on each other.
 
 #include "visualizer/effects/effects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GLSL sources of the first phase: the grid's rain-in and simple vertex stages and their
 // fragment stage, the fast paths' passes, and the maze's lines. What the grid's stages share
 // is in the .inc pieces beside this file. visualizer/twin/grid_math.cpp holds the same

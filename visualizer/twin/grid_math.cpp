@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grid shaders' formulas in plain C++, written in single precision step for step like
 // the GLSL in visualizer/shaders/shaders.h.
 

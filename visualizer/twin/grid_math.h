@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plain C++ twin of the grid shaders' formulas (patterns, rain-in, strip, cameras, palette),
 // callable without a window so the GLSL can be held to it.
 #pragma once
