@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/analyze/beat_export.h"
 #include "app/bridge/audio_bridge.h"
 #include "app/live/live_loop.h"
 #include "app/options/command_line.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
     if (commandLine.listDevices) return printAudioDevices();
+    setBeatOptions(commandLine.energyBeats, commandLine.avOffsetMs);
+    if (!commandLine.analyzePath.empty()) return printBeatsAsJson(commandLine);
     if (commandLine.hasSeed) seedRandomSources(commandLine.seed);
     printBanner();
     // A capture device that cannot be opened ends the program before any window appears.

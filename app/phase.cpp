@@ -26,6 +26,7 @@ bool drawGrid(int, int) {
 }
 
 void keyGrid(unsigned char key) {
+    if (nudgeAvOffsetByKey(key)) return;
     keyboard(key, 0, 0);
 }
 
@@ -40,6 +41,7 @@ bool drawCube(int width, int height) {
 }
 
 void keyCube(unsigned char key) {
+    if (nudgeAvOffsetByKey(key)) return;
     keyboardRubik(key, 0, 0);
 }
 

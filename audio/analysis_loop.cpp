@@ -60,6 +60,7 @@ bool MP3Player::analyze_frame_at_position() {
 void MP3Player::process_audio_frame(const float* samples, size_t count,
                                     double newest_sample_arrival) {
     AudioFeatures features = analyze_audio_features(samples, count);
+    apply_beat_source(features, samples, count);
     features.newest_sample_arrival = newest_sample_arrival;
     {
         std::lock_guard<std::mutex> lock(features_mutex);

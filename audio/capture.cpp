@@ -8,6 +8,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_ring.h"
 
@@ -268,6 +269,9 @@ void MP3Player::analyse_live_capture() {
     const auto hopTime = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(static_cast<double>(hop) / floatsPerSecond));
     std::vector<float> frame(frameLength, 0.0f);
+    if (beat_source == BeatSource::AUTO) {
+        live_tracker = std::make_unique<LiveBeatTracker>(sample_rate, hop / channels);
+    }
     uint64_t frameEnd = frameLength;  // stream index just past the next frame
     while (is_playing && !should_stop) {
         if (!live.lost) {

@@ -52,6 +52,8 @@ std::string inReadableUnits(uint64_t bytes) {
 
 bool MP3Player::load(const std::string& path) {
     stop();
+    beat_map_job.reset();  // it reads the samples about to be replaced
+    beat_cursor.reset();
     return load_audio_file(path);
 }
 
@@ -140,6 +142,10 @@ bool MP3Player::load_audio_file(const std::string& path) {
     // Committed only now, so a failed load never leaves a duration that belongs to another file.
     duration = length;
     decoding->continue_in_background([this](const DecodingJob& done) { report_decoded(done); });
+    if (beat_source == BeatSource::AUTO) {
+        beat_map_job = std::make_unique<BeatMapJob>(decoding->samples(), sample_rate,
+                                                     static_cast<int>(channels));
+    }
     return true;
 }
 

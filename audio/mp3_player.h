@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/beat_map.h"
+
 namespace AudioAnalysis {
 
 // Share of spectrum magnitude per band; the five add up to 1 unless the frame is silent.
@@ -89,6 +91,13 @@ struct AnalysisParams {
 };
 
 class DecodingJob;
+class LiveBeatTracker;
+
+// Where the beats come from. AUTO: a file's beat map (the energy detector until the map
+// covers the played part), the causal tracker for live capture. ENERGY: the energy detector
+// everywhere.
+enum class BeatSource { AUTO, ENERGY };
+
 
 using FeatureCallback = std::function<void(const AudioFeatures&, double)>;
 using AudioEventCallback = std::function<void(const AudioEvent&)>;
@@ -164,6 +173,25 @@ class MP3Player {
     // ---- Configuration: only while stopped ------------------------------------
     void set_beat_detection_params(const BeatDetectionParams& params);
     void set_analysis_params(const AnalysisParams& params);
+    void set_beat_source(BeatSource source);  // before load or start_capture
+    BeatSource get_beat_source() const { return beat_source; }
+
+    // ---- Beat map (beat_events.cpp) ----------------------------------------------
+    // The loaded file's map once made (null before, and with BeatSource::ENERGY).
+    std::shared_ptr<const BeatMapResult> beat_map() const;
+    // Blocks until the map is made; null with BeatSource::ENERGY or without a file.
+    std::shared_ptr<const BeatMapResult> wait_for_beat_map() const;
+    double beat_map_cpu_seconds() const;  // the map job's CPU time, once made
+    // Map beats fire this much later than heard (a slow device such as Bluetooth); any thread.
+    void set_av_offset(double seconds) { av_offset = seconds; }
+    double get_av_offset() const { return av_offset; }
+    // What the sound device holds beyond SDL's queue, seconds (its buffer); 0 without one.
+    double get_output_latency() const { return output_latency; }
+    // Who finds the beats and the tempo of the features now: "beat map", "live beat tracker"
+    // or "energy detector".
+    const char* beat_source_name() const;
+    // For a caller that owns the clock: fires the map beats passed at `position` (seconds).
+    void fire_map_beats_until(double position);
 
     // ---- Callbacks and getters (events.cpp) -----------------------------------
     void add_event_callback(FeatureCallback callback);
@@ -247,6 +275,10 @@ class MP3Player {
 
     // ---- Events and monitoring -------------------------------------------------------------
     void trigger_events(const AudioFeatures& features);
+    // Replaces the energy detector's beat and tempo where a better source covers the frame.
+    void apply_beat_source(AudioFeatures& features, const float* samples, size_t count);
+    bool map_covers(const BeatMapResult* map, double position) const;
+    void raise_map_beats(const std::vector<MapBeat>& beats);
     void check_and_trigger_specific_events(const AudioFeatures& features);
     void raise_specific_event(AudioEvent& event);
     void continuous_monitoring_loop();
@@ -287,6 +319,14 @@ class MP3Player {
     // ---- Parameters (set while stopped) ----------------------------------------------------
     BeatDetectionParams beat_params;
     AnalysisParams analysis_params;
+    BeatSource beat_source = BeatSource::AUTO;
+
+    // ---- Beats beyond the energy detector ----------------------------------------------------
+    std::unique_ptr<BeatMapJob> beat_map_job;  // replaced by load while the threads are stopped
+    BeatCursor beat_cursor;  // the playback thread's, or the offline caller's
+    std::atomic<double> av_offset{0.0};       // seconds
+    std::atomic<double> output_latency{0.0};  // seconds, set by the playback thread
+    std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
 
     // ---- Analysis thread only ------------------------------------------------------------------
     std::vector<double> energy_history;  // at most 20, oldest first

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_sources.h"
 
@@ -75,6 +76,7 @@ MP3Player::MP3Player() {
 
 MP3Player::~MP3Player() {
     stop();
+    beat_map_job.reset();  // before the samples it reads
     decoding.reset();  // its decoder thread may still be in the decoding libraries
     SDL_CloseAudio();
     SDL_Quit();
@@ -197,6 +199,7 @@ void MP3Player::join_engine_thread(EngineThread& thread, const char* force_messa
 // No device: the position still follows the monotonic clock and loops, so the analysis
 // and the pictures keep moving with the (unheard) music.
 void MP3Player::play_silently() {
+    output_latency = 0.0;
     const SampleStore& samples = decoding->samples();
     const double samples_per_second = static_cast<double>(sample_rate) * channels;
     PlaybackClock clock;
@@ -221,6 +224,7 @@ void MP3Player::play_silently() {
             position = length;
         }
         publish_position(pass, position);
+        fire_map_beats_until(position - av_offset);
         rest(kPlaybackPass);
     }
 }
@@ -241,6 +245,8 @@ void MP3Player::audio_playback_loop() {
               << static_cast<unsigned>(obtained.channels)
               << " channels, format=" << static_cast<unsigned>(obtained.format) << std::endl;
     SDL_PauseAudioDevice(device, 0);
+    // Past the queue, the device's own buffer still has to be played before a sample is heard.
+    output_latency = static_cast<double>(obtained.samples) / std::max(obtained.freq, 1);
 
     const size_t chunk = channels * kChunkFrames;
     const SampleStore& samples = decoding->samples();
@@ -294,6 +300,7 @@ void MP3Player::audio_playback_loop() {
             position = std::min(position, (queue_index - queued_samples) / samples_per_second);
         }
         publish_position(pass, position);
+        fire_map_beats_until(position - output_latency - av_offset);
         rest(kPlaybackPass);
     }
     SDL_ClearQueuedAudio(device);

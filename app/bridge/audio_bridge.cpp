@@ -4,6 +4,7 @@
 
 #include "app/bridge/audio_bridge.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -22,6 +23,11 @@ std::mutex pendingBeatsMutex;     // guards pendingBeats; never held with anothe
 std::vector<float> pendingBeats;  // intensities of beats not yet handed to the main thread
 // The cube phase no longer drains the queue; past this many, newer beats are dropped.
 constexpr size_t kMaxPendingBeats = 32;
+
+AudioAnalysis::BeatSource beatSource = AudioAnalysis::BeatSource::AUTO;
+double avOffsetMs = 0.0;                // beats fire this much later than heard
+constexpr double kAvOffsetStepMs = 10.0;  // one press of [ or ]
+constexpr double kAvOffsetLimitMs = 1000.0;
 
 AudioAnalysis::AnalysisParams bridgeAnalysisParams() {
     AudioAnalysis::AnalysisParams params;
@@ -46,6 +52,8 @@ void createConfiguredPlayer() {
     auto player = std::make_unique<AudioAnalysis::MP3Player>();
     audio_player = std::move(player);
     audio_player->set_analysis_params(bridgeAnalysisParams());
+    audio_player->set_beat_source(beatSource);
+    audio_player->set_av_offset(avOffsetMs / 1000.0);
     audio_player->add_continuous_callback(on_audio_event);
     audio_player->add_specific_event_callback(on_beat_detected);
 }
@@ -66,6 +74,20 @@ bool createAndLoadPlayer(const std::string& path) {
 }
 
 }  // namespace
+
+void setBeatOptions(bool energyBeats, double offsetMs) {
+    beatSource = energyBeats ? AudioAnalysis::BeatSource::ENERGY : AudioAnalysis::BeatSource::AUTO;
+    avOffsetMs = offsetMs;
+}
+
+bool nudgeAvOffsetByKey(unsigned char key) {
+    if (key != '[' && key != ']') return false;
+    const double step = key == ']' ? kAvOffsetStepMs : -kAvOffsetStepMs;
+    avOffsetMs = std::clamp(avOffsetMs + step, -kAvOffsetLimitMs, kAvOffsetLimitMs);
+    if (audio_player) audio_player->set_av_offset(avOffsetMs / 1000.0);
+    std::printf("A/V offset: %+.0f ms\n", avOffsetMs);
+    return true;
+}
 
 bool initAudio(const std::string& path) {
     if (!path.empty() && path.find(".mp3") == std::string::npos) {

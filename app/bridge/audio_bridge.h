@@ -11,6 +11,13 @@
 extern std::unique_ptr<AudioAnalysis::MP3Player> audio_player;  // the one player, or null
 extern std::string current_mp3_file;  // path of the successfully loaded file, or empty
 
+// Beat source and A/V offset for the players created from now on (--beats, --av-offset).
+void setBeatOptions(bool energyBeats, double avOffsetMs);
+
+// Keys [ and ] in either phase: the A/V offset 10 ms earlier or later, printed; false for any
+// other key.
+bool nudgeAvOffsetByKey(unsigned char key);
+
 // Creates, configures and loads the one player; true when a player exists and the file
 // (if any) loaded. Prints its own messages.
 bool initAudio(const std::string& path);

@@ -21,6 +21,7 @@ void printAudioHelp() {
     std::printf("  S     - Stop\n");
     std::printf("  R     - Restart\n");
     std::printf("  I     - Show audio info\n");
+    std::printf("  [ ]   - Beats 10 ms earlier / later\n");
     std::printf("  H     - Show this help\n");
     std::printf("  ESC   - Exit\n");
 }
@@ -42,7 +43,7 @@ void printAudioInfo() {
     std::printf("  File: %s\n", current_mp3_file.c_str());
     std::printf("  Position: %.2f / %.2f seconds\n", audio_player->current_position.load(),
                 audio_player->duration.load());
-    std::printf("  Tempo: %.1f BPM\n", levels.tempo);
+    std::printf("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
     std::printf("  Energy: %.2f\n", levels.energy);
     std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }
@@ -59,7 +60,7 @@ void printCaptureInfo() {
     std::printf("  Captured: %.2f seconds\n", audio_player->current_position.load());
     std::printf("  Level: %.2f RMS (%.1f dBFS)\n", levels.energy,
                 20.0f * std::log10(std::max(levels.energy, kQuietestLevel)));
-    std::printf("  Tempo: %.1f BPM\n", levels.tempo);
+    std::printf("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
     std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }
 

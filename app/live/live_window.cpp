@@ -22,6 +22,7 @@ void printHelp() {
     std::printf("  S     - Stop audio\n");
     std::printf("  R     - Restart audio\n");
     std::printf("  I     - Show audio info\n");
+    std::printf("  [ ]   - Beats 10 ms earlier / later\n");
     std::printf("  H     - Show help\n");
     std::printf("  F11   - Full screen on/off\n");
     std::printf("  ESC   - Exit\n\n");

@@ -4,6 +4,7 @@
 #include "app/options/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -47,6 +48,10 @@ struct Parser {
     CLI::Option* listDevices = nullptr;
     CLI::Option* windowed = nullptr;
     CLI::Option* file = nullptr;
+    std::string beatsText = "auto";
+    CLI::Option* beats = nullptr;
+    CLI::Option* avOffset = nullptr;
+    CLI::Option* analyze = nullptr;
 
     explicit Parser(CommandLine& out) {
         app.footer(
@@ -84,6 +89,23 @@ struct Parser {
                                   "full screen")
                        ->type_name("[WxH]")
                        ->expected(0, 1);
+        addBeatOptions(out);
+    }
+
+    void addBeatOptions(CommandLine& out) {
+        beats = app.add_option("--beats", beatsText,
+                               "Beat source: auto (default; a beat map of the whole file, a "
+                               "causal tracker with --capture) or energy (energy jumps)")
+                    ->type_name("auto|energy")
+                    ->check(CLI::IsMember({"auto", "energy"}));
+        avOffset = app.add_option("--av-offset", out.avOffsetMs,
+                                  "Fire beats MS ms later (negative: earlier) for slow sound "
+                                  "devices such as Bluetooth; keys [ and ] nudge it by 10 ms")
+                       ->type_name("MS");
+        analyze = app.add_option("--analyze", out.analyzePath,
+                                 "Print the beats of FILE (times, strengths, tempo) as JSON "
+                                 "and exit; needs no display or sound device")
+                      ->type_name("FILE");
     }
 };
 
@@ -131,6 +153,15 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
         if (out.width % 2 != 0 || out.height % 2 != 0)
             return usageError("--size: both sides must be even for yuv420p video, got '" +
                               parser.sizeText + "'");
+    }
+    out.energyBeats = parser.beatsText == "energy";
+    if (!(std::fabs(out.avOffsetMs) <= kMaxAvOffsetMs))
+        return usageError("--av-offset must be between -1000 and 1000 ms, got " +
+                          parser.avOffset->as<std::string>());
+    if (parser.analyze->count() > 0) {
+        if (rendering || out.capture || out.listDevices || !out.musicPath.empty())
+            return usageError("--analyze FILE takes no other FILE, --render, --capture or "
+                              "--list-devices");
     }
     if (out.windowed && !parser.windowText.empty()) {
         const std::string why = parseSize(parser.windowText, out.windowWidth, out.windowHeight);

@@ -27,7 +27,14 @@ struct CommandLine {
     bool windowed = false;      // --windowed [WxH]
     int windowWidth = 1280;     // pixels
     int windowHeight = 720;     // pixels
+
+    // ---- Beats -------------------------------------------------------------------
+    bool energyBeats = false;  // --beats energy; the default (auto) uses the beat map
+    double avOffsetMs = 0.0;   // --av-offset, signed milliseconds; beats fire this much later
+    std::string analyzePath;   // --analyze FILE: prints the beats as JSON and exits
 };
+
+constexpr double kMaxAvOffsetMs = 1000.0;  // --av-offset's range either way
 
 // Exit code of a usage error (unknown option, malformed or conflicting values).
 constexpr int kUsageExitCode = 2;

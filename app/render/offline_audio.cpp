@@ -24,6 +24,7 @@ bool startOfflineAudio(OfflineAudio& audio, AudioAnalysis::MP3Player& player) {
     if (audio.sampleRate <= 0 || audio.channels <= 0) return false;
     audio.trackFrames = player.get_sample_count() / static_cast<std::uint64_t>(audio.channels);
     if (audio.trackFrames == 0) return false;
+    player.wait_for_beat_map();  // every render hits the same beats
     audio.analysisInterval = player.analysis_interval_seconds();
     audio.callbackInterval = player.continuous_interval_seconds();
     // A zero interval would never let time pass (the thread would spin instead).
@@ -41,7 +42,11 @@ void analyzeUntil(OfflineAudio& audio, double seconds) {
         const double roundDue = (audio.callbackRoundsRun + 1) * audio.callbackInterval;
         const bool frameFirst = frameDue <= roundDue;
         const double due = frameFirst ? frameDue : roundDue;
-        if (due > seconds + 1e-9) return;  // a tick's own instant counts as reached
+        if (due > seconds + 1e-9) {  // a tick's own instant counts as reached
+            // Beats of the map fire on the first tick at or after their time.
+            audio.player->fire_map_beats_until(trackPositionAt(audio, seconds));
+            return;
+        }
         if (frameFirst) {
             audio.player->analyze_frame_at(trackPositionAt(audio, due));
             ++audio.analysisFramesRun;

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// --analyze: the file decoded without a sound device, its beats found as the demo would find
+// them, printed as JSON.
+
+#include "app/analyze/beat_export.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/bridge/audio_bridge.h"
+#include "app/options/command_line.h"
+#include "app/render/offline_audio.h"
+
+namespace {
+
+// Standard output carries the JSON alone: the engine's lines go to standard error meanwhile.
+struct StdoutToStderr {
+    int saved = -1;
+    StdoutToStderr() {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~StdoutToStderr() {
+        std::fflush(stdout);
+        if (saved < 0) return;
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+};
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The energy detector's beats over one pass of the track, frame by frame as render mode
+// runs it.
+void collectEnergyBeats(BeatExport& out) {
+    AudioAnalysis::MP3Player& player = *audio_player;
+    player.add_specific_event_callback([&out](const AudioAnalysis::AudioEvent& event) {
+        if (event.type == AudioAnalysis::BEAT) out.beats.push_back({event.timestamp, event.intensity});
+    });
+    OfflineAudio audio;
+    if (!startOfflineAudio(audio, player)) return;
+    const double length = static_cast<double>(audio.trackFrames) / audio.sampleRate;
+    analyzeUntil(audio, length - audio.analysisInterval);
+    out.tempo = player.get_current_features().tempo;
+}
+
+void collectMapBeats(BeatExport& out) {
+    const auto map = audio_player->wait_for_beat_map();
+    if (!map) return;
+    out.tempo = map->tempo;
+    for (const AudioAnalysis::MapBeat& beat : map->beats) {
+        out.beats.push_back({beat.time, beat.strength});
+    }
+}
+
+}  // namespace
+
+std::string beatExportJson(const BeatExport& beats) {
+    char number[64];
+    std::string json = "{\"file\": " + jsonString(beats.file);
+    std::snprintf(number, sizeof number, ", \"duration\": %.3f, \"tempo\": %.2f, \"beats\": [",
+                  beats.duration, beats.tempo);
+    json += number;
+    for (size_t i = 0; i < beats.beats.size(); ++i) {
+        std::snprintf(number, sizeof number, "%s{\"time\": %.3f, \"strength\": %.3f}",
+                      i == 0 ? "" : ", ", beats.beats[i].time, beats.beats[i].strength);
+        json += number;
+    }
+    return json + "]}";
+}
+
+int printBeatsAsJson(const CommandLine& commandLine) {
+    // Nothing is played: the dummy driver keeps SDL from looking for a sound device.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    BeatExport beats;
+    beats.file = commandLine.analyzePath;
+    {
+        StdoutToStderr quiet;
+        if (!initAudio(commandLine.analyzePath)) {
+            cleanupAudio();
+            return 1;
+        }
+        if (commandLine.energyBeats) {
+            collectEnergyBeats(beats);
+        } else {
+            collectMapBeats(beats);
+        }
+        beats.duration = audio_player->duration;  // known for sure once the file is read
+        cleanupAudio();
+    }
+    std::printf("%s\n", beatExportJson(beats).c_str());
+    return 0;
+}

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Beats from the beat map and the live tracker: where they replace the energy detector's, and
+// the map's beats fired as the music is heard.
+
+#include <algorithm>
+
+#include "audio/live_beat_tracker.h"
+#include "audio/mp3_player.h"
+
+namespace AudioAnalysis {
+
+void MP3Player::set_beat_source(BeatSource source) {
+    beat_source = source;
+}
+
+std::shared_ptr<const BeatMapResult> MP3Player::beat_map() const {
+    return beat_map_job ? beat_map_job->result() : nullptr;
+}
+
+std::shared_ptr<const BeatMapResult> MP3Player::wait_for_beat_map() const {
+    return beat_map_job ? beat_map_job->wait() : nullptr;
+}
+
+double MP3Player::beat_map_cpu_seconds() const {
+    return beat_map_job ? beat_map_job->cpu_seconds() : 0.0;
+}
+
+bool MP3Player::map_covers(const BeatMapResult* map, double position) const {
+    return map != nullptr && position <= map->covered;
+}
+
+const char* MP3Player::beat_source_name() const {
+    if (beat_source == BeatSource::AUTO) {
+        if (live_capture) return "live beat tracker";
+        const std::shared_ptr<const BeatMapResult> map = beat_map();
+        if (map_covers(map.get(), current_position)) return "beat map";
+    }
+    return "energy detector";
+}
+
+void MP3Player::apply_beat_source(AudioFeatures& features, const float* samples, size_t count) {
+    if (beat_source != BeatSource::AUTO) return;
+    if (live_capture) {
+        if (!live_tracker || channels == 0) return;
+        const bool beat = live_tracker->process(samples, count / channels, channels);
+        features.beat_detected = beat;
+        features.beat_strength = beat ? std::min(2.0 * features.energy, 1.0) : 0.0;
+        features.tempo = live_tracker->tempo();
+        return;
+    }
+    const std::shared_ptr<const BeatMapResult> map = beat_map();
+    const double position = current_position;
+    if (!map_covers(map.get(), position)) return;  // the energy detector serves meanwhile
+    // The map's beats are fired by the playback clock, not by the analysis frames.
+    features.beat_detected = false;
+    features.beat_strength = 0.0;
+    features.tempo = map->tempo_at(position);
+}
+
+void MP3Player::fire_map_beats_until(double position) {
+    const std::shared_ptr<const BeatMapResult> map = beat_map();
+    if (map) raise_map_beats(beat_cursor.advance(*map, position));
+}
+
+void MP3Player::raise_map_beats(const std::vector<MapBeat>& beats) {
+    if (beats.empty()) return;
+    const AudioFeatures latest = get_current_features();
+    std::lock_guard<std::mutex> lock(callbacks_mutex);
+    for (const MapBeat& beat : beats) {
+        AudioEvent event;
+        event.type = BEAT;
+        event.timestamp = beat.time;
+        event.intensity = beat.strength;
+        event.features = latest;
+        event.features.beat_detected = true;
+        event.features.beat_strength = beat.strength;
+        event.metadata = {{"beat_strength", beat.strength}, {"tempo", beat.tempo}};
+        raise_specific_event(event);
+    }
+}
+
+}  // namespace AudioAnalysis

@@ -1,0 +1,421 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The beat map's analysis: the onset envelope (aubio's FFT) and the beat tracking over it.
+
+#include "audio/beat_map.h"
+
+#include <aubio/aubio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace AudioAnalysis {
+
+namespace {
+
+constexpr double kEnvelopeRate = 100.0;     // envelope values per second, about
+constexpr double kWindowSeconds = 0.023;    // shortest spectrum window; a power of two above it
+constexpr int kBands = 36;                  // log-spaced bands from kLowestHz up
+constexpr double kLowestHz = 30.0;
+constexpr double kHighestHz = 16000.0;
+constexpr float kPowerFloor = 1e-9f;  // full scale is about 1: -90 dB stands for nothing
+// The envelope's peak lags the sound by the analysis itself; beats are placed this much earlier.
+constexpr double kOnsetLatency = 0.0;
+
+// Tempo search: an autocorrelation weighted towards a usual pace, as a listener would tap.
+constexpr double kSlowestBpm = 40.0;
+constexpr double kFastestBpm = 240.0;
+constexpr double kUsualBpm = 120.0;
+constexpr double kPreferenceOctaves = 1.0;  // width of the weighting, in octaves
+constexpr double kMinimumPulse = 0.02;      // autocorrelation share below which there is none
+constexpr double kLocalWindowSeconds = 8.0;
+constexpr double kLocalStepSeconds = 1.0;
+constexpr double kLocalReach = 1.25;  // a local period stays within this ratio of the global one
+constexpr double kTightness = 100.0;  // cost of a beat spacing that strays from the period
+constexpr double kSilentPower = 1e-8;  // mean square of a silent hop (-80 dBFS)
+constexpr double kSilentBelowTrack = 1e-5;  // ... or 50 dB below the track's mean
+constexpr int kStrengthReach = 3;           // envelope values either side of a beat
+constexpr int kTempoNeighbours = 4;         // beats either side for the local tempo
+
+}  // namespace
+
+struct OnsetEnvelope::Transform {
+    aubio_fft_t* fft = nullptr;
+    fvec_t* input = nullptr;
+    fvec_t* spectrum = nullptr;  // aubio's packed layout: reals, then imaginaries reversed
+    explicit Transform(size_t size)
+        : fft(new_aubio_fft(static_cast<uint_t>(size))),
+          input(new_fvec(static_cast<uint_t>(size))),
+          spectrum(new_fvec(static_cast<uint_t>(size))) {}
+    ~Transform() {
+        if (fft) del_aubio_fft(fft);
+        if (input) del_fvec(input);
+        if (spectrum) del_fvec(spectrum);
+    }
+};
+
+OnsetEnvelope::OnsetEnvelope(int sample_rate, int channels)
+    : sample_rate_(std::max(sample_rate, 1)), channels_(std::max(channels, 1)) {
+    hop_ = std::max<size_t>(1, static_cast<size_t>(std::lround(sample_rate_ / kEnvelopeRate)));
+    window_ = 256;
+    while (window_ < kWindowSeconds * sample_rate_) window_ *= 2;
+    hann_.resize(window_);
+    for (size_t i = 0; i < window_; ++i) {
+        hann_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / window_));
+    }
+    // Band edges on a log scale, each at least one bin wide; equal bins merge.
+    const double bin_hz = static_cast<double>(sample_rate_) / window_;
+    const double top = std::min(kHighestHz, sample_rate_ / 2.0);
+    size_t previous = std::max<size_t>(1, static_cast<size_t>(kLowestHz / bin_hz));
+    for (int b = 1; b <= kBands; ++b) {
+        const double edge = kLowestHz * std::pow(top / kLowestHz, static_cast<double>(b) / kBands);
+        const size_t bin = std::min(window_ / 2, static_cast<size_t>(std::ceil(edge / bin_hz)));
+        if (bin > previous) {
+            bands_.emplace_back(previous, bin);
+            previous = bin;
+        }
+    }
+    previous_bands_.assign(bands_.size(), std::log10(kPowerFloor));
+    mono_.assign(window_ / 2, 0.0f);  // frames are centred on their hop's start
+    transform_ = std::make_unique<Transform>(window_);
+}
+
+OnsetEnvelope::~OnsetEnvelope() = default;
+
+double OnsetEnvelope::frame_rate() const {
+    return static_cast<double>(sample_rate_) / static_cast<double>(hop_);
+}
+
+void OnsetEnvelope::add(const float* interleaved, size_t frames) {
+    const float share = 1.0f / static_cast<float>(channels_);
+    for (size_t f = 0; f < frames; ++f) {
+        float sum = 0.0f;
+        for (int c = 0; c < channels_; ++c) sum += interleaved[f * channels_ + c];
+        mono_.push_back(sum * share);
+    }
+    size_t start = 0;
+    while (mono_.size() - start >= window_) {
+        std::copy_n(mono_.begin() + start, window_, transform_->input->data);
+        analyse_frame();
+        start += hop_;
+    }
+    mono_.erase(mono_.begin(), mono_.begin() + start);
+}
+
+void OnsetEnvelope::finish() {
+    const std::vector<float> tail(window_ / 2 * channels_, 0.0f);
+    add(tail.data(), window_ / 2);
+}
+
+void OnsetEnvelope::analyse_frame() {
+    float* x = transform_->input->data;
+    double power = 0.0;
+    for (size_t i = 0; i < window_; ++i) {
+        power += static_cast<double>(x[i]) * x[i];
+        x[i] *= hann_[i];
+    }
+    aubio_fft_do_complex(transform_->fft, transform_->input, transform_->spectrum);
+    const float* s = transform_->spectrum->data;
+    const float scale = 4.0f / (static_cast<float>(window_) * static_cast<float>(window_));
+    float flux = 0.0f;
+    for (size_t b = 0; b < bands_.size(); ++b) {
+        float energy = 0.0f;
+        for (size_t k = bands_[b].first; k < bands_[b].second; ++k) {
+            const float re = s[k];
+            const float im = k < window_ / 2 ? s[window_ - k] : 0.0f;
+            energy += re * re + im * im;
+        }
+        const float level = std::log10(energy * scale + kPowerFloor);
+        flux += std::max(0.0f, level - previous_bands_[b]);
+        previous_bands_[b] = level;
+    }
+    onsets_.push_back(flux / static_cast<float>(bands_.size()));
+    levels_.push_back(static_cast<float>(power / window_));
+}
+
+// ---- Beat tracking ----------------------------------------------------------------------------
+
+namespace {
+
+double tempoPreference(double lag, double usual_lag) {
+    const double octaves = std::log2(lag / usual_lag) / kPreferenceOctaves;
+    return std::exp(-0.5 * octaves * octaves);
+}
+
+// Autocorrelation of x (mean removed) at lags first..last inclusive, over [begin, end).
+std::vector<double> autocorrelation(const std::vector<double>& x, size_t begin, size_t end,
+                                    size_t first, size_t last) {
+    std::vector<double> r(last + 1, 0.0);
+    for (size_t lag = first; lag <= last; ++lag) {
+        double sum = 0.0;
+        for (size_t i = begin; i + lag < end; ++i) sum += x[i] * x[i + lag];
+        r[lag] = sum;
+    }
+    return r;
+}
+
+double energyOf(const std::vector<double>& x, size_t begin, size_t end) {
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i) sum += x[i] * x[i];
+    return sum;
+}
+
+// The peak lag, refined between its neighbours by a parabola.
+double refinedPeak(const std::vector<double>& weighted, size_t best, size_t first, size_t last) {
+    if (best <= first || best >= last) return static_cast<double>(best);
+    const double a = weighted[best - 1], b = weighted[best], c = weighted[best + 1];
+    const double bend = a - 2.0 * b + c;
+    if (bend >= 0.0) return static_cast<double>(best);
+    return static_cast<double>(best) + std::clamp(0.5 * (a - c) / bend, -0.5, 0.5);
+}
+
+// Best period (in envelope values) over [begin, end) among lags within [first, last]; 0 when
+// the window holds no pulse.
+double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t first,
+                  size_t last, double usual_lag) {
+    if (end <= begin + last + 1) return 0.0;
+    const double total = energyOf(x, begin, end);
+    if (!(total > 0.0)) return 0.0;
+    const std::vector<double> r = autocorrelation(x, begin, end, first, last);
+    std::vector<double> weighted(last + 1, 0.0);
+    size_t best = first;
+    for (size_t lag = first; lag <= last; ++lag) {
+        weighted[lag] = r[lag] * tempoPreference(static_cast<double>(lag), usual_lag);
+        if (weighted[lag] > weighted[best]) best = lag;
+    }
+    if (r[best] < kMinimumPulse * total) return 0.0;
+    return refinedPeak(weighted, best, first, last);
+}
+
+// Period at every envelope value: the strongest lag near the global one in a window around it,
+// smoothed over neighbouring windows; the global period where a window has no pulse.
+std::vector<double> localPeriods(const std::vector<double>& x, double frame_rate, double global) {
+    const size_t n = x.size();
+    const size_t half = static_cast<size_t>(kLocalWindowSeconds * frame_rate / 2);
+    const size_t step = std::max<size_t>(1, static_cast<size_t>(kLocalStepSeconds * frame_rate));
+    const size_t first = std::max<size_t>(1, static_cast<size_t>(global / kLocalReach));
+    const size_t last = static_cast<size_t>(std::ceil(global * kLocalReach));
+    std::vector<double> centres, periods;
+    for (size_t c = 0; c < n; c += step) {
+        const size_t begin = c > half ? c - half : 0;
+        const size_t end = std::min(n, c + half);
+        const double p = bestPeriod(x, begin, end, first, last, global);
+        centres.push_back(static_cast<double>(c));
+        periods.push_back(p > 0.0 ? p : global);
+    }
+    // A median of five steps keeps one odd window from bending the period.
+    std::vector<double> smooth(periods.size());
+    for (size_t i = 0; i < periods.size(); ++i) {
+        const size_t lo = i >= 2 ? i - 2 : 0;
+        const size_t hi = std::min(periods.size(), i + 3);
+        std::vector<double> around(periods.begin() + lo, periods.begin() + hi);
+        std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
+        smooth[i] = around[around.size() / 2];
+    }
+    std::vector<double> out(n, global);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = std::min(smooth.size() - 1, i / step);
+        const size_t k2 = std::min(smooth.size() - 1, k + 1);
+        const double t = k2 == k ? 0.0 : (i - centres[k]) / (centres[k2] - centres[k]);
+        out[i] = smooth[k] + (smooth[k2] - smooth[k]) * std::clamp(t, 0.0, 1.0);
+    }
+    return out;
+}
+
+// The beat sequence with the best total score: each beat's onset strength, less a cost for
+// every spacing that strays from the local period. Indices into the envelope, in order.
+std::vector<size_t> dynamicBeats(const std::vector<double>& strength,
+                                 const std::vector<double>& period,
+                                 const std::atomic<bool>& cancel) {
+    const size_t n = strength.size();
+    std::vector<double> score(n, 0.0);
+    std::vector<long> previous(n, -1);
+    for (size_t t = 0; t < n; ++t) {
+        if ((t & 1023) == 0 && cancel) return {};
+        const double tau = period[t];
+        const long from = static_cast<long>(t) - static_cast<long>(std::round(2.0 * tau));
+        const long to = static_cast<long>(t) - static_cast<long>(std::round(tau / 2.0));
+        double best = 0.0;
+        long best_at = -1;
+        for (long p = std::max(0L, from); p <= to; ++p) {
+            const double stray = std::log((static_cast<double>(t) - p) / tau);
+            const double candidate = score[p] - kTightness * stray * stray;
+            if (best_at < 0 || candidate > best) {
+                best = candidate;
+                best_at = p;
+            }
+        }
+        if (best_at >= 0 && best > 0.0) {
+            score[t] = strength[t] + best;
+            previous[t] = best_at;
+        } else {
+            score[t] = strength[t];
+        }
+    }
+    // The chain ends at the last local peak of the score that stands out.
+    std::vector<size_t> peaks;
+    for (size_t t = 1; t + 1 < n; ++t) {
+        if (score[t] > score[t - 1] && score[t] >= score[t + 1]) peaks.push_back(t);
+    }
+    if (peaks.empty()) return {};
+    std::vector<double> peak_scores;
+    for (size_t t : peaks) peak_scores.push_back(score[t]);
+    std::nth_element(peak_scores.begin(), peak_scores.begin() + peak_scores.size() / 2,
+                     peak_scores.end());
+    const double median = peak_scores[peak_scores.size() / 2];
+    size_t end = peaks.back();
+    for (auto it = peaks.rbegin(); it != peaks.rend(); ++it) {
+        if (score[*it] >= 0.5 * median) {
+            end = *it;
+            break;
+        }
+    }
+    std::vector<size_t> beats;
+    for (long t = static_cast<long>(end); t >= 0; t = previous[t]) beats.push_back(t);
+    std::reverse(beats.begin(), beats.end());
+    return beats;
+}
+
+// Beats in silence, and weak ones at either end of the music, are not heard as beats.
+std::vector<size_t> audibleBeats(const std::vector<size_t>& beats, const std::vector<double>& x,
+                                 const std::vector<float>& levels) {
+    double mean_level = 0.0;
+    for (float level : levels) mean_level += level;
+    mean_level /= std::max<size_t>(1, levels.size());
+    const double silent = std::max(kSilentPower, kSilentBelowTrack * mean_level);
+    auto heard = [&](size_t at) {
+        const size_t lo = at >= 10 ? at - 10 : 0;
+        const size_t hi = std::min(levels.size(), at + 11);
+        for (size_t i = lo; i < hi; ++i) {
+            if (levels[i] > silent) return true;
+        }
+        return false;
+    };
+    double square_sum = 0.0;
+    for (size_t b : beats) square_sum += x[b] * x[b];
+    const double weak = beats.empty() ? 0.0 : 0.5 * std::sqrt(square_sum / beats.size());
+    size_t first = 0, last = beats.size();
+    while (first < last && x[beats[first]] < weak) ++first;
+    while (last > first && x[beats[last - 1]] < weak) --last;
+    std::vector<size_t> kept;
+    for (size_t i = first; i < last; ++i) {
+        if (heard(beats[i])) kept.push_back(beats[i]);
+    }
+    return kept;
+}
+
+// Local tempo at each beat: the least-squares slope of beat time over its neighbours, which
+// is finer than any one spacing (those are whole envelope steps). A gap (beats dropped in
+// silence) ends the run of neighbours.
+std::vector<double> beatTempos(const std::vector<double>& times) {
+    std::vector<double> tempos(times.size(), 0.0);
+    if (times.size() < 3) return tempos;
+    std::vector<double> spacings;
+    for (size_t i = 1; i < times.size(); ++i) spacings.push_back(times[i] - times[i - 1]);
+    std::nth_element(spacings.begin(), spacings.begin() + spacings.size() / 2, spacings.end());
+    const double gap = 1.5 * spacings[spacings.size() / 2];
+    for (size_t i = 0; i < times.size(); ++i) {
+        size_t lo = i, hi = i + 1;
+        while (lo > 0 && i - lo < kTempoNeighbours && times[lo] - times[lo - 1] < gap) --lo;
+        while (hi < times.size() && hi - i <= kTempoNeighbours && times[hi] - times[hi - 1] < gap) {
+            ++hi;
+        }
+        if (hi - lo < 3) continue;
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        const double count = static_cast<double>(hi - lo);
+        for (size_t k = lo; k < hi; ++k) {
+            const double x = static_cast<double>(k);
+            sx += x;
+            sy += times[k];
+            sxx += x * x;
+            sxy += x * times[k];
+        }
+        const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+        if (slope > 0.0) tempos[i] = 60.0 / slope;
+    }
+    return tempos;
+}
+
+// Where between its neighbours an envelope peak at `at` really lies, in envelope steps.
+double peakOffset(const std::vector<double>& x, size_t at) {
+    if (at == 0 || at + 1 >= x.size() || x[at] < x[at - 1] || x[at] < x[at + 1]) return 0.0;
+    const double bend = x[at - 1] - 2.0 * x[at] + x[at + 1];
+    return bend < 0.0 ? std::clamp(0.5 * (x[at - 1] - x[at + 1]) / bend, -0.5, 0.5) : 0.0;
+}
+
+double median(std::vector<double> values) {
+    values.erase(std::remove(values.begin(), values.end(), 0.0), values.end());
+    if (values.empty()) return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<float>& levels,
+                          double frame_rate, const std::atomic<bool>& cancel) {
+    BeatMapResult map;
+    const size_t n = onsets.size();
+    map.covered = n / frame_rate;
+    if (n == 0) return map;
+    const double mean = std::accumulate(onsets.begin(), onsets.end(), 0.0) / n;
+    std::vector<double> centred(n);
+    for (size_t i = 0; i < n; ++i) centred[i] = onsets[i] - mean;
+    const size_t first = static_cast<size_t>(60.0 / kFastestBpm * frame_rate);
+    const size_t last = static_cast<size_t>(std::ceil(60.0 / kSlowestBpm * frame_rate));
+    const double usual = 60.0 / kUsualBpm * frame_rate;
+    const double global = bestPeriod(centred, 0, n, first, std::min(last, n / 2), usual);
+    if (global <= 0.0 || cancel) return map;
+    const std::vector<double> period = localPeriods(centred, frame_rate, global);
+    if (cancel) return map;
+
+    const double spread = std::sqrt(energyOf(centred, 0, n) / n);
+    std::vector<double> strength(n);
+    for (size_t i = 0; i < n; ++i) strength[i] = spread > 0.0 ? onsets[i] / spread : 0.0;
+    const std::vector<size_t> chain =
+        audibleBeats(dynamicBeats(strength, period, cancel), strength, levels);
+    if (cancel) return map;
+
+    std::vector<double> peaks, times;
+    for (size_t at : chain) {
+        // An onset splits its rise over neighbouring values as it falls between two frames:
+        // the strongest pair counts, so equal hits get equal strengths.
+        double peak = 0.0;
+        for (size_t i = at >= kStrengthReach ? at - kStrengthReach : 0;
+             i + 1 < std::min(n, at + kStrengthReach + 1); ++i) {
+            peak = std::max(peak, strength[i] + strength[i + 1]);
+        }
+        peaks.push_back(peak);
+        times.push_back(std::max(0.0, (at + peakOffset(strength, at)) / frame_rate - kOnsetLatency));
+    }
+    // Strong beats reach 1: the 90th percentile of the beats' onsets is the scale.
+    std::vector<double> sorted = peaks;
+    std::sort(sorted.begin(), sorted.end());
+    const double scale = sorted.empty() ? 0.0 : sorted[sorted.size() * 9 / 10];
+    const std::vector<double> tempos = beatTempos(times);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        MapBeat beat;
+        beat.time = times[i];
+        beat.strength = scale > 0.0 ? std::clamp(peaks[i] / scale, 0.0, 1.0) : 0.0;
+        beat.tempo = tempos[i];
+        map.beats.push_back(beat);
+    }
+    map.tempo = median(tempos);
+    if (map.tempo == 0.0) map.tempo = 60.0 * frame_rate / global;
+    for (MapBeat& beat : map.beats) {
+        if (beat.tempo == 0.0) beat.tempo = map.tempo;
+    }
+    return map;
+}
+
+double BeatMapResult::tempo_at(double seconds) const {
+    if (beats.empty()) return tempo;
+    auto after = std::lower_bound(beats.begin(), beats.end(), seconds,
+                                  [](const MapBeat& beat, double t) { return beat.time < t; });
+    if (after == beats.end()) return beats.back().tempo;
+    if (after == beats.begin()) return after->tempo;
+    const auto before = after - 1;
+    return seconds - before->time < after->time - seconds ? before->tempo : after->tempo;
+}
+
+}  // namespace AudioAnalysis

@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The beat map: its envelope, its beat tracking, the cursor that fires its beats, the job's
+// stop, and the player firing map beats as the music is heard (SDL's disk driver).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "audio/beat_map.h"
+#include "audio/live_beat_tracker.h"
+#include "audio/mp3_player.h"
+#include "audio/sample_sources.h"
+#include "tests/audio/drum_patterns.h"
+#include "tests/audio/mp3_fixtures.h"
+
+using namespace AudioAnalysis;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// Clicks over faint noise (-55 dBFS unless asked), as a room or a line input gives.
+std::vector<float> clicks(double bpm, double seconds, double first, float noiseLevel = 0.006f) {
+    constexpr float gain = 0.8f;
+    std::vector<float> x(static_cast<size_t>(seconds * kRate), 0.0f);
+    uint32_t noise = 12345;
+    for (float& v : x) {
+        noise = noise * 1664525u + 1013904223u;
+        v = noiseLevel * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
+    }
+    for (double t = first; t < seconds; t += 60.0 / bpm) {
+        const size_t start = static_cast<size_t>(std::lround(t * kRate));
+        for (size_t i = 0; i < 660 && start + i < x.size(); ++i) {
+            const double age = static_cast<double>(i) / kRate;
+            x[start + i] += static_cast<float>(gain * std::exp(-age / 0.004) *
+                                               std::sin(2 * M_PI * 1500 * age));
+        }
+    }
+    return x;
+}
+
+struct Envelope {
+    std::vector<float> onsets, levels;
+    double rate;
+};
+
+Envelope envelopeOf(const std::vector<float>& x) {
+    OnsetEnvelope envelope(kRate, 1);
+    envelope.add(x.data(), x.size());
+    envelope.finish();
+    return {envelope.onsets(), envelope.levels(), envelope.frame_rate()};
+}
+
+BeatMapResult mapOf(const std::vector<float>& x) {
+    const Envelope envelope = envelopeOf(x);
+    const std::atomic<bool> running{false};
+    return track_beats(envelope.onsets, envelope.levels, envelope.rate, running);
+}
+
+std::vector<double> timesOf(const BeatMapResult& map) {
+    std::vector<double> times;
+    for (const MapBeat& beat : map.beats) times.push_back(beat.time);
+    return times;
+}
+
+}  // namespace
+
+TEST(OnsetEnvelope, PeaksWhereTheClicksAreAtAnyLevel) {
+    // Noise at -35 dBFS: the quiet copy's stays above the envelope's floor (-90 dB).
+    const std::vector<float> loud = clicks(60.0, 6.0, 0.5, 0.06f);
+    std::vector<float> quiet = loud;
+    for (float& v : quiet) v *= 0.03f;  // -30 dB
+    const Envelope a = envelopeOf(loud), b = envelopeOf(quiet);
+    ASSERT_EQ(a.onsets.size(), b.onsets.size());
+    EXPECT_NEAR(a.rate, 100.0, 0.5);
+    EXPECT_NEAR(a.onsets.size() / a.rate, 6.0, 0.02);
+    for (double click : {0.5, 1.5, 2.5, 3.5}) {
+        const size_t at = static_cast<size_t>(click * a.rate);
+        const auto peak = std::max_element(a.onsets.begin() + at - 20, a.onsets.begin() + at + 20);
+        EXPECT_LE(std::abs(static_cast<long>(peak - a.onsets.begin()) - static_cast<long>(at)), 1)
+            << click;
+        EXPECT_NEAR(b.onsets[peak - a.onsets.begin()], *peak, 0.2 * *peak) << click;
+    }
+}
+
+TEST(TrackBeats, ClickTracksGiveTheirBeatsAndTempo) {
+    struct Case {
+        double bpm, first;
+    };
+    for (Case c : {Case{120.0, 0.25}, {128.0, 0.4}, {93.0, 1.0}, {174.0, 0.1}}) {
+        const BeatMapResult map = mapOf(clicks(c.bpm, 20.0, c.first));
+        std::vector<double> truth;
+        for (double t = c.first; t < 20.0; t += 60.0 / c.bpm) truth.push_back(t);
+        // A half or double answer is a fair answer at its own level.
+        const double level = metricalLevel(map.tempo, c.bpm);
+        EXPECT_NEAR(map.tempo, c.bpm * level, 0.01 * c.bpm * level) << c.bpm;
+        EXPECT_GE(fMeasure(timesOf(map), beatsAtLevel(truth, level, timesOf(map)), 0.02), 0.97)
+            << c.bpm;
+        EXPECT_NEAR(map.tempo_at(10.0), map.tempo, 0.01 * map.tempo);
+    }
+}
+
+TEST(TrackBeats, SilenceAndATailOfSilenceHaveNoBeats) {
+    EXPECT_TRUE(mapOf(std::vector<float>(10 * kRate, 0.0f)).beats.empty());
+    std::vector<float> x = clicks(120.0, 20.0, 0.5);
+    std::fill(x.begin() + 10 * kRate, x.end(), 0.0f);
+    const BeatMapResult map = mapOf(x);
+    ASSERT_FALSE(map.beats.empty());
+    EXPECT_LT(map.beats.back().time, 10.1);
+    EXPECT_NEAR(map.covered, 20.0, 0.05);
+}
+
+TEST(TrackBeats, StopsWhenCancelled) {
+    const Envelope envelope = envelopeOf(clicks(120.0, 10.0, 0.5));
+    const std::atomic<bool> cancelled{true};
+    EXPECT_TRUE(track_beats(envelope.onsets, envelope.levels, envelope.rate, cancelled).beats.empty());
+}
+
+TEST(BeatCursor, HandsOutEachBeatOnceAndSkipsWhatAJumpPassesOver) {
+    BeatMapResult map;
+    for (double t : {0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0}) map.beats.push_back({t, 1.0, 120.0});
+    struct Step {
+        double heard;
+        std::vector<double> fired;
+    };
+    const std::vector<Step> steps = {
+        {-0.02, {}},        // the device's latency: nothing heard yet
+        {0.0, {0.0}},       // a beat at the very start
+        {0.2, {}},   {0.49, {}}, {0.51, {0.5}}, {0.51, {}},
+        {0.7, {}},   {1.6, {}},  // a seek forward: what it passed over stays silent
+        {1.8, {}},   {2.05, {2.0}},
+        {0.01, {0.0}},  // back to the start (a loop): its first beat comes again
+        {0.2, {}},   {0.4, {}},  {0.6, {0.5}},
+    };
+    BeatCursor cursor;
+    for (const Step& step : steps) {
+        std::vector<double> fired;
+        for (const MapBeat& beat : cursor.advance(map, step.heard)) fired.push_back(beat.time);
+        EXPECT_EQ(fired, step.fired) << step.heard;
+    }
+}
+
+// The job follows a decoder that is still going and stops at once when destroyed, however
+// much is left.
+TEST(BeatMapJob, EndsAtOnceWhileTheDecoderStillRuns) {
+    SampleStore store(60 * kRate);
+    const std::vector<float> x = clicks(120.0, 20.0, 0.5);
+    std::copy(x.begin(), x.end(), store.room(x.size()));
+    store.publish(x.size());  // never finished: the job waits for more
+    const auto start = std::chrono::steady_clock::now();
+    {
+        BeatMapJob job(store, kRate, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(job.result(), nullptr);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(BeatMapJob, MapsAFinishedStore) {
+    SampleStore store(20 * kRate);
+    const std::vector<float> x = clicks(120.0, 20.0, 0.5);
+    std::copy(x.begin(), x.end(), store.room(x.size()));
+    store.publish(x.size());
+    store.finish();
+    BeatMapJob job(store, kRate, 1);
+    const std::shared_ptr<const BeatMapResult> map = job.wait();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(job.result(), map);
+    EXPECT_NEAR(map->tempo, 120.0, 1.0);
+    EXPECT_GT(job.cpu_seconds(), 0.0);
+}
+
+TEST(LiveBeatTracker, FollowsAClickTrackOnTheBeat) {
+    const double bpm = 120.0, first = 0.25;
+    const std::vector<float> x = clicks(bpm, 20.0, first);
+    LiveBeatTracker tracker(kRate, 512);
+    std::vector<double> beats;
+    for (size_t end = 512; end <= x.size(); end += 512) {
+        if (tracker.process(x.data() + end - 512, 512, 1)) beats.push_back(end / double(kRate));
+    }
+    std::vector<double> truth;
+    for (double t = first; t < 20.0; t += 60.0 / bpm) truth.push_back(t);
+    // Once locked on (after a few seconds), each beat comes within a hop of the click.
+    std::vector<double> late(beats.begin(), beats.end()), lateTruth;
+    late.erase(std::remove_if(late.begin(), late.end(), [](double t) { return t < 6.0; }),
+               late.end());
+    for (double t : truth) {
+        if (t >= 6.0) lateTruth.push_back(t);
+    }
+    EXPECT_GE(fMeasure(late, lateTruth, 0.05), 0.9) << ::testing::PrintToString(late);
+    EXPECT_NEAR(tracker.tempo(), bpm, 3.0);
+}
+
+// ---- The player: map beats on the heard position -----------------------------------------
+
+namespace {
+
+struct FiredBeat {
+    double beat;      // the event's timestamp: the map beat's time
+    double position;  // the player's position when it fired
+    double intensity;
+};
+
+struct PlayedBeats {
+    std::vector<FiredBeat> fired;
+    std::vector<MapBeat> map;
+    double latency = 0.0;
+};
+
+PlayedBeats playAndCollect(const std::string& path, double avOffset, double seconds) {
+    useDiskAudioDriver("beats.raw");
+    PlayedBeats out;
+    MP3Player player;
+    std::mutex mutex;
+    player.add_specific_event_callback([&](const AudioEvent& event) {
+        if (event.type != BEAT) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        out.fired.push_back({event.timestamp, player.current_position, event.intensity});
+    });
+    EXPECT_TRUE(player.load(path));
+    const auto map = player.wait_for_beat_map();  // from the first moment on
+    EXPECT_NE(map, nullptr);
+    if (map) out.map = map->beats;
+    player.set_av_offset(avOffset);
+    player.play();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    out.latency = player.get_output_latency();
+    player.stop();
+    std::lock_guard<std::mutex> lock(mutex);
+    return out;
+}
+
+}  // namespace
+
+TEST(MapBeats, FireOnceEachWhenHeardAndLaterByTheAvOffset) {
+    const std::string path = drumPattern("backbeat_rock").path;
+    for (double offset : {0.0, 0.2}) {
+        const PlayedBeats played = playAndCollect(path, offset, 3.0);
+        EXPECT_GT(played.latency, 0.0);
+        ASSERT_GE(played.fired.size(), 4u) << offset;
+        std::vector<double> lateness;
+        for (size_t i = 0; i < played.fired.size(); ++i) {
+            const FiredBeat& f = played.fired[i];
+            // Every map beat in order, none twice, none left out.
+            ASSERT_LT(i, played.map.size());
+            EXPECT_DOUBLE_EQ(f.beat, played.map[i].time) << i;
+            EXPECT_DOUBLE_EQ(f.intensity, played.map[i].strength) << i;
+            lateness.push_back(f.position - played.latency - offset - f.beat);
+        }
+        std::sort(lateness.begin(), lateness.end());
+        EXPECT_GE(lateness.front(), -0.001) << "never before it is heard (offset " << offset << ")";
+        EXPECT_LT(lateness[lateness.size() / 2], 0.016) << "median, offset " << offset;
+    }
+}
+
+// --beats energy: no map is made, and the beats are the energy detector's.
+TEST(MapBeats, EnergySourceMakesNoMap) {
+    MP3Player player;
+    player.set_beat_source(BeatSource::ENERGY);
+    ASSERT_TRUE(player.load(drumPattern("backbeat_rock").path));
+    EXPECT_EQ(player.wait_for_beat_map(), nullptr);
+    EXPECT_STREQ(player.beat_source_name(), "energy detector");
+}

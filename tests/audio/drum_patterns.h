@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Drum patterns with known beat times, made at test time (sox's synth for the drums), and the
+// F-measure that scores found beats against them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct DrumPattern {
+    std::string name;
+    std::string path;           // a WAV file in the fixture directory
+    std::vector<double> beats;  // seconds, where a listener taps
+    double bpm = 0.0;           // the tempo (a ramp's in its middle)
+    bool steady = true;         // false for the tempo ramp
+};
+
+// The table: four-on-the-floor, backbeat rock, syncopated kick, half-time, swung eighths, 174
+// BPM, a noisy mix, a -30 dBFS copy, a tempo ramp, a bar of silence in the middle.
+std::vector<DrumPattern> drumPatterns();
+
+// One pattern of the table by name.
+DrumPattern drumPattern(const std::string& name);
+
+// Clicks (a short 1.5 kHz burst) at `bpm` for `seconds`, first one at `first` s; mono WAV.
+std::string clickTrackWav(const std::string& name, double bpm, double seconds, double first);
+
+// F-measure of `found` against `truth`: each true beat matches at most one found beat within
+// `window` seconds.
+double fMeasure(const std::vector<double>& found, const std::vector<double>& truth,
+                double window = 0.07);
+
+// The metrical level of an answer: 1, or 0.5 / 2 when `tempo` is half / double `truth_bpm`.
+double metricalLevel(double tempo, double truth_bpm);
+
+// The true beats at a level: every other beat (best phase for `found`) for 0.5, the beats and
+// the midpoints between them for 2.
+std::vector<double> beatsAtLevel(const std::vector<double>& truth, double level,
+                                 const std::vector<double>& found);
