@@ -79,6 +79,28 @@ TEST(CommandLine, OptionalValuesMayBeLeftOut) {
     }
 }
 
+TEST(CommandLine, BeatOptionsAreRead) {
+    struct Case {
+        std::vector<std::string> args;
+        bool energy;
+        double offsetMs;
+        std::string analyze;
+    };
+    for (const Case& c : {Case{{}, false, 0.0, ""},
+                          Case{{"--beats", "energy"}, true, 0.0, ""},
+                          Case{{"--beats", "auto", "--av-offset", "-1000"}, false, -1000.0, ""},
+                          Case{{"--av-offset", "1000", "song.mp3"}, false, 1000.0, ""},
+                          Case{{"--av-offset=-12.5"}, false, -12.5, ""},
+                          Case{{"--analyze", "a b.flac", "--beats", "energy"}, true, 0.0, "a b.flac"},
+                          Case{{"--capture", "--beats", "energy"}, true, 0.0, ""}}) {
+        CommandLine out;
+        ASSERT_EQ(parse(c.args, out), -1) << testing::PrintToString(c.args);
+        EXPECT_EQ(out.energyBeats, c.energy) << testing::PrintToString(c.args);
+        EXPECT_DOUBLE_EQ(out.avOffsetMs, c.offsetMs) << testing::PrintToString(c.args);
+        EXPECT_EQ(out.analyzePath, c.analyze) << testing::PrintToString(c.args);
+    }
+}
+
 TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
     struct Case {
         std::vector<std::string> args;
@@ -103,6 +125,16 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--render", "a.mp4", "--windowed"}, "no window"},
         {{"--windowed", "big"}, "WIDTHxHEIGHT"},
         {{"one.mp3", "two.mp3"}, "two.mp3"},
+        {{"--beats", "map"}, "--beats"},
+        {{"--beats"}, "--beats"},
+        {{"--av-offset", "1000.5"}, "between -1000 and 1000 ms"},
+        {{"--av-offset", "-2000"}, "between -1000 and 1000 ms"},
+        {{"--av-offset", "nan"}, "--av-offset"},
+        {{"--av-offset", "soon"}, "--av-offset"},
+        {{"--analyze"}, "--analyze"},
+        {{"--analyze", "a.mp3", "b.mp3"}, "--analyze FILE takes no other FILE"},
+        {{"--analyze", "a.mp3", "--render", "a.mp4"}, "--analyze FILE takes no"},
+        {{"--analyze", "a.mp3", "--capture"}, "--analyze FILE takes no"},
     };
     for (const Case& c : cases) {
         CommandLine out;
@@ -125,7 +157,8 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
     }
     const std::string help = commandLineHelp();
     for (const char* option : {"--render", "--size", "--seconds", "--crf", "--seed", "--capture",
-                               "--list-devices", "--windowed", "--version"})
+                               "--list-devices", "--windowed", "--version", "--beats",
+                               "--av-offset", "--analyze"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -84,17 +84,51 @@ TEST(Keys, InfoPrintsTheFiveValuesAndHelpWorksWithoutAPlayer) {
     }
     char expected[512];
     std::snprintf(expected, sizeof expected,
-                  "Audio Info:\n  File: %s\n  Position: %.2f / 3.00 seconds\n  Tempo: 121.2 BPM\n"
+                  "Audio Info:\n  File: %s\n  Position: %.2f / 3.00 seconds\n  Tempo: 121.2 BPM (%s)\n"
                   "  Energy: 0.50\n  Bass: 0.25, Mid: 0.12, Treble: 0.75\n",
-                  current_mp3_file.c_str(), audio_player->current_position.load());
+                  current_mp3_file.c_str(), audio_player->current_position.load(),
+                  audio_player->beat_source_name());
     EXPECT_EQ(press('i'), expected);
 
     cleanupAudio();
     const std::string help =
         "Audio Visualizer Controls:\n  SPACE - Play/Pause\n  S     - Stop\n  R     - Restart\n"
-        "  I     - Show audio info\n  H     - Show this help\n  ESC   - Exit\n";
+        "  I     - Show audio info\n  [ ]   - Beats 10 ms earlier / later\n"
+        "  H     - Show this help\n  ESC   - Exit\n";
     EXPECT_EQ(press('h'), help);
     for (unsigned char key : {' ', 'i', 'r', 's', 'S', 'x'}) EXPECT_EQ(press(key), "") << key;
+}
+
+TEST(Keys, InfoNamesTheBeatSource) {
+    setBeatOptions(true, 0.0);
+    startPlayingSong();
+    EXPECT_NE(press('i').find(" BPM (energy detector)\n"), std::string::npos);
+    setBeatOptions(false, 0.0);
+    startPlayingSong();
+    ASSERT_NE(audio_player->wait_for_beat_map(), nullptr);
+    EXPECT_NE(press('i').find(" BPM (beat map)\n"), std::string::npos);
+    cleanupAudio();
+}
+
+// [ and ] move the beats by 10 ms, within the option's range, with or without a player.
+TEST(Keys, BracketsNudgeTheAvOffset) {
+    setBeatOptions(false, 980.0);
+    auto nudge = [](unsigned char key) {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(nudgeAvOffsetByKey(key));
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(nudge(']'), "A/V offset: +990 ms\n");
+    EXPECT_EQ(nudge(']'), "A/V offset: +1000 ms\n");
+    EXPECT_EQ(nudge(']'), "A/V offset: +1000 ms\n");
+    setBeatOptions(false, 0.0);
+    startPlayingSong();
+    EXPECT_EQ(nudge('['), "A/V offset: -10 ms\n");
+    EXPECT_DOUBLE_EQ(audio_player->get_av_offset(), -0.01);
+    EXPECT_EQ(nudge(']'), "A/V offset: +0 ms\n");
+    EXPECT_DOUBLE_EQ(audio_player->get_av_offset(), 0.0);
+    EXPECT_FALSE(nudgeAvOffsetByKey('i'));
+    cleanupAudio();
 }
 
 TEST(Keys, PlayWithoutAFileSaysSo) {
