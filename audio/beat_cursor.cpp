@@ -9,8 +9,10 @@ namespace AudioAnalysis {
 
 namespace {
 
-// Larger steps than this are jumps, not play: a seek, a loop, a pause's end.
+// Larger steps than this are jumps, not play: a seek, a loop.
 constexpr double kLongestStep = 0.25;  // seconds
+// A position may fall back this little as the device's buffer is refilled: not a jump.
+constexpr double kJitter = 0.05;  // seconds
 // After a jump, a beat this close before the new place still fires (a loop lands on 0).
 constexpr double kCatchUp = 0.02;  // seconds
 
@@ -25,6 +27,7 @@ size_t firstBeatAfter(const BeatMapResult& map, double seconds) {
 
 std::vector<MapBeat> BeatCursor::advance(const BeatMapResult& map, double heard) {
     std::vector<MapBeat> passed;
+    if (started_ && heard < last_heard_ && last_heard_ - heard < kJitter) return passed;
     const bool jumped = !started_ || heard < last_heard_ || heard - last_heard_ > kLongestStep;
     if (jumped) next_ = firstBeatAfter(map, heard - kCatchUp);
     started_ = true;

@@ -13,9 +13,9 @@ namespace AudioAnalysis {
 
 namespace {
 
-constexpr double kEnvelopeRate = 100.0;     // envelope values per second, about
-constexpr double kWindowSeconds = 0.023;    // shortest spectrum window; a power of two above it
-constexpr int kBands = 36;                  // log-spaced bands from kLowestHz up
+constexpr double kEnvelopeRate = 100.0;   // envelope values per second, about
+constexpr double kWindowSeconds = 0.023;  // shortest spectrum window; a power of two above it
+constexpr int kBands = 36;                // log-spaced bands from kLowestHz up
 constexpr double kLowestHz = 30.0;
 constexpr double kHighestHz = 16000.0;
 constexpr float kPowerFloor = 1e-9f;  // full scale is about 1: -90 dB stands for nothing
@@ -30,8 +30,8 @@ constexpr double kPreferenceOctaves = 1.0;  // width of the weighting, in octave
 constexpr double kMinimumPulse = 0.02;      // autocorrelation share below which there is none
 constexpr double kLocalWindowSeconds = 8.0;
 constexpr double kLocalStepSeconds = 1.0;
-constexpr double kLocalReach = 1.25;  // a local period stays within this ratio of the global one
-constexpr double kTightness = 100.0;  // cost of a beat spacing that strays from the period
+constexpr double kLocalReach = 1.25;   // a local period stays within this ratio of the global one
+constexpr double kTightness = 100.0;   // cost of a beat spacing that strays from the period
 constexpr double kSilentPower = 1e-8;  // mean square of a silent hop (-80 dBFS)
 constexpr double kSilentBelowTrack = 1e-5;  // ... or 50 dB below the track's mean
 constexpr int kStrengthReach = 3;           // envelope values either side of a beat
@@ -171,8 +171,8 @@ double refinedPeak(const std::vector<double>& weighted, size_t best, size_t firs
 
 // Best period (in envelope values) over [begin, end) among lags within [first, last]; 0 when
 // the window holds no pulse.
-double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t first,
-                  size_t last, double usual_lag) {
+double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t first, size_t last,
+                  double usual_lag) {
     if (end <= begin + last + 1) return 0.0;
     const double total = energyOf(x, begin, end);
     if (!(total > 0.0)) return 0.0;
@@ -386,7 +386,8 @@ BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<fl
             peak = std::max(peak, strength[i] + strength[i + 1]);
         }
         peaks.push_back(peak);
-        times.push_back(std::max(0.0, (at + peakOffset(strength, at)) / frame_rate - kOnsetLatency));
+        times.push_back(
+            std::max(0.0, (at + peakOffset(strength, at)) / frame_rate - kOnsetLatency));
     }
     // Strong beats reach 1: the 90th percentile of the beats' onsets is the scale.
     std::vector<double> sorted = peaks;

@@ -47,15 +47,15 @@ class OnsetEnvelope {
 
     const std::vector<float>& onsets() const { return onsets_; }
     const std::vector<float>& levels() const { return levels_; }  // mean square per hop
-    double frame_rate() const;  // envelope values per second
+    double frame_rate() const;                                    // envelope values per second
 
   private:
     void analyse_frame();
 
     int sample_rate_;
     int channels_;
-    size_t hop_;     // samples between envelope values
-    size_t window_;  // samples per spectrum
+    size_t hop_;               // samples between envelope values
+    size_t window_;            // samples per spectrum
     std::vector<float> mono_;  // samples from the next frame's start on
     std::vector<float> hann_;
     std::vector<std::pair<size_t, size_t>> bands_;  // bin ranges, half-open

@@ -144,7 +144,7 @@ bool MP3Player::load_audio_file(const std::string& path) {
     decoding->continue_in_background([this](const DecodingJob& done) { report_decoded(done); });
     if (beat_source == BeatSource::AUTO) {
         beat_map_job = std::make_unique<BeatMapJob>(decoding->samples(), sample_rate,
-                                                     static_cast<int>(channels));
+                                                    static_cast<int>(channels));
     }
     return true;
 }

@@ -23,8 +23,8 @@ struct LiveBeatTracker::Aubio {
 LiveBeatTracker::LiveBeatTracker(int sample_rate, size_t hop_frames)
     : aubio_(std::make_unique<Aubio>()), hop_frames_(std::max<size_t>(hop_frames, 1)) {
     const uint_t hop = static_cast<uint_t>(hop_frames_);
-    aubio_->tempo = new_aubio_tempo("default", 2 * hop, hop,
-                                    static_cast<uint_t>(std::max(sample_rate, 1)));
+    aubio_->tempo =
+        new_aubio_tempo("default", 2 * hop, hop, static_cast<uint_t>(std::max(sample_rate, 1)));
     aubio_->hop = new_fvec(hop);
     aubio_->out = new_fvec(1);
 }

@@ -98,7 +98,6 @@ class LiveBeatTracker;
 // everywhere.
 enum class BeatSource { AUTO, ENERGY };
 
-
 using FeatureCallback = std::function<void(const AudioFeatures&, double)>;
 using AudioEventCallback = std::function<void(const AudioEvent&)>;
 
@@ -323,9 +322,9 @@ class MP3Player {
 
     // ---- Beats beyond the energy detector ----------------------------------------------------
     std::unique_ptr<BeatMapJob> beat_map_job;  // replaced by load while the threads are stopped
-    BeatCursor beat_cursor;  // the playback thread's, or the offline caller's
-    std::atomic<double> av_offset{0.0};       // seconds
-    std::atomic<double> output_latency{0.0};  // seconds, set by the playback thread
+    BeatCursor beat_cursor;                    // the playback thread's, or the offline caller's
+    std::atomic<double> av_offset{0.0};        // seconds
+    std::atomic<double> output_latency{0.0};   // seconds, set by the playback thread
     std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
 
     // ---- Analysis thread only ------------------------------------------------------------------

@@ -77,7 +77,7 @@ MP3Player::MP3Player() {
 MP3Player::~MP3Player() {
     stop();
     beat_map_job.reset();  // before the samples it reads
-    decoding.reset();  // its decoder thread may still be in the decoding libraries
+    decoding.reset();      // its decoder thread may still be in the decoding libraries
     SDL_CloseAudio();
     SDL_Quit();
     mpg123_exit();
@@ -296,8 +296,10 @@ void MP3Player::audio_playback_loop() {
             queue_index += n;
         }
         double position = clock.elapsed();
-        if (queue_index >= queued_samples) {
-            position = std::min(position, (queue_index - queued_samples) / samples_per_second);
+        // Counted after the refill: the samples just queued are not played yet.
+        const size_t still_queued = SDL_GetQueuedAudioSize(device) / 4;
+        if (queue_index >= still_queued) {
+            position = std::min(position, (queue_index - still_queued) / samples_per_second);
         }
         publish_position(pass, position);
         fire_map_beats_until(position - output_latency - av_offset);

@@ -53,7 +53,8 @@ std::string jsonString(const std::string& text) {
 void collectEnergyBeats(BeatExport& out) {
     AudioAnalysis::MP3Player& player = *audio_player;
     player.add_specific_event_callback([&out](const AudioAnalysis::AudioEvent& event) {
-        if (event.type == AudioAnalysis::BEAT) out.beats.push_back({event.timestamp, event.intensity});
+        if (event.type == AudioAnalysis::BEAT)
+            out.beats.push_back({event.timestamp, event.intensity});
     });
     OfflineAudio audio;
     if (!startOfflineAudio(audio, player)) return;

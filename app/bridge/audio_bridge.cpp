@@ -25,7 +25,7 @@ std::vector<float> pendingBeats;  // intensities of beats not yet handed to the 
 constexpr size_t kMaxPendingBeats = 32;
 
 AudioAnalysis::BeatSource beatSource = AudioAnalysis::BeatSource::AUTO;
-double avOffsetMs = 0.0;                // beats fire this much later than heard
+double avOffsetMs = 0.0;                  // beats fire this much later than heard
 constexpr double kAvOffsetStepMs = 10.0;  // one press of [ or ]
 constexpr double kAvOffsetLimitMs = 1000.0;
 

@@ -160,8 +160,9 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
                           parser.avOffset->as<std::string>());
     if (parser.analyze->count() > 0) {
         if (rendering || out.capture || out.listDevices || !out.musicPath.empty())
-            return usageError("--analyze FILE takes no other FILE, --render, --capture or "
-                              "--list-devices");
+            return usageError(
+                "--analyze FILE takes no other FILE, --render, --capture or "
+                "--list-devices");
     }
     if (out.windowed && !parser.windowText.empty()) {
         const std::string why = parseSize(parser.windowText, out.windowWidth, out.windowHeight);

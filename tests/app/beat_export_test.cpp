@@ -28,8 +28,7 @@ struct Export {
 std::vector<double> numbersAfter(const std::string& text, const std::string& key) {
     std::vector<double> values;
     const std::string pattern = "\"" + key + "\": ";
-    for (size_t at = text.find(pattern); at != std::string::npos;
-         at = text.find(pattern, at + 1)) {
+    for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
         values.push_back(std::strtod(text.c_str() + at + pattern.size(), nullptr));
     }
     return values;
@@ -44,10 +43,10 @@ Export analyze(const std::string& path, const std::vector<std::string>& extra = 
     std::string command;
     for (const std::string& arg : argv) command += "'" + arg + "' ";
     int code = 0;
-    e.output = shellOutput("env -u DISPLAY timeout " +
-                               std::to_string(static_cast<int>(kAnalyzeTimeout)) + " " + command +
-                               "2>&1 >'" + out + "'",
-                           &code);
+    e.output =
+        shellOutput("env -u DISPLAY timeout " + std::to_string(static_cast<int>(kAnalyzeTimeout)) +
+                        " " + command + "2>&1 >'" + out + "'",
+                    &code);
     e.exitCode = code;
     e.json = shellOutput("cat '" + out + "'");
     const std::vector<double> tempo = numbersAfter(e.json, "tempo");

@@ -86,13 +86,13 @@ TEST(CommandLine, BeatOptionsAreRead) {
         double offsetMs;
         std::string analyze;
     };
-    for (const Case& c : {Case{{}, false, 0.0, ""},
-                          Case{{"--beats", "energy"}, true, 0.0, ""},
-                          Case{{"--beats", "auto", "--av-offset", "-1000"}, false, -1000.0, ""},
-                          Case{{"--av-offset", "1000", "song.mp3"}, false, 1000.0, ""},
-                          Case{{"--av-offset=-12.5"}, false, -12.5, ""},
-                          Case{{"--analyze", "a b.flac", "--beats", "energy"}, true, 0.0, "a b.flac"},
-                          Case{{"--capture", "--beats", "energy"}, true, 0.0, ""}}) {
+    for (const Case& c :
+         {Case{{}, false, 0.0, ""}, Case{{"--beats", "energy"}, true, 0.0, ""},
+          Case{{"--beats", "auto", "--av-offset", "-1000"}, false, -1000.0, ""},
+          Case{{"--av-offset", "1000", "song.mp3"}, false, 1000.0, ""},
+          Case{{"--av-offset=-12.5"}, false, -12.5, ""},
+          Case{{"--analyze", "a b.flac", "--beats", "energy"}, true, 0.0, "a b.flac"},
+          Case{{"--capture", "--beats", "energy"}, true, 0.0, ""}}) {
         CommandLine out;
         ASSERT_EQ(parse(c.args, out), -1) << testing::PrintToString(c.args);
         EXPECT_EQ(out.energyBeats, c.energy) << testing::PrintToString(c.args);
@@ -156,9 +156,9 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
         EXPECT_NE(printed.find("tavorine"), std::string::npos) << printed;
     }
     const std::string help = commandLineHelp();
-    for (const char* option : {"--render", "--size", "--seconds", "--crf", "--seed", "--capture",
-                               "--list-devices", "--windowed", "--version", "--beats",
-                               "--av-offset", "--analyze"})
+    for (const char* option :
+         {"--render", "--size", "--seconds", "--crf", "--seed", "--capture", "--list-devices",
+          "--windowed", "--version", "--beats", "--av-offset", "--analyze"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -83,11 +83,12 @@ TEST(Keys, InfoPrintsTheFiveValuesAndHelpWorksWithoutAPlayer) {
         audio_treble_intensity = 0.75f;
     }
     char expected[512];
-    std::snprintf(expected, sizeof expected,
-                  "Audio Info:\n  File: %s\n  Position: %.2f / 3.00 seconds\n  Tempo: 121.2 BPM (%s)\n"
-                  "  Energy: 0.50\n  Bass: 0.25, Mid: 0.12, Treble: 0.75\n",
-                  current_mp3_file.c_str(), audio_player->current_position.load(),
-                  audio_player->beat_source_name());
+    std::snprintf(
+        expected, sizeof expected,
+        "Audio Info:\n  File: %s\n  Position: %.2f / 3.00 seconds\n  Tempo: 121.2 BPM (%s)\n"
+        "  Energy: 0.50\n  Bass: 0.25, Mid: 0.12, Treble: 0.75\n",
+        current_mp3_file.c_str(), audio_player->current_position.load(),
+        audio_player->beat_source_name());
     EXPECT_EQ(press('i'), expected);
 
     cleanupAudio();

@@ -36,8 +36,8 @@ std::vector<float> clicks(double bpm, double seconds, double first, float noiseL
         const size_t start = static_cast<size_t>(std::lround(t * kRate));
         for (size_t i = 0; i < 660 && start + i < x.size(); ++i) {
             const double age = static_cast<double>(i) / kRate;
-            x[start + i] += static_cast<float>(gain * std::exp(-age / 0.004) *
-                                               std::sin(2 * M_PI * 1500 * age));
+            x[start + i] +=
+                static_cast<float>(gain * std::exp(-age / 0.004) * std::sin(2 * M_PI * 1500 * age));
         }
     }
     return x;
@@ -117,7 +117,8 @@ TEST(TrackBeats, SilenceAndATailOfSilenceHaveNoBeats) {
 TEST(TrackBeats, StopsWhenCancelled) {
     const Envelope envelope = envelopeOf(clicks(120.0, 10.0, 0.5));
     const std::atomic<bool> cancelled{true};
-    EXPECT_TRUE(track_beats(envelope.onsets, envelope.levels, envelope.rate, cancelled).beats.empty());
+    EXPECT_TRUE(
+        track_beats(envelope.onsets, envelope.levels, envelope.rate, cancelled).beats.empty());
 }
 
 TEST(BeatCursor, HandsOutEachBeatOnceAndSkipsWhatAJumpPassesOver) {
@@ -128,13 +129,21 @@ TEST(BeatCursor, HandsOutEachBeatOnceAndSkipsWhatAJumpPassesOver) {
         std::vector<double> fired;
     };
     const std::vector<Step> steps = {
-        {-0.02, {}},        // the device's latency: nothing heard yet
-        {0.0, {0.0}},       // a beat at the very start
-        {0.2, {}},   {0.49, {}}, {0.51, {0.5}}, {0.51, {}},
-        {0.7, {}},   {1.6, {}},  // a seek forward: what it passed over stays silent
-        {1.8, {}},   {2.05, {2.0}},
-        {0.01, {0.0}},  // back to the start (a loop): its first beat comes again
-        {0.2, {}},   {0.4, {}},  {0.6, {0.5}},
+        {-0.02, {}},   // the device's latency: nothing heard yet
+        {0.0, {0.0}},  // a beat at the very start
+        {0.2, {}},
+        {0.49, {}},
+        {0.51, {0.5}},
+        {0.51, {}},
+        {0.7, {}},
+        {1.6, {}},  // a seek forward: what it passed over stays silent
+        {1.8, {}},
+        {2.05, {2.0}},
+        {0.01, {0.0}},  // back to the start (a loop): its first beat
+                        // comes again
+        {0.2, {}},
+        {0.4, {}},
+        {0.6, {0.5}},
     };
     BeatCursor cursor;
     for (const Step& step : steps) {
@@ -264,4 +273,84 @@ TEST(MapBeats, EnergySourceMakesNoMap) {
     ASSERT_TRUE(player.load(drumPattern("backbeat_rock").path));
     EXPECT_EQ(player.wait_for_beat_map(), nullptr);
     EXPECT_STREQ(player.beat_source_name(), "energy detector");
+}
+
+// Offline, as render mode runs it: the map's beats replace the energy detector's where the
+// map covers the track, and --beats energy leaves the energy detector's alone.
+TEST(MapBeats, TheSourceDecidesWhichBeatsBecomeEvents) {
+    const std::string path = drumPattern("backbeat_rock").path;
+    for (BeatSource source : {BeatSource::AUTO, BeatSource::ENERGY}) {
+        MP3Player player;
+        player.set_beat_source(source);
+        std::vector<double> events, frameBeats;
+        player.add_specific_event_callback([&](const AudioEvent& event) {
+            if (event.type == BEAT) events.push_back(event.timestamp);
+        });
+        player.add_event_callback([&](const AudioFeatures& features, double position) {
+            if (features.beat_detected) frameBeats.push_back(position);
+        });
+        ASSERT_TRUE(player.load(path));
+        const auto map = player.wait_for_beat_map();
+        player.get_sample_count();  // the whole file decoded
+        const int ticks = 625;      // 10 s of 16-ms ticks
+        for (int k = 0; k < ticks; ++k) {
+            player.analyze_frame_at(k * 0.016);
+            player.fire_map_beats_until(k * 0.016);
+        }
+        if (source == BeatSource::ENERGY) {
+            EXPECT_EQ(map, nullptr);
+            EXPECT_GT(frameBeats.size(), 10u);
+            EXPECT_EQ(events, frameBeats) << "every energy beat, and only those";
+        } else {
+            ASSERT_NE(map, nullptr);
+            EXPECT_TRUE(frameBeats.empty()) << "the energy detector's beats stand down";
+            std::vector<double> expected;
+            for (const MapBeat& beat : map->beats) {
+                if (beat.time <= (ticks - 1) * 0.016) expected.push_back(beat.time);
+            }
+            EXPECT_EQ(events, expected);
+            EXPECT_NEAR(player.get_current_features().tempo, 120.0, 1.0);
+            EXPECT_STREQ(player.beat_source_name(), "beat map");
+        }
+    }
+}
+
+// A click track on a capture device (SDL's disk driver reads it in real time): the causal
+// tracker's beats fall on the clicks once it has locked on.
+TEST(LiveBeats, CaptureFollowsAClickTrack) {
+    const double bpm = 120.0, first = 0.2;
+    const std::vector<float> mono = clicks(bpm, 12.0, first);
+    std::vector<float> stereo;
+    for (float v : mono) stereo.insert(stereo.end(), {v, v});
+    const std::string input =
+        writeFixture("capture_clicks.raw",
+                     std::string(reinterpret_cast<const char*>(stereo.data()), stereo.size() * 4));
+    useDiskAudioDriver("capture_played.raw");
+    setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
+    MP3Player player;
+    std::mutex mutex;
+    std::vector<double> beats;
+    player.add_specific_event_callback([&](const AudioEvent& event) {
+        if (event.type != BEAT) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        beats.push_back(event.timestamp);
+    });
+    ASSERT_TRUE(player.start_capture(""));
+    for (int i = 0; i < 2000 && player.current_position < 10.0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_STREQ(player.beat_source_name(), "live beat tracker");
+    EXPECT_NEAR(player.get_current_features().tempo, bpm, 3.0);
+    player.stop();
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<double> late, truth;
+    for (double t : beats) {
+        if (t >= 5.0 && t < 9.5) late.push_back(t);
+    }
+    for (double t = first; t < 9.5; t += 60.0 / bpm) {
+        if (t >= 5.0) truth.push_back(t);
+    }
+    // An event comes with the frame holding the beat: within a hop (11.6 ms) and a frame.
+    EXPECT_GE(fMeasure(late, truth, 0.05), 0.85) << testing::PrintToString(beats);
 }

@@ -7,3 +7,8 @@ tavorine_add_test(beat_map_tests
   SOURCES beat_map_test.cpp
   LIBS tavorine_audio drum_pattern_fixtures
   LABELS audio threads)
+
+# Beat figures (not a test): see the comment at the top of beat_bench.cpp.
+add_executable(beat_bench beat_bench.cpp)
+target_link_libraries(beat_bench PRIVATE tavorine_audio drum_pattern_fixtures GTest::gtest)
+target_compile_definitions(beat_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")

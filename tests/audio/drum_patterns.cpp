@@ -20,15 +20,18 @@ enum Drum { KICK, SNARE, HAT };
 
 const std::vector<float>& drumSound(Drum drum) {
     static const std::vector<float> sounds[] = {
-        referenceFloats(makeFixture(
-            "kick.wav", "sox -n -r 44100 -c 1 \"$OUT\" synth 0.3 sine 160:45 fade q 0.002 0.3 "
+        referenceFloats(
+            makeFixture("kick.wav",
+                        "sox -n -r 44100 -c 1 \"$OUT\" synth 0.3 sine 160:45 fade q 0.002 0.3 "
                         "0.25 gain -2")),
-        referenceFloats(makeFixture(
-            "snare.wav", "sox -n -r 44100 -c 1 \"$OUT\" synth 0.2 noise synth 0.2 sine mix 190 "
-                         "fade q 0.001 0.2 0.18 gain -5")),
-        referenceFloats(makeFixture(
-            "hat.wav", "sox -n -r 44100 -c 1 \"$OUT\" synth 0.06 noise highpass 7000 fade q "
-                       "0.001 0.06 0.05 gain -12")),
+        referenceFloats(
+            makeFixture("snare.wav",
+                        "sox -n -r 44100 -c 1 \"$OUT\" synth 0.2 noise synth 0.2 sine mix 190 "
+                        "fade q 0.001 0.2 0.18 gain -5")),
+        referenceFloats(
+            makeFixture("hat.wav",
+                        "sox -n -r 44100 -c 1 \"$OUT\" synth 0.06 noise highpass 7000 fade q "
+                        "0.001 0.06 0.05 gain -12")),
     };
     return sounds[drum];
 }
@@ -69,9 +72,9 @@ std::vector<Hit> hitsOf(const Groove& groove, const std::vector<double>& beats) 
             const double share = within == 2 ? groove.swing : within * 0.25;
             return beats[b] + share * length;
         };
-        for (const auto& [steps, drum] : {std::pair{&groove.kick, KICK},
-                                          std::pair{&groove.snare, SNARE},
-                                          std::pair{&groove.hat, HAT}}) {
+        for (const auto& [steps, drum] :
+             {std::pair{&groove.kick, KICK}, std::pair{&groove.snare, SNARE},
+              std::pair{&groove.hat, HAT}}) {
             for (int step : *steps) {
                 if (step / 4 == beatInBar) hits.push_back({at(step), drum});
             }
@@ -84,8 +87,8 @@ std::string writeMix(const std::string& name, const std::vector<float>& mix,
                      const std::string& effects) {
     const std::string raw = writeFixture(
         name + ".f32", std::string(reinterpret_cast<const char*>(mix.data()), mix.size() * 4));
-    return makeFixture(name + ".wav", "sox -t f32 -r 44100 -c 1 '" + raw + "' -b 16 \"$OUT\" " +
-                                          effects);
+    return makeFixture(name + ".wav",
+                       "sox -t f32 -r 44100 -c 1 '" + raw + "' -b 16 \"$OUT\" " + effects);
 }
 
 struct Recipe {
@@ -93,9 +96,9 @@ struct Recipe {
     Groove groove;
     std::function<double(double)> bpm;
     bool steady = true;
-    std::string effects;            // sox effects on the mix
+    std::string effects;                      // sox effects on the mix
     double silentFrom = 0.0, silentTo = 0.0;  // seconds without hits (and without true beats)
-    bool noisy = false;  // white noise and a sustained chord under the drums
+    bool noisy = false;                       // white noise and a sustained chord under the drums
 };
 
 // Noise at about -20 dBFS and a three-note chord, as other instruments would fill the mix.
@@ -122,8 +125,9 @@ DrumPattern makePattern(const Recipe& recipe) {
     const std::vector<double> all = beatTimes(recipe.bpm, 0.5, kPatternSeconds);
     std::vector<Hit> hits = hitsOf(recipe.groove, all);
     auto silent = [&](double t) { return t >= recipe.silentFrom && t < recipe.silentTo; };
-    hits.erase(std::remove_if(hits.begin(), hits.end(), [&](const Hit& h) { return silent(h.time); }),
-               hits.end());
+    hits.erase(
+        std::remove_if(hits.begin(), hits.end(), [&](const Hit& h) { return silent(h.time); }),
+        hits.end());
     for (size_t i = 0; i + 1 < all.size(); ++i) {
         if (!silent(all[i])) pattern.beats.push_back(all[i]);
     }
@@ -139,10 +143,38 @@ std::vector<Recipe> recipes() {
     return {
         {"four_on_the_floor", kFourOnTheFloor, steady(128.0), true, "", 0.0, 0.0, false},
         {"backbeat_rock", kBackbeat, steady(120.0), true, "", 0.0, 0.0, false},
-        {"syncopated_kick", {{0, 6, 10}, {4, 12}, {0, 2, 4, 6, 8, 10, 12, 14}}, steady(100.0), true, "", 0.0, 0.0, false},
-        {"half_time", {{0, 14}, {8}, {0, 2, 4, 6, 8, 10, 12, 14}}, steady(140.0), true, "", 0.0, 0.0, false},
-        {"swung_eighths", {{0, 8}, {4, 12}, {0, 2, 4, 6, 8, 10, 12, 14}, 2.0 / 3.0}, steady(110.0), true, "", 0.0, 0.0, false},
-        {"fast_174", {{0, 10}, {4, 12}, {0, 2, 4, 6, 8, 10, 12, 14}}, steady(174.0), true, "", 0.0, 0.0, false},
+        {"syncopated_kick",
+         {{0, 6, 10}, {4, 12}, {0, 2, 4, 6, 8, 10, 12, 14}},
+         steady(100.0),
+         true,
+         "",
+         0.0,
+         0.0,
+         false},
+        {"half_time",
+         {{0, 14}, {8}, {0, 2, 4, 6, 8, 10, 12, 14}},
+         steady(140.0),
+         true,
+         "",
+         0.0,
+         0.0,
+         false},
+        {"swung_eighths",
+         {{0, 8}, {4, 12}, {0, 2, 4, 6, 8, 10, 12, 14}, 2.0 / 3.0},
+         steady(110.0),
+         true,
+         "",
+         0.0,
+         0.0,
+         false},
+        {"fast_174",
+         {{0, 10}, {4, 12}, {0, 2, 4, 6, 8, 10, 12, 14}},
+         steady(174.0),
+         true,
+         "",
+         0.0,
+         0.0,
+         false},
         {"noisy_mix", kBackbeat, steady(124.0), true, "gain -n -1", 0.0, 0.0, true},
         {"quiet_copy", kFourOnTheFloor, steady(128.0), true, "gain -n -30", 0.0, 0.0, false},
         {"tempo_ramp", kBackbeat, [](double t) { return 100.0 + 30.0 * t / kPatternSeconds; },
@@ -172,15 +204,14 @@ std::string clickTrackWav(const std::string& name, double bpm, double seconds, d
         const size_t start = static_cast<size_t>(t * kRate);
         for (size_t i = 0; i < static_cast<size_t>(0.015 * kRate) && start + i < mix.size(); ++i) {
             const double age = static_cast<double>(i) / kRate;
-            mix[start + i] += static_cast<float>(0.8 * std::exp(-age / 0.004) *
-                                                 std::sin(2 * M_PI * 1500 * age));
+            mix[start + i] +=
+                static_cast<float>(0.8 * std::exp(-age / 0.004) * std::sin(2 * M_PI * 1500 * age));
         }
     }
     return writeMix(name, mix, "");
 }
 
-double fMeasure(const std::vector<double>& found, const std::vector<double>& truth,
-                double window) {
+double fMeasure(const std::vector<double>& found, const std::vector<double>& truth, double window) {
     if (found.empty() || truth.empty()) return found.empty() && truth.empty() ? 1.0 : 0.0;
     std::vector<bool> used(found.size(), false);
     size_t hits = 0;
