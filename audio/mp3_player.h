@@ -186,6 +186,9 @@ class MP3Player {
     double get_av_offset() const { return av_offset; }
     // What the sound device holds beyond SDL's queue, seconds (its buffer); 0 without one.
     double get_output_latency() const { return output_latency; }
+    // The position the listener hears now: the played position less what the device still
+    // holds, moving smoothly between the device's takes. Map beats fire on it.
+    double get_heard_position() const { return heard_position; }
     // Who finds the beats and the tempo of the features now: "beat map", "live beat tracker"
     // or "energy detector".
     const char* beat_source_name() const;
@@ -325,6 +328,7 @@ class MP3Player {
     BeatCursor beat_cursor;                    // the playback thread's, or the offline caller's
     std::atomic<double> av_offset{0.0};        // seconds
     std::atomic<double> output_latency{0.0};   // seconds, set by the playback thread
+    std::atomic<double> heard_position{0.0};   // seconds, set by the playback thread
     std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
 
     // ---- Analysis thread only ------------------------------------------------------------------

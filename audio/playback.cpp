@@ -51,6 +51,24 @@ struct PlaybackClock {
     double elapsed() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
 };
 
+// What the listener hears: the device takes the queue a buffer at a time and plays each buffer
+// over its own length, so the heard position runs smoothly a buffer behind what was taken.
+struct HeardClock {
+    double buffer = 0.0;  // seconds in one device buffer
+    double taken = -1.0;  // seconds taken from the queue, as last seen
+    Clock::time_point taken_at{};
+
+    double at(double taken_now, double played_by_clock) {
+        const Clock::time_point now = Clock::now();
+        if (taken_now != taken) {
+            taken = taken_now;
+            taken_at = now;
+        }
+        const double since = std::chrono::duration<double>(now - taken_at).count();
+        return std::min(taken - buffer + std::min(since, buffer), played_by_clock - buffer);
+    }
+};
+
 // Sample index of a position, on a channel boundary so left stays left.
 size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels, size_t total) {
     const double frame = std::floor(std::max(0.0, seconds) * rate);
@@ -224,6 +242,7 @@ void MP3Player::play_silently() {
             position = length;
         }
         publish_position(pass, position);
+        heard_position = position;
         fire_map_beats_until(position - av_offset);
         rest(kPlaybackPass);
     }
@@ -247,6 +266,8 @@ void MP3Player::audio_playback_loop() {
     SDL_PauseAudioDevice(device, 0);
     // Past the queue, the device's own buffer still has to be played before a sample is heard.
     output_latency = static_cast<double>(obtained.samples) / std::max(obtained.freq, 1);
+    HeardClock heard;
+    heard.buffer = output_latency;
 
     const size_t chunk = channels * kChunkFrames;
     const SampleStore& samples = decoding->samples();
@@ -295,14 +316,17 @@ void MP3Player::audio_playback_loop() {
             }
             queue_index += n;
         }
-        double position = clock.elapsed();
+        const double by_clock = clock.elapsed();
+        double position = by_clock;
         // Counted after the refill: the samples just queued are not played yet.
         const size_t still_queued = SDL_GetQueuedAudioSize(device) / 4;
         if (queue_index >= still_queued) {
-            position = std::min(position, (queue_index - still_queued) / samples_per_second);
+            const double taken = (queue_index - still_queued) / samples_per_second;
+            position = std::min(position, taken);
+            heard_position = heard.at(taken, by_clock);
         }
         publish_position(pass, position);
-        fire_map_beats_until(position - output_latency - av_offset);
+        fire_map_beats_until(heard_position - av_offset);
         rest(kPlaybackPass);
     }
     SDL_ClearQueuedAudio(device);

@@ -7,8 +7,11 @@
 // usage: beat_bench [seconds]   (the long track's length, default 300)
 
 #include <aubio/aubio.h>
+#include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -217,28 +220,57 @@ void costs(double seconds) {
                 per * 1e3, hops);
 }
 
+// The disk driver writes each buffer as it takes it from the queue: a sample is "heard" when
+// its buffer is written, plus its place in the buffer. Beat events are timed against that,
+// independently of the engine's own idea of the heard position.
 void eventLateness() {
     const std::string path = drumPattern("four_on_the_floor").path;
-    useDiskAudioDriver("/dev/null");
+    const std::string written = useDiskAudioDriver("bench_played.raw");
+    using Clock = std::chrono::steady_clock;
     MP3Player player;
-    std::mutex mutex;
-    std::vector<double> lateness;
     if (!player.load(path)) return;
-    const auto map = player.wait_for_beat_map();
+    player.wait_for_beat_map();
+    std::mutex mutex;
+    std::vector<std::pair<Clock::time_point, double>> events;  // when, the beat's time
     player.add_specific_event_callback([&](const AudioEvent& event) {
         if (event.type != BEAT) return;
         std::lock_guard<std::mutex> lock(mutex);
-        lateness.push_back(player.current_position - player.get_output_latency() - event.timestamp);
+        events.emplace_back(Clock::now(), event.timestamp);
+    });
+    std::vector<std::pair<Clock::time_point, long>> sizes;  // when the file grew, frames
+    std::atomic<bool> polling{true};
+    std::thread poll([&] {
+        long last = -1;
+        while (polling) {
+            struct stat info {};
+            const long frames = stat(written.c_str(), &info) == 0 ? info.st_size / 4 : 0;
+            if (frames != last) sizes.emplace_back(Clock::now(), last = frames);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     player.play();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     player.stop();
-    std::lock_guard<std::mutex> lock(mutex);
+    polling = false;
+    poll.join();
+    std::vector<double> lateness;
+    for (const auto& [when, beat] : events) {
+        const long frame = std::lround(beat * kRate);
+        for (size_t i = 1; i < sizes.size(); ++i) {
+            if (sizes[i].second <= frame) continue;
+            const auto heard =
+                sizes[i].first +
+                std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(double(frame - sizes[i - 1].second) / kRate));
+            lateness.push_back(std::chrono::duration<double>(when - heard).count());
+            break;
+        }
+    }
     std::sort(lateness.begin(), lateness.end());
     if (lateness.empty()) return;
     std::printf(
-        "\nMap beats on the disk driver: output latency %.1f ms (SDL's device buffer); "
-        "event minus heard beat time over %zu beats: min %.1f, median %.1f, max %.1f ms\n",
+        "\nMap beats on the disk driver (device buffer %.1f ms): event time minus the time "
+        "the beat's sample was written, over %zu beats: min %.1f, median %.1f, max %.1f ms\n",
         player.get_output_latency() * 1e3, lateness.size(), lateness.front() * 1e3,
         lateness[lateness.size() / 2] * 1e3, lateness.back() * 1e3);
 }

@@ -209,8 +209,8 @@ TEST(LiveBeatTracker, FollowsAClickTrackOnTheBeat) {
 namespace {
 
 struct FiredBeat {
-    double beat;      // the event's timestamp: the map beat's time
-    double position;  // the player's position when it fired
+    double beat;   // the event's timestamp: the map beat's time
+    double heard;  // the player's heard position when it fired
     double intensity;
 };
 
@@ -228,7 +228,7 @@ PlayedBeats playAndCollect(const std::string& path, double avOffset, double seco
     player.add_specific_event_callback([&](const AudioEvent& event) {
         if (event.type != BEAT) return;
         std::lock_guard<std::mutex> lock(mutex);
-        out.fired.push_back({event.timestamp, player.current_position, event.intensity});
+        out.fired.push_back({event.timestamp, player.get_heard_position(), event.intensity});
     });
     EXPECT_TRUE(player.load(path));
     const auto map = player.wait_for_beat_map();  // from the first moment on
@@ -258,7 +258,7 @@ TEST(MapBeats, FireOnceEachWhenHeardAndLaterByTheAvOffset) {
             ASSERT_LT(i, played.map.size());
             EXPECT_DOUBLE_EQ(f.beat, played.map[i].time) << i;
             EXPECT_DOUBLE_EQ(f.intensity, played.map[i].strength) << i;
-            lateness.push_back(f.position - played.latency - offset - f.beat);
+            lateness.push_back(f.heard - offset - f.beat);
         }
         std::sort(lateness.begin(), lateness.end());
         EXPECT_GE(lateness.front(), -0.001) << "never before it is heard (offset " << offset << ")";
