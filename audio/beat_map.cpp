@@ -19,8 +19,6 @@ constexpr int kBands = 36;                // log-spaced bands from kLowestHz up
 constexpr double kLowestHz = 30.0;
 constexpr double kHighestHz = 16000.0;
 constexpr float kPowerFloor = 1e-9f;  // full scale is about 1: -90 dB stands for nothing
-// The envelope's peak lags the sound by the analysis itself; beats are placed this much earlier.
-constexpr double kOnsetLatency = 0.0;
 
 // Tempo search: an autocorrelation weighted towards a usual pace, as a listener would tap.
 constexpr double kSlowestBpm = 40.0;
@@ -387,7 +385,7 @@ BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<fl
         }
         peaks.push_back(peak);
         times.push_back(
-            std::max(0.0, (at + peakOffset(strength, at)) / frame_rate - kOnsetLatency));
+            std::max(0.0, (at + peakOffset(strength, at)) / frame_rate));
     }
     // Strong beats reach 1: the 90th percentile of the beats' onsets is the scale.
     std::vector<double> sorted = peaks;
