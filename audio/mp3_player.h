@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/gain_stage.h"
+
 namespace AudioAnalysis {
 
 // Share of spectrum magnitude per band; the five add up to 1 unless the frame is silent.
@@ -164,6 +166,8 @@ class MP3Player {
     // ---- Configuration: only while stopped ------------------------------------
     void set_beat_detection_params(const BeatDetectionParams& params);
     void set_analysis_params(const AnalysisParams& params);
+    void set_gain(const GainSettings& settings);          // the gain before the analysis
+    const GainStage& gain() const { return gain_stage; }  // its readings, any thread
 
     // ---- Callbacks and getters (events.cpp) -----------------------------------
     void add_event_callback(FeatureCallback callback);
@@ -225,7 +229,8 @@ class MP3Player {
     uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up
     void process_audio_frame(const float* samples, size_t count,
                              double newest_sample_arrival = 0.0);
-    void analyse_live_capture();  // the analysis thread's body while capturing
+    void analyse_live_capture();            // the analysis thread's body while capturing
+    double analysed_frame_spacing() const;  // seconds from one analysed frame to the next
     static std::vector<double> compute_fft(const float* samples, size_t count);
 
     // ---- Features -----------------------------------------------------------------------
@@ -287,6 +292,7 @@ class MP3Player {
     // ---- Parameters (set while stopped) ----------------------------------------------------
     BeatDetectionParams beat_params;
     AnalysisParams analysis_params;
+    GainStage gain_stage;  // applied by the analysis thread (or the offline caller)
 
     // ---- Analysis thread only ------------------------------------------------------------------
     std::vector<double> energy_history;  // at most 20, oldest first
