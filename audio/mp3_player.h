@@ -104,6 +104,22 @@ struct CaptureStatus {
     uint64_t channels = 0;
 };
 
+// Before SDL's audio starts: keeps the signals to the program and lists monitor sources.
+void set_audio_hints();
+
+// What --capture without a name opens: the monitor of the default output where the sound
+// server shows one, else the default input.
+constexpr int kNoDevice = -1;
+constexpr int kSeveralDevices = -2;
+struct FollowedDevice {
+    int index = kNoDevice;  // in the capture names; kNoDevice: the default input, unnamed
+    std::string reason;     // why, for the start-up line
+};
+// The defaults are SDL's names for the default output and input, empty where it has none.
+FollowedDevice choose_followed_device(const std::string& default_output,
+                                      const std::string& default_input,
+                                      const std::vector<std::string>& names);
+
 // The devices SDL reports, for --list-devices.
 struct AudioDeviceList {
     bool ok = false;  // false: no audio system (error says why)
@@ -111,14 +127,13 @@ struct AudioDeviceList {
     std::string driver;  // SDL's audio driver, e.g. "pulseaudio"
     std::vector<std::string> playback;
     std::vector<std::string> capture;
+    FollowedDevice followed;  // what --capture alone takes
 };
 AudioDeviceList list_audio_devices();
 
 // Index in `names` of the device meant by `requested`: the exact name, else the only name
 // containing it (ignoring case). kNoDevice when none matches, kSeveralDevices when it is
 // ambiguous.
-constexpr int kNoDevice = -1;
-constexpr int kSeveralDevices = -2;
 int choose_capture_device(const std::string& requested, const std::vector<std::string>& names);
 
 struct LiveCapture;  // the open device and its ring; capture.cpp
@@ -158,8 +173,8 @@ class MP3Player {
     double get_volume() const;
 
     // ---- Live capture (capture.cpp) ---------------------------------------------
-    // Analyses what a capture device hears instead of a file (empty name: the system's
-    // default input); nothing is played. Prints what it opened, or why it could not.
+    // Analyses what a capture device hears instead of a file (empty name: what is playing,
+    // choose_followed_device); nothing is played. Prints what it opened, or why it could not.
     bool start_capture(const std::string& device_name);
     CaptureStatus capture_status() const;
 
