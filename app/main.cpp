@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     if (!commandLine.analyzePath.empty()) return printBeatsAsJson(commandLine);
     if (commandLine.hasSeed) seedRandomSources(commandLine.seed);
     printBanner();
+    setAnalysisGain(commandLine);
     // A capture device that cannot be opened ends the program before any window appears.
     if (commandLine.capture && !initCapture(commandLine.captureDevice)) return 1;
     const std::string mp3Path = commandLine.capture ? "" : chooseMusicPath(commandLine);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audio/beat_map.h"
+#include "audio/gain_stage.h"
 
 namespace AudioAnalysis {
 
@@ -110,6 +111,22 @@ struct CaptureStatus {
     uint64_t channels = 0;
 };
 
+// Before SDL's audio starts: keeps the signals to the program and lists monitor sources.
+void set_audio_hints();
+
+// What --capture without a name opens: the monitor of the default output where the sound
+// server shows one, else the default input.
+constexpr int kNoDevice = -1;
+constexpr int kSeveralDevices = -2;
+struct FollowedDevice {
+    int index = kNoDevice;  // in the capture names; kNoDevice: the default input, unnamed
+    std::string reason;     // why, for the start-up line
+};
+// The defaults are SDL's names for the default output and input, empty where it has none.
+FollowedDevice choose_followed_device(const std::string& default_output,
+                                      const std::string& default_input,
+                                      const std::vector<std::string>& names);
+
 // The devices SDL reports, for --list-devices.
 struct AudioDeviceList {
     bool ok = false;  // false: no audio system (error says why)
@@ -117,14 +134,13 @@ struct AudioDeviceList {
     std::string driver;  // SDL's audio driver, e.g. "pulseaudio"
     std::vector<std::string> playback;
     std::vector<std::string> capture;
+    FollowedDevice followed;  // what --capture alone takes
 };
 AudioDeviceList list_audio_devices();
 
 // Index in `names` of the device meant by `requested`: the exact name, else the only name
 // containing it (ignoring case). kNoDevice when none matches, kSeveralDevices when it is
 // ambiguous.
-constexpr int kNoDevice = -1;
-constexpr int kSeveralDevices = -2;
 int choose_capture_device(const std::string& requested, const std::vector<std::string>& names);
 
 struct LiveCapture;  // the open device and its ring; capture.cpp
@@ -164,8 +180,8 @@ class MP3Player {
     double get_volume() const;
 
     // ---- Live capture (capture.cpp) ---------------------------------------------
-    // Analyses what a capture device hears instead of a file (empty name: the system's
-    // default input); nothing is played. Prints what it opened, or why it could not.
+    // Analyses what a capture device hears instead of a file (empty name: what is playing,
+    // choose_followed_device); nothing is played. Prints what it opened, or why it could not.
     bool start_capture(const std::string& device_name);
     CaptureStatus capture_status() const;
 
@@ -194,6 +210,9 @@ class MP3Player {
     const char* beat_source_name() const;
     // For a caller that owns the clock: fires the map beats passed at `position` (seconds).
     void fire_map_beats_until(double position);
+
+    void set_gain(const GainSettings& settings);          // the gain before the analysis
+    const GainStage& gain() const { return gain_stage; }  // its readings, any thread
 
     // ---- Callbacks and getters (events.cpp) -----------------------------------
     void add_event_callback(FeatureCallback callback);
@@ -255,7 +274,8 @@ class MP3Player {
     uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up
     void process_audio_frame(const float* samples, size_t count,
                              double newest_sample_arrival = 0.0);
-    void analyse_live_capture();  // the analysis thread's body while capturing
+    void analyse_live_capture();            // the analysis thread's body while capturing
+    double analysed_frame_spacing() const;  // seconds from one analysed frame to the next
     static std::vector<double> compute_fft(const float* samples, size_t count);
 
     // ---- Features -----------------------------------------------------------------------
@@ -330,6 +350,7 @@ class MP3Player {
     std::atomic<double> output_latency{0.0};   // seconds, set by the playback thread
     std::atomic<double> heard_position{0.0};   // seconds, set by the playback thread
     std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
+    GainStage gain_stage;  // applied by the analysis thread (or the offline caller)
 
     // ---- Analysis thread only ------------------------------------------------------------------
     std::vector<double> energy_history;  // at most 20, oldest first

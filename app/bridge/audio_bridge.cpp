@@ -23,6 +23,7 @@ std::mutex pendingBeatsMutex;     // guards pendingBeats; never held with anothe
 std::vector<float> pendingBeats;  // intensities of beats not yet handed to the main thread
 // The cube phase no longer drains the queue; past this many, newer beats are dropped.
 constexpr size_t kMaxPendingBeats = 32;
+AudioAnalysis::GainSettings analysisGain;  // from the command line
 
 AudioAnalysis::BeatSource beatSource = AudioAnalysis::BeatSource::AUTO;
 double avOffsetMs = 0.0;                  // beats fire this much later than heard
@@ -52,6 +53,7 @@ void createConfiguredPlayer() {
     auto player = std::make_unique<AudioAnalysis::MP3Player>();
     audio_player = std::move(player);
     audio_player->set_analysis_params(bridgeAnalysisParams());
+    audio_player->set_gain(analysisGain);
     audio_player->set_beat_source(beatSource);
     audio_player->set_av_offset(avOffsetMs / 1000.0);
     audio_player->add_continuous_callback(on_audio_event);
@@ -87,6 +89,14 @@ bool nudgeAvOffsetByKey(unsigned char key) {
     if (audio_player) audio_player->set_av_offset(avOffsetMs / 1000.0);
     std::printf("A/V offset: %+.0f ms\n", avOffsetMs);
     return true;
+}
+
+void setAnalysisGain(const CommandLine& commandLine) {
+    using AudioAnalysis::GainMode;
+    analysisGain.fixed_db = commandLine.gainDb;
+    analysisGain.mode = commandLine.hasGain                           ? GainMode::FIXED
+                        : commandLine.autoGain || commandLine.capture ? GainMode::AUTOMATIC
+                                                                      : GainMode::OFF;
 }
 
 bool initAudio(const std::string& path) {

@@ -48,6 +48,8 @@ struct Parser {
     CLI::Option* listDevices = nullptr;
     CLI::Option* windowed = nullptr;
     CLI::Option* file = nullptr;
+    CLI::Option* autoGain = nullptr;
+    CLI::Option* gain = nullptr;
     std::string beatsText = "auto";
     CLI::Option* beats = nullptr;
     CLI::Option* avOffset = nullptr;
@@ -89,7 +91,18 @@ struct Parser {
                                   "full screen")
                        ->type_name("[WxH]")
                        ->expected(0, 1);
+        addSensitivityOptions(out);
         addBeatOptions(out);
+    }
+
+    void addSensitivityOptions(CommandLine& out) {
+        autoGain = app.add_flag("--auto-gain", out.autoGain,
+                                "Analyse at a steady level whatever the loudness (always on with "
+                                "--capture)");
+        gain = app.add_option("--gain", out.gainDb,
+                              "Analyse at a fixed gain of DB decibels, -60 to 60, instead of the "
+                              "automatic one")
+                   ->type_name("DB");
     }
 
     void addBeatOptions(CommandLine& out) {
@@ -154,6 +167,12 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
             return usageError("--size: both sides must be even for yuv420p video, got '" +
                               parser.sizeText + "'");
     }
+    out.hasGain = parser.gain->count() > 0;
+    if (out.hasGain && out.autoGain)
+        return usageError("--gain sets a fixed gain: drop --auto-gain or --gain");
+    if (out.hasGain && !(std::fabs(out.gainDb) <= kMaxGainDb))
+        return usageError("--gain must be between -60 and 60 dB, got " +
+                          parser.gain->as<std::string>());
     out.energyBeats = parser.beatsText == "energy";
     if (!(std::fabs(out.avOffsetMs) <= kMaxAvOffsetMs))
         return usageError("--av-offset must be between -1000 and 1000 ms, got " +

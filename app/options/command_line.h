@@ -28,11 +28,18 @@ struct CommandLine {
     int windowWidth = 1280;     // pixels
     int windowHeight = 720;     // pixels
 
+    // ---- Sensitivity of the analysis -------------------------------------------
+    bool autoGain = false;  // --auto-gain (always on for --capture unless --gain)
+    bool hasGain = false;   // --gain DB given
+    double gainDb = 0.0;    // --gain, dB, within +-kMaxGainDb
+
     // ---- Beats -------------------------------------------------------------------
     bool energyBeats = false;  // --beats energy; the default (auto) uses the beat map
     double avOffsetMs = 0.0;   // --av-offset, signed milliseconds; beats fire this much later
     std::string analyzePath;   // --analyze FILE: prints the beats as JSON and exits
 };
+
+constexpr double kMaxGainDb = 60.0;
 
 constexpr double kMaxAvOffsetMs = 1000.0;  // --av-offset's range either way
 
