@@ -109,8 +109,7 @@ struct Parser {
         beats = app.add_option("--beats", beatsText,
                                "Beat source: auto (default; a beat map of the whole file, a "
                                "causal tracker with --capture) or energy (energy jumps)")
-                    ->type_name("auto|energy")
-                    ->check(CLI::IsMember({"auto", "energy"}));
+                    ->type_name("auto|energy");
         avOffset = app.add_option("--av-offset", out.avOffsetMs,
                                   "Fire beats MS ms later (negative: earlier) for slow sound "
                                   "devices such as Bluetooth; keys [ and ] nudge it by 10 ms")
@@ -173,6 +172,8 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     if (out.hasGain && !(std::fabs(out.gainDb) <= kMaxGainDb))
         return usageError("--gain must be between -60 and 60 dB, got " +
                           parser.gain->as<std::string>());
+    if (parser.beatsText != "auto" && parser.beatsText != "energy")
+        return usageError("--beats must be auto or energy, got '" + parser.beatsText + "'");
     out.energyBeats = parser.beatsText == "energy";
     if (!(std::fabs(out.avOffsetMs) <= kMaxAvOffsetMs))
         return usageError("--av-offset must be between -1000 and 1000 ms, got " +

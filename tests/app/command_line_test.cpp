@@ -149,7 +149,7 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--gain", "nan"}, "between -60 and 60 dB"},
         {{"--gain", "loud"}, "--gain"},
         {{"--gain", "6", "--auto-gain", "song.mp3"}, "drop --auto-gain or --gain"},
-        {{"--beats", "map"}, "--beats"},
+        {{"--beats", "map"}, "--beats must be auto or energy, got 'map'"},
         {{"--beats"}, "--beats"},
         {{"--av-offset", "1000.5"}, "between -1000 and 1000 ms"},
         {{"--av-offset", "-2000"}, "between -1000 and 1000 ms"},
@@ -180,11 +180,9 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
         EXPECT_NE(printed.find("tavorine"), std::string::npos) << printed;
     }
     const std::string help = commandLineHelp();
-    for (const char* option :
-         {"--render", "--size", "--seconds", "--crf", "--seed", "--capture", "--list-devices",
-          "--windowed", "--version", "--auto-gain", "--gain"})
-        "--windowed", "--version", "--beats", "--av-offset", "--analyze"
-})
+    for (const char* option : {"--render", "--size", "--seconds", "--crf", "--seed", "--capture",
+                               "--list-devices", "--windowed", "--version", "--auto-gain", "--gain",
+                               "--beats", "--av-offset", "--analyze"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
