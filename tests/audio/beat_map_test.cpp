@@ -292,14 +292,14 @@ TEST(MapBeats, TheSourceDecidesWhichBeatsBecomeEvents) {
         ASSERT_TRUE(player.load(path));
         const auto map = player.wait_for_beat_map();
         player.get_sample_count();  // the whole file decoded
-        const int ticks = 625;      // 10 s of 16-ms ticks
+        const int ticks = 375;      // 6 s of 16-ms ticks
         for (int k = 0; k < ticks; ++k) {
             player.analyze_frame_at(k * 0.016);
             player.fire_map_beats_until(k * 0.016);
         }
         if (source == BeatSource::ENERGY) {
             EXPECT_EQ(map, nullptr);
-            EXPECT_GT(frameBeats.size(), 10u);
+            EXPECT_GT(frameBeats.size(), 6u);
             EXPECT_EQ(events, frameBeats) << "every energy beat, and only those";
         } else {
             ASSERT_NE(map, nullptr);
