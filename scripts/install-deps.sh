@@ -9,8 +9,8 @@ packages=(g++ cmake pkg-config freeglut3-dev libglew-dev libglm-dev libsdl2-dev 
           libswscale-dev libswresample-dev libavutil-dev libgl1-mesa-dri lame dpkg-dev file)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xdotool x11-utils imagemagick sox mpg123 libgtest-dev libgmock-dev
-               libbenchmark-dev ffmpeg flac desktop-file-utils groff-base man-db ccache lintian git
-               appstream)
+               libbenchmark-dev ffmpeg flac desktop-file-utils groff-base man-db ccache
+               pulseaudio pulseaudio-utils lintian appstream git)
 fi
 
 missing=()
