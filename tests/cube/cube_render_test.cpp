@@ -296,7 +296,9 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     for (float angle : {0.3f, 2.9f}) {
         cameraPos = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed
         renderCubeScene(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-        EXPECT_EQ(cameraPos, pongCameraPosition);
+        glm::vec3 eye;
+        glGetUniformfv(shaderProgram, at(shaderProgram, "viewPos"), glm::value_ptr(eye));
+        EXPECT_EQ(eye, pongCameraPosition);
         glm::mat4 view;
         glGetUniformfv(shaderProgram, at(shaderProgram, "view"), glm::value_ptr(view));
         if (angle == 0.3f) firstView = view;
