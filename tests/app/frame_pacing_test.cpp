@@ -99,7 +99,9 @@ TEST(TickPacer, AStallIsMadeUpEightTicksAFrameAndTheNextTickWaitsItsTurn) {
         EXPECT_LE(due, MAX_CATCH_UP_TICKS);
         for (int tick = 0; tick < due; ++tick) countTick(pacer);
         caughtUp += due;
-        if (caughtUp < 62) EXPECT_EQ(millisecondsToNextTick(pacer, now), 0) << "still behind";
+        if (caughtUp < 62) {
+            EXPECT_EQ(millisecondsToNextTick(pacer, now), 0) << "still behind";
+        }
     }
     EXPECT_EQ(frames, 8);  // 7 x 8 + 6
     EXPECT_EQ(pacer.ticksRun, 63);

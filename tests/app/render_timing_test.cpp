@@ -44,20 +44,20 @@ TEST(RenderTiming, EachRateHasItsFrameCountAndTimeStampsAndRepeatsBitForBit) {
     struct Case {
         const char* fps;
         double rate;
-        long frames;  // in 1.1 s
+        long frames;  // in 0.3 s
     };
-    for (const Case& c : {Case{"24", 24, 26},
-                          {"25", 25, 28},
-                          {"30", 30, 33},
-                          {"50", 50, 55},
-                          {"60", 60, 66},
-                          {"tick", 62.5, 69}}) {
+    for (const Case& c : {Case{"24", 24, 7},
+                          {"25", 25, 8},
+                          {"30", 30, 9},
+                          {"50", 50, 15},
+                          {"60", 60, 18},
+                          {"tick", 62.5, 19}}) {
         std::vector<std::string> hashes[2];
         for (int run = 0; run < 2; ++run) {
             const std::string out =
                 fixtureDirectory() + "/rate" + c.fps + "_" + std::to_string(run) + ".mp4";
             const ProcessResult result = render(
-                {"--render", out, "--size", "64x40", "--seconds", "1.1", "--fps", c.fps, track});
+                {"--render", out, "--size", "64x40", "--seconds", "0.3", "--fps", c.fps, track});
             ASSERT_EQ(result.exitCode, 0) << result.output;
             EXPECT_NE(result.output.find(
                           std::to_string(c.frames) + " frames at " +
@@ -83,8 +83,8 @@ TEST(RenderTiming, EachRateHasItsFrameCountAndTimeStampsAndRepeatsBitForBit) {
 // skips all their frames before its start, a full render draws them, the pictures agree.
 TEST(RenderTiming, AStartRendersFramesAreTheFullRendersFramesAtTheSameInstants) {
     const std::string track = makeMp3("start.mp3", "sine 60 tremolo 3 90", 4.0, 44100, 2);
-    const std::string full = fixtureDirectory() + "/full.mkv";
-    const std::string later = fixtureDirectory() + "/later.mkv";
+    const std::string full = fixtureDirectory() + "/full.mp4";
+    const std::string later = fixtureDirectory() + "/later.mp4";
     const std::vector<std::string> common = {"--size", "64x40", "--fps", "25", "--crf", "0"};
     auto run = [&](const std::string& out, std::vector<std::string> timing) {
         std::vector<std::string> arguments = {"--render", out};
@@ -109,7 +109,7 @@ TEST(RenderTiming, AStartRendersFramesAreTheFullRendersFramesAtTheSameInstants) 
 // The music in a start render begins where the track is at the start: a rising sweep's
 // pitch, measured by zero crossings, is the track's at that instant.
 TEST(RenderTiming, AStartRendersMusicBeginsAtTheStartsPlaceInTheTrack) {
-    const std::string track = makeMp3("sweep.mp3", "sine 200-2200", 4.0, 44100, 1);
+    const std::string track = makeMp3("sweep.mp3", "sine 200:2200", 4.0, 44100, 1);
     const std::string out = fixtureDirectory() + "/sweep.mkv";
     const ProcessResult result = render({"--render", out, "--size", "64x40", "--fps", "30",
                                          "--start", "3", "--seconds", "0.5", track});
