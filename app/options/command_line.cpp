@@ -86,6 +86,8 @@ struct Parser {
     CLI::Option* fps = nullptr;
     CLI::Option* start = nullptr;
     CLI::Option* keepTime = nullptr;
+    CLI::Option* autoGain = nullptr;
+    CLI::Option* gain = nullptr;
 
     explicit Parser(CommandLine& out) {
         app.footer(
@@ -124,6 +126,7 @@ struct Parser {
                        ->type_name("[WxH]")
                        ->expected(0, 1);
         addTimingOptions(out);
+        addSensitivityOptions(out);
     }
 
     void addTimingOptions(CommandLine& out) {
@@ -139,6 +142,16 @@ struct Parser {
                                 "Live: when a frame takes longer than a 16-ms tick, run the "
                                 "ticks it missed before the next frame, so the story keeps "
                                 "pace with the music on a slow graphics driver");
+    }
+
+    void addSensitivityOptions(CommandLine& out) {
+        autoGain = app.add_flag("--auto-gain", out.autoGain,
+                                "Analyse at a steady level whatever the loudness (always on with "
+                                "--capture)");
+        gain = app.add_option("--gain", out.gainDb,
+                              "Analyse at a fixed gain of DB decibels, -60 to 60, instead of the "
+                              "automatic one")
+                   ->type_name("DB");
     }
 };
 
@@ -199,6 +212,12 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
         const std::string why = parseStart(parser.startText, out.start);
         if (!why.empty()) return usageError(why);
     }
+    out.hasGain = parser.gain->count() > 0;
+    if (out.hasGain && out.autoGain)
+        return usageError("--gain sets a fixed gain: drop --auto-gain or --gain");
+    if (out.hasGain && !(std::fabs(out.gainDb) <= kMaxGainDb))
+        return usageError("--gain must be between -60 and 60 dB, got " +
+                          parser.gain->as<std::string>());
     if (out.windowed && !parser.windowText.empty()) {
         const std::string why = parseSize(parser.windowText, out.windowWidth, out.windowHeight);
         if (!why.empty()) return usageError("--windowed: " + why);

@@ -80,6 +80,25 @@ TEST(CommandLine, OptionalValuesMayBeLeftOut) {
     }
 }
 
+TEST(CommandLine, SensitivityOptionsAreRead) {
+    struct Case {
+        std::vector<std::string> args;
+        bool autoGain, hasGain;
+        double gainDb;
+    };
+    for (const Case& c : {Case{{"song.mp3"}, false, false, 0.0},
+                          Case{{"--auto-gain", "song.mp3"}, true, false, 0.0},
+                          Case{{"--gain", "-60"}, false, true, -60.0},
+                          Case{{"--capture", "--gain", "60"}, false, true, 60.0},
+                          Case{{"--capture", "--gain", "0"}, false, true, 0.0}}) {
+        CommandLine out;
+        ASSERT_EQ(parse(c.args, out), -1) << c.args[0];
+        EXPECT_EQ(out.autoGain, c.autoGain) << c.args[0];
+        EXPECT_EQ(out.hasGain, c.hasGain) << c.args[0];
+        EXPECT_DOUBLE_EQ(out.gainDb, c.gainDb) << c.args[0];
+    }
+}
+
 TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
     struct Case {
         std::vector<std::string> args;
@@ -115,6 +134,11 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--fps", "30"}, "only applies with --render"},
         {{"--start", "60"}, "only applies with --render"},
         {{"--render", "a.mp4", "--keep-time"}, "--keep-time paces the live window"},
+        {{"--gain", "60.5"}, "between -60 and 60 dB, got 60.5"},
+        {{"--capture", "--gain", "-61"}, "between -60 and 60 dB"},
+        {{"--gain", "nan"}, "between -60 and 60 dB"},
+        {{"--gain", "loud"}, "--gain"},
+        {{"--gain", "6", "--auto-gain", "song.mp3"}, "drop --auto-gain or --gain"},
     };
     for (const Case& c : cases) {
         CommandLine out;
@@ -165,7 +189,7 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
     const std::string help = commandLineHelp();
     for (const char* option :
          {"--render", "--size", "--seconds", "--crf", "--seed", "--capture", "--list-devices",
-          "--windowed", "--version", "--fps", "--start", "--keep-time"})
+          "--windowed", "--version", "--auto-gain", "--gain", "--fps", "--start", "--keep-time"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
