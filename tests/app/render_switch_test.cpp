@@ -20,8 +20,9 @@ TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
 #endif
     const std::string track = makeMp3("quiet.mp3", "sine 440 vol 0.1", 3.0, 22050, 1);
     const std::string out = fixtureDirectory() + "/switch.mkv";
-    const ProcessResult result =
-        render({"--render", out, "--size", "160x100", "--seconds", "66", track}, 1150);
+    // One frame per tick, so that each tick's state has a frame to look at.
+    const ProcessResult result = render(
+        {"--render", out, "--size", "160x100", "--fps", "tick", "--seconds", "66", track}, 1150);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     // The cube demo's lit mirror floor fills much of its frame in a pale blue-grey; the grid's
     // patterns are saturated colours.
@@ -42,7 +43,7 @@ TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
         return floor / (160.0 * 100.0);
     };
     // The switch comes on the tick at which the clock reaches 65 s: 4062 ticks make 64.992 s,
-    // 4063 make 65.008 s. One frame per tick, and frame k shows the state after tick k + 1.
+    // 4063 make 65.008 s. Frame k shows the state after tick k + 1.
     const long switchTick = std::lround(std::ceil(65.0 / kTick));
     struct Case {
         long frame;
