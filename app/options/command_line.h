@@ -20,6 +20,9 @@ struct CommandLine {
     std::uint32_t seed = kDefaultRenderSeed;  // --seed; live runs use it only when hasSeed
     bool hasSeed = false;
 
+    // ---- Render output safety ------------------------------------------------
+    bool overwrite = false;  // --overwrite, -y: an existing OUT may be replaced
+
     // ---- Live sources and window ---------------------------------------------
     bool capture = false;       // --capture [DEVICE]
     std::string captureDevice;  // empty: the system's default input

@@ -46,8 +46,17 @@ TEST(CommandLine, RenderOptionsAreRead) {
     EXPECT_EQ(c.seed, 7u);
     EXPECT_EQ(c.musicPath, "song.flac");
 
+    CommandLine longest;
+    ASSERT_EQ(
+        parse({"--render", "out.mp4", "--seconds", "86400", "--size", "8192x8", "-y"}, longest),
+        -1);
+    EXPECT_DOUBLE_EQ(longest.seconds, 86400.0);
+    EXPECT_EQ(longest.width, 8192);
+    EXPECT_TRUE(longest.overwrite);
+
     CommandLine defaults;
     ASSERT_EQ(parse({"--render", "out.mp4"}, defaults), -1);
+    EXPECT_FALSE(defaults.overwrite);
     EXPECT_EQ(defaults.width, 1280);
     EXPECT_EQ(defaults.height, 720);
     EXPECT_EQ(defaults.crf, 18);
@@ -93,6 +102,18 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--render", "a.mp4", "--seconds", "-1"}, "positive"},
         {{"--render", "a.mp4", "--seconds", "0"}, "positive"},
         {{"--render", "a.mp4", "--seconds", "soon"}, "--seconds"},
+        // Beyond a day, or not a number at all: no frame count can be made of them.
+        {{"--render", "a.mp4", "--seconds", "inf"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "nan"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "1e19"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "1e300"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "86400.5"}, "at most 86400"},
+        // Sides that wrap around 32 bits must not come back as small ones.
+        {{"--render", "a.mp4", "--size", "4294967298x100"}, "between 1 and"},
+        {{"--render", "a.mp4", "--size", "100x18446744073709551618"}, "between 1 and"},
+        {{"--render", "a.mp4", "--size", "8194x100"}, "between 1 and"},
+        {{"--render", "a.mp4", "--size", "-160x100"}, "WIDTHxHEIGHT"},
+        {{"-y", "song.mp3"}, "only applies with --render"},
         {{"--render", "a.mp4", "--crf", "99"}, "between 0 and 51"},
         {{"--render", "a.mp4", "--seed", "-3"}, "--seed"},
         {{"--render"}, "--render"},
@@ -102,6 +123,7 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--capture", "--render", "a.mp4"}, "needs a music file"},
         {{"--render", "a.mp4", "--windowed"}, "no window"},
         {{"--windowed", "big"}, "WIDTHxHEIGHT"},
+        {{"--windowed", "4294968576x720"}, "between 1 and"},
         {{"one.mp3", "two.mp3"}, "two.mp3"},
     };
     for (const Case& c : cases) {
@@ -125,7 +147,7 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
     }
     const std::string help = commandLineHelp();
     for (const char* option : {"--render", "--size", "--seconds", "--crf", "--seed", "--capture",
-                               "--list-devices", "--windowed", "--version"})
+                               "--list-devices", "--windowed", "--version", "--overwrite", "86400"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
