@@ -112,6 +112,9 @@ struct AudioDeviceList {
 };
 AudioDeviceList list_audio_devices();
 
+// MemAvailable from /proc/meminfo in bytes; 0 when it cannot be read (memory_check.cpp).
+uint64_t read_available_memory();
+
 // ---- What a file is, for the start-up lines (file_kind.cpp) ----------------------------
 struct AudioFormatGuess {
     std::string name;      // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus" or "AIFF"

@@ -142,8 +142,6 @@ class DecodingJob {
 };
 
 // ---- Memory (memory_check.cpp) ---------------------------------------------------------------
-// MemAvailable from /proc/meminfo in bytes; 0 when it cannot be read.
-uint64_t read_available_memory();
 // Headroom left for everything else when the samples take their share.
 uint64_t memory_margin(uint64_t available);
 

@@ -31,6 +31,9 @@ namespace {
 
 constexpr double kTickSeconds = TICK_SECONDS;  // one tick, one frame: 62.5 frames per second
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+// What a render takes per pixel of its size, measured: framebuffer, read-back buffers, the
+// writer's queue and the encoder's pictures (3.3 GB at 8192x8192).
+constexpr std::uint64_t kRenderBytesPerPixel = 50;
 constexpr auto kInterruptLatency = std::chrono::milliseconds(50);  // while set-up waits
 
 // ---- State ------------------------------------------------------------------
@@ -221,6 +224,20 @@ bool waitForWholeTrack() {
     return true;
 }
 
+// A size whose frames cannot be held is refused before anything is decoded or drawn.
+bool framesFitInMemory(const CommandLine& commandLine) {
+    const std::uint64_t available = AudioAnalysis::read_available_memory();
+    const std::uint64_t needed = static_cast<std::uint64_t>(commandLine.width) *
+                                 static_cast<std::uint64_t>(commandLine.height) *
+                                 kRenderBytesPerPixel;
+    if (available == 0 || needed <= available) return true;
+    std::fprintf(stderr,
+                 "Error: a %dx%d render needs about %.1f GB of memory, but only %.1f GB is "
+                 "available; choose a smaller --size\n",
+                 commandLine.width, commandLine.height, needed / 1e9, available / 1e9);
+    return false;
+}
+
 // An existing OUT is replaced only when asked for, and the music file never.
 bool outputMayBeWritten(const CommandLine& commandLine) {
     const std::string out = firstVideoOutputFile(commandLine.renderPath);
@@ -298,7 +315,7 @@ void closeRenderSession(RenderSession& session) {
 }
 
 int runRender(const CommandLine& commandLine) {
-    if (!outputMayBeWritten(commandLine)) return 1;
+    if (!outputMayBeWritten(commandLine) || !framesFitInMemory(commandLine)) return 1;
     RenderSession session;
     if (!openRenderSession(session, commandLine)) {
         closeRenderSession(session);
