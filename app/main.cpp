@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     if (commandLine.listDevices) return printAudioDevices();
     if (commandLine.hasSeed) seedRandomSources(commandLine.seed);
     printBanner();
+    setAnalysisGain(commandLine);
     // A capture device that cannot be opened ends the program before any window appears.
     if (commandLine.capture && !initCapture(commandLine.captureDevice)) return 1;
     const std::string mp3Path = commandLine.capture ? "" : chooseMusicPath(commandLine);

@@ -46,6 +46,11 @@ double MP3Player::analysis_interval_seconds() const {
     return static_cast<double>(rests * kWaitStepMs) / 1000.0;
 }
 
+double MP3Player::analysed_frame_spacing() const {
+    if (!live_capture) return analysis_interval_seconds();
+    return static_cast<double>(std::max(beat_params.hop_size, 1)) / std::max(sample_rate, 1);
+}
+
 bool MP3Player::analyze_frame_at_position() {
     const size_t frame_length = static_cast<size_t>(std::max(beat_params.window_size, 0));
     const double start_index =
@@ -59,7 +64,8 @@ bool MP3Player::analyze_frame_at_position() {
 
 void MP3Player::process_audio_frame(const float* samples, size_t count,
                                     double newest_sample_arrival) {
-    AudioFeatures features = analyze_audio_features(samples, count);
+    AudioFeatures features =
+        analyze_audio_features(gain_stage.apply(samples, count, analysed_frame_spacing()), count);
     features.newest_sample_arrival = newest_sample_arrival;
     {
         std::lock_guard<std::mutex> lock(features_mutex);

@@ -24,7 +24,11 @@ constexpr int kRingSeconds = 4;
 constexpr auto kLivePoll = std::chrono::milliseconds(2);  // how late a new hop may be noticed
 // No samples for this long and the device counts as gone, even if SDL still holds it open.
 constexpr auto kSilenceWatchdog = std::chrono::seconds(2);
+// A sound server's idle output may take that long to deliver its monitor's first samples.
+constexpr auto kFirstSoundGrace = std::chrono::seconds(5);
 constexpr size_t kArrivalEntries = 64;  // callbacks remembered, about 0.7 s
+// A device SDL reports as disconnected (the sound server went away) is opened again this often.
+constexpr auto kReopenInterval = std::chrono::seconds(1);
 
 int64_t nanoseconds(Clock::time_point when) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
@@ -53,7 +57,35 @@ void printDeviceNames(const std::vector<std::string>& names) {
     for (const std::string& name : names) std::cerr << "  " << name << std::endl;
 }
 
+// The default device's name and format where the driver tells them; false otherwise.
+bool defaultDevice(bool capture, std::string& name, SDL_AudioSpec& format) {
+    char* reported = nullptr;
+    if (SDL_GetDefaultAudioInfo(&reported, &format, capture ? 1 : 0) != 0) return false;
+    if (reported) name = reported;
+    SDL_free(reported);
+    return true;
+}
+
+std::string defaultDeviceName(bool capture) {
+    std::string name;
+    SDL_AudioSpec ignored{};
+    defaultDevice(capture, name, ignored);
+    return name;
+}
+
+FollowedDevice followedDevice(const std::vector<std::string>& names) {
+    return choose_followed_device(defaultDeviceName(false), defaultDeviceName(true), names);
+}
+
 }  // namespace
+
+void set_audio_hints() {
+    // Audio brings up SDL's event subsystem, whose handlers would turn SIGINT and SIGTERM into
+    // events nobody reads: the program could no longer be interrupted.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Sound servers offer what each output plays as a capture source, hidden unless asked for.
+    SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
+}
 
 // When each callback's samples arrived, keyed by the stream index just past them.
 struct ArrivalLog {
@@ -87,7 +119,9 @@ struct ArrivalLog {
 struct LiveCapture {
     explicit LiveCapture(size_t ringFloats) : ring(ringFloats) {}
     SDL_AudioDeviceID device = 0;
-    std::string name;  // as reported to the user
+    std::string name;         // as reported to the user
+    std::string opened_name;  // as given to SDL; empty for the default input
+    SDL_AudioSpec wanted{};   // what it was opened with, to open it again
     SampleRing ring;
     ArrivalLog arrivals;
     Clock::time_point opened = Clock::now();
@@ -116,29 +150,26 @@ const char* captureStopReason(const LiveCapture& live) {
         return "the device was disconnected";
     }
     const int64_t latest = live.arrivals.latest();
-    const int64_t since = nanoseconds(Clock::now()) - (latest ? latest : nanoseconds(live.opened));
-    if (since > std::chrono::nanoseconds(kSilenceWatchdog).count()) {
+    const int64_t now = nanoseconds(Clock::now());
+    if (latest == 0) {
+        if (now - nanoseconds(live.opened) > std::chrono::nanoseconds(kFirstSoundGrace).count()) {
+            return "no sound has arrived since the device was opened";
+        }
+    } else if (now - latest > std::chrono::nanoseconds(kSilenceWatchdog).count()) {
         return "no sound has arrived for two seconds";
     }
     return nullptr;
 }
 
-// The default input's name and format where the driver tells them; false otherwise.
-bool defaultInput(std::string& name, SDL_AudioSpec& format) {
-    char* reported = nullptr;
-    if (SDL_GetDefaultAudioInfo(&reported, &format, 1) != 0) return false;
-    if (reported) name = reported;
-    SDL_free(reported);
-    return true;
-}
-
-void printCaptureFormat(const std::string& name, int index, const SDL_AudioSpec& obtained) {
-    std::cout << "Capturing from " << name << ": " << obtained.freq << " Hz, "
-              << static_cast<unsigned>(obtained.channels) << " channels, 32-bit float" << std::endl;
+void printCaptureFormat(const std::string& name, const std::string& why, int index,
+                        const SDL_AudioSpec& obtained) {
+    std::cout << "Capturing from " << name << (why.empty() ? "" : " (" + why + ")") << ": "
+              << obtained.freq << " Hz, " << static_cast<unsigned>(obtained.channels)
+              << " channels, 32-bit float" << std::endl;
     SDL_AudioSpec native{};
     std::string ignored;
-    const bool known =
-        index >= 0 ? SDL_GetAudioDeviceSpec(index, 1, &native) == 0 : defaultInput(ignored, native);
+    const bool known = index >= 0 ? SDL_GetAudioDeviceSpec(index, 1, &native) == 0
+                                  : defaultDevice(true, ignored, native);
     if (known && native.freq > 0 && native.channels > 0 &&
         (native.freq != obtained.freq || native.channels != obtained.channels)) {
         std::cout << "  (the device delivers " << native.freq << " Hz, "
@@ -147,11 +178,65 @@ void printCaptureFormat(const std::string& name, int index, const SDL_AudioSpec&
     }
 }
 
+SDL_AudioDeviceID openCaptureDevice(LiveCapture& live, SDL_AudioSpec* obtained) {
+    // No allowed changes: SDL converts to exactly the format asked for.
+    return SDL_OpenAudioDevice(live.opened_name.empty() ? nullptr : live.opened_name.c_str(), 1,
+                               &live.wanted, obtained, 0);
+}
+
+// A device SDL gave up on stays silent for good: it is closed and opened again, which
+// succeeds once the sound server is back.
+void reopenDisconnectedDevice(LiveCapture& live) {
+    if (SDL_GetAudioDeviceStatus(live.device) != SDL_AUDIO_STOPPED) return;
+    if (live.device != 0) SDL_CloseAudioDevice(live.device);  // waits for its callback
+    SDL_AudioSpec obtained{};
+    live.device = openCaptureDevice(live, &obtained);
+    if (live.device != 0) SDL_PauseAudioDevice(live.device, 0);
+}
+
 }  // namespace
+
+FollowedDevice choose_followed_device(const std::string& default_output,
+                                      const std::string& default_input,
+                                      const std::vector<std::string>& names) {
+    FollowedDevice followed;
+    // A monitor's name holds its output's name ("Monitor of X" or its translation); where
+    // several do, the one that ends with it and adds least.
+    const auto closeness = [&](const std::string& name) {
+        const bool endsWithIt = name.size() >= default_output.size() &&
+                                name.compare(name.size() - default_output.size(), std::string::npos,
+                                             default_output) == 0;
+        return std::make_pair(!endsWithIt, name.size());
+    };
+    int best = kNoDevice;
+    for (size_t i = 0; i < names.size() && !default_output.empty(); ++i) {
+        if (names[i] == default_output || names[i].find(default_output) == std::string::npos) {
+            continue;
+        }
+        if (best == kNoDevice ||
+            closeness(names[i]) < closeness(names[static_cast<size_t>(best)])) {
+            best = static_cast<int>(i);
+        }
+    }
+    if (best != kNoDevice) {
+        followed.index = best;
+        followed.reason = "what the default output, " + default_output + ", plays";
+        return followed;
+    }
+    const auto input = std::find(names.begin(), names.end(), default_input);
+    if (!default_input.empty() && input != names.end()) {
+        followed.index = static_cast<int>(input - names.begin());
+    }
+    followed.reason = default_output.empty()
+                          ? "the system's default input"
+                          : "the default input: the sound server shows no monitor of the "
+                            "default output";
+    return followed;
+}
 
 AudioDeviceList list_audio_devices() {
     AudioDeviceList list;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    set_audio_hints();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         list.error = SDL_GetError();
         return list;
@@ -160,6 +245,7 @@ AudioDeviceList list_audio_devices() {
     list.driver = SDL_GetCurrentAudioDriver();
     list.playback = deviceNames(false);
     list.capture = deviceNames(true);
+    list.followed = followedDevice(list.capture);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return list;
 }
@@ -189,10 +275,15 @@ bool MP3Player::start_capture(const std::string& device_name) {
                   << SDL_GetCurrentAudioDriver() << ")" << std::endl;
         return false;
     }
-    std::string chosen = device_name;
-    int index = -1;
-    if (!device_name.empty() && count > 0) {
-        const std::vector<std::string> names = deviceNames(true);
+    const std::vector<std::string> names = deviceNames(true);
+    std::string chosen;
+    std::string why;
+    int index = kNoDevice;
+    if (device_name.empty()) {
+        const FollowedDevice followed = followedDevice(names);
+        index = followed.index;
+        why = followed.reason;
+    } else if (count > 0) {
         index = choose_capture_device(device_name, names);
         if (index < 0) {
             std::cerr << "Error: " << (index == kNoDevice ? "no" : "more than one")
@@ -201,35 +292,31 @@ bool MP3Player::start_capture(const std::string& device_name) {
             printDeviceNames(names);
             return false;
         }
-        chosen = names[index];
+    } else {
+        chosen = device_name;  // the driver cannot list its devices; it may still know the name
     }
+    if (index >= 0) chosen = names[static_cast<size_t>(index)];
 
     const size_t ringFloats = static_cast<size_t>(kRingSeconds) * kCaptureRate * kCaptureChannels;
     auto live = std::unique_ptr<LiveCapture, LiveCaptureDeleter>(new LiveCapture(
         std::max(ringFloats, 4 * static_cast<size_t>(std::max(beat_params.window_size, 1)))));
-    SDL_AudioSpec wanted{}, obtained{};
-    wanted.freq = kCaptureRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = kCaptureChannels;
-    wanted.samples = kCallbackFrames;
-    wanted.callback = receiveCapturedSamples;
-    wanted.userdata = live.get();
-    // No allowed changes: SDL converts to exactly the format asked for.
-    live->device =
-        SDL_OpenAudioDevice(chosen.empty() ? nullptr : chosen.c_str(), 1, &wanted, &obtained, 0);
-    live->name = chosen;
-    if (chosen.empty()) {
-        SDL_AudioSpec ignored{};
-        if (!defaultInput(live->name, ignored) || live->name.empty()) {
-            live->name = "the default input";
-        }
-    }
+    live->wanted.freq = kCaptureRate;
+    live->wanted.format = AUDIO_F32SYS;
+    live->wanted.channels = kCaptureChannels;
+    live->wanted.samples = kCallbackFrames;
+    live->wanted.callback = receiveCapturedSamples;
+    live->wanted.userdata = live.get();
+    live->opened_name = chosen;
+    live->name = chosen.empty() ? defaultDeviceName(true) : chosen;
+    if (live->name.empty()) live->name = "the default input";
+    SDL_AudioSpec obtained{};
+    live->device = openCaptureDevice(*live, &obtained);
     if (live->device == 0) {
         std::cerr << "Error: cannot open capture device " << live->name << ": " << SDL_GetError()
                   << std::endl;
         return false;
     }
-    printCaptureFormat(live->name, index, obtained);
+    printCaptureFormat(live->name, why, index, obtained);
 
     sample_rate = obtained.freq;
     channels = obtained.channels;
@@ -259,7 +346,8 @@ CaptureStatus MP3Player::capture_status() const {
 }
 
 // Frames end one hop apart in the captured stream, as they do in a played file; each is
-// analysed as soon as its last sample has arrived.
+// analysed as soon as its last sample has arrived. While the device is lost the analysis
+// hears silence at the same pace, so the pictures settle down, and the position keeps going.
 void MP3Player::analyse_live_capture() {
     LiveCapture& live = *live_capture;
     const size_t frameLength = static_cast<size_t>(std::max(beat_params.window_size, 1));
@@ -269,6 +357,9 @@ void MP3Player::analyse_live_capture() {
         std::chrono::duration<double>(static_cast<double>(hop) / floatsPerSecond));
     std::vector<float> frame(frameLength, 0.0f);
     uint64_t frameEnd = frameLength;  // stream index just past the next frame
+    double silentSeconds = 0.0;       // position added while lost, so it never runs back
+    int64_t lostAt = 0;               // steady-clock nanoseconds
+    Clock::time_point lastReopen{};
     while (is_playing && !should_stop) {
         if (!live.lost) {
             if (const char* reason = captureStopReason(live)) {
@@ -276,9 +367,23 @@ void MP3Player::analyse_live_capture() {
                           << "): the visuals carry on in silence" << std::endl;
                 std::fill(frame.begin(), frame.end(), 0.0f);
                 live.lost = true;
+                lostAt = nanoseconds(Clock::now());
             }
         }
-        if (live.lost) {  // silence at the same pace, so the pictures settle down
+        if (live.lost) {
+            if (SDL_GetAudioDeviceStatus(live.device) != SDL_AUDIO_STOPPED &&
+                live.arrivals.latest() > lostAt) {
+                std::cerr << "Capture device back (" << live.name << "): the analysis resumes"
+                          << std::endl;
+                live.lost = false;
+                frameEnd = std::max<uint64_t>(live.ring.written(), frameLength);
+                silentSeconds = current_position - static_cast<double>(frameEnd) / floatsPerSecond;
+                continue;
+            }
+            if (Clock::now() - lastReopen >= kReopenInterval) {
+                lastReopen = Clock::now();
+                reopenDisconnectedDevice(live);
+            }
             current_position = current_position + static_cast<double>(hop) / floatsPerSecond;
             process_audio_frame(frame.data(), frameLength);
             rest(hopTime);
@@ -295,7 +400,7 @@ void MP3Player::analyse_live_capture() {
             frameEnd = written;
             continue;
         }
-        current_position = static_cast<double>(frameEnd) / floatsPerSecond;
+        current_position = silentSeconds + static_cast<double>(frameEnd) / floatsPerSecond;
         const double arrival = static_cast<double>(live.arrivals.arrivalOf(frameEnd)) * 1e-9;
         process_audio_frame(frame.data(), frameLength, arrival);
         frameEnd += hop;

@@ -26,6 +26,10 @@ void MP3Player::set_analysis_params(const AnalysisParams& params) {
     beat_params = params.beat_detection;
 }
 
+void MP3Player::set_gain(const GainSettings& settings) {
+    gain_stage.configure(settings);
+}
+
 void MP3Player::add_event_callback(FeatureCallback callback) {
     std::lock_guard<std::mutex> lock(callbacks_mutex);
     event_callbacks.push_back(std::move(callback));

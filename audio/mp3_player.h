@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/gain_stage.h"
+
 namespace AudioAnalysis {
 
 // Share of spectrum magnitude per band; the five add up to 1 unless the frame is silent.
@@ -102,6 +104,22 @@ struct CaptureStatus {
     uint64_t channels = 0;
 };
 
+// Before SDL's audio starts: keeps the signals to the program and lists monitor sources.
+void set_audio_hints();
+
+// What --capture without a name opens: the monitor of the default output where the sound
+// server shows one, else the default input.
+constexpr int kNoDevice = -1;
+constexpr int kSeveralDevices = -2;
+struct FollowedDevice {
+    int index = kNoDevice;  // in the capture names; kNoDevice: the default input, unnamed
+    std::string reason;     // why, for the start-up line
+};
+// The defaults are SDL's names for the default output and input, empty where it has none.
+FollowedDevice choose_followed_device(const std::string& default_output,
+                                      const std::string& default_input,
+                                      const std::vector<std::string>& names);
+
 // The devices SDL reports, for --list-devices.
 struct AudioDeviceList {
     bool ok = false;  // false: no audio system (error says why)
@@ -109,6 +127,7 @@ struct AudioDeviceList {
     std::string driver;  // SDL's audio driver, e.g. "pulseaudio"
     std::vector<std::string> playback;
     std::vector<std::string> capture;
+    FollowedDevice followed;  // what --capture alone takes
 };
 AudioDeviceList list_audio_devices();
 
@@ -127,8 +146,6 @@ AudioFormatGuess guess_audio_format(const std::string& path);
 // Index in `names` of the device meant by `requested`: the exact name, else the only name
 // containing it (ignoring case). kNoDevice when none matches, kSeveralDevices when it is
 // ambiguous.
-constexpr int kNoDevice = -1;
-constexpr int kSeveralDevices = -2;
 int choose_capture_device(const std::string& requested, const std::vector<std::string>& names);
 
 struct LiveCapture;  // the open device and its ring; capture.cpp
@@ -170,14 +187,16 @@ class MP3Player {
     double get_volume() const;
 
     // ---- Live capture (capture.cpp) ---------------------------------------------
-    // Analyses what a capture device hears instead of a file (empty name: the system's
-    // default input); nothing is played. Prints what it opened, or why it could not.
+    // Analyses what a capture device hears instead of a file (empty name: what is playing,
+    // choose_followed_device); nothing is played. Prints what it opened, or why it could not.
     bool start_capture(const std::string& device_name);
     CaptureStatus capture_status() const;
 
     // ---- Configuration: only while stopped ------------------------------------
     void set_beat_detection_params(const BeatDetectionParams& params);
     void set_analysis_params(const AnalysisParams& params);
+    void set_gain(const GainSettings& settings);          // the gain before the analysis
+    const GainStage& gain() const { return gain_stage; }  // its readings, any thread
 
     // ---- Callbacks and getters (events.cpp) -----------------------------------
     void add_event_callback(FeatureCallback callback);
@@ -239,7 +258,8 @@ class MP3Player {
     uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up
     void process_audio_frame(const float* samples, size_t count,
                              double newest_sample_arrival = 0.0);
-    void analyse_live_capture();  // the analysis thread's body while capturing
+    void analyse_live_capture();            // the analysis thread's body while capturing
+    double analysed_frame_spacing() const;  // seconds from one analysed frame to the next
     static std::vector<double> compute_fft(const float* samples, size_t count);
 
     // ---- Features -----------------------------------------------------------------------
@@ -303,6 +323,7 @@ class MP3Player {
     // ---- Parameters (set while stopped) ----------------------------------------------------
     BeatDetectionParams beat_params;
     AnalysisParams analysis_params;
+    GainStage gain_stage;  // applied by the analysis thread (or the offline caller)
 
     // ---- Analysis thread only ------------------------------------------------------------------
     std::vector<double> energy_history;  // at most 20, oldest first

@@ -59,9 +59,7 @@ size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels, size_t tot
 }  // namespace
 
 MP3Player::MP3Player() {
-    // Audio brings up SDL's event subsystem, whose handlers would turn SIGINT and SIGTERM into
-    // events nobody reads: the program could no longer be interrupted.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    set_audio_hints();
     if (SDL_Init(SDL_INIT_AUDIO) < 0) {
         std::cerr << "Failed to initialize SDL: " << SDL_GetError() << std::endl;
         return;

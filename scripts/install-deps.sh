@@ -9,7 +9,8 @@ packages=(g++ cmake pkg-config freeglut3-dev libglew-dev libglm-dev libsdl2-dev 
           libswscale-dev libswresample-dev libavutil-dev libgl1-mesa-dri lame)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xdotool x11-utils imagemagick sox mpg123 libgtest-dev libgmock-dev
-               libbenchmark-dev ffmpeg flac desktop-file-utils groff-base man-db ccache)
+               libbenchmark-dev ffmpeg flac desktop-file-utils groff-base man-db ccache
+               pulseaudio pulseaudio-utils)
 fi
 
 missing=()

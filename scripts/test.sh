@@ -29,7 +29,21 @@ if ! start_private_xvfb 91 160 1280x800; then
     echo "Could not start Xvfb" >&2
     exit 1
 fi
-trap 'kill "$xvfb_pid" 2> /dev/null' EXIT
+# A sound server of our own (scripts/pulseaudio-test-server.sh) for the capture tests, which
+# play into its null sink with paplay; only the daemon started here is stopped, by its PID.
+pulse_dir="$(mktemp -d /tmp/tavorine-pulse.XXXXXX)"
+bash "$repo/scripts/pulseaudio-test-server.sh" "$pulse_dir" > "$pulse_dir/log" 2>&1 &
+pulse_pid=$!
+trap 'kill "$xvfb_pid" "$pulse_pid" 2> /dev/null' EXIT
+for _ in $(seq 50); do
+    PULSE_SERVER="unix:$pulse_dir/native" pactl info > /dev/null 2>&1 && break
+    sleep 0.1
+done
+if PULSE_SERVER="unix:$pulse_dir/native" pactl info > /dev/null 2>&1; then
+    export PULSE_SERVER="unix:$pulse_dir/native"
+else
+    echo "Could not start PulseAudio (see $pulse_dir/log): the sound-server tests are skipped" >&2
+fi
 
 supp="$repo/tests/sanitizers"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

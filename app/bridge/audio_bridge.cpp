@@ -22,6 +22,7 @@ std::mutex pendingBeatsMutex;     // guards pendingBeats; never held with anothe
 std::vector<float> pendingBeats;  // intensities of beats not yet handed to the main thread
 // The cube phase no longer drains the queue; past this many, newer beats are dropped.
 constexpr size_t kMaxPendingBeats = 32;
+AudioAnalysis::GainSettings analysisGain;  // from the command line
 
 AudioAnalysis::AnalysisParams bridgeAnalysisParams() {
     AudioAnalysis::AnalysisParams params;
@@ -46,6 +47,7 @@ void createConfiguredPlayer() {
     auto player = std::make_unique<AudioAnalysis::MP3Player>();
     audio_player = std::move(player);
     audio_player->set_analysis_params(bridgeAnalysisParams());
+    audio_player->set_gain(analysisGain);
     audio_player->add_continuous_callback(on_audio_event);
     audio_player->add_specific_event_callback(on_beat_detected);
 }
@@ -67,6 +69,14 @@ bool createAndLoadPlayer(const std::string& path, const std::string& format) {
 }
 
 }  // namespace
+
+void setAnalysisGain(const CommandLine& commandLine) {
+    using AudioAnalysis::GainMode;
+    analysisGain.fixed_db = commandLine.gainDb;
+    analysisGain.mode = commandLine.hasGain                           ? GainMode::FIXED
+                        : commandLine.autoGain || commandLine.capture ? GainMode::AUTOMATIC
+                                                                      : GainMode::OFF;
+}
 
 bool initAudio(const std::string& path) {
     AudioAnalysis::AudioFormatGuess format;

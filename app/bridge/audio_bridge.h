@@ -5,11 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "app/options/command_line.h"
 #include "audio/mp3_player.h"
 
 // ---- State ------------------------------------------------------------------
 extern std::unique_ptr<AudioAnalysis::MP3Player> audio_player;  // the one player, or null
 extern std::string current_mp3_file;  // path of the successfully loaded file, or empty
+
+// The gain before the analysis for the players created from now on: --gain fixes it,
+// --auto-gain (or --capture) makes it automatic, else there is none.
+void setAnalysisGain(const CommandLine& commandLine);
 
 // Creates, configures and loads the one player; true when a player exists and the file
 // (if any) loaded. Prints its own messages.

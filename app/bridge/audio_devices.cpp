@@ -9,10 +9,15 @@
 
 namespace {
 
-void printDeviceGroup(const char* heading, const std::vector<std::string>& names) {
+// `marked`: index of the device --capture alone takes, or none.
+void printDeviceGroup(const char* heading, const std::vector<std::string>& names,
+                      int marked = AudioAnalysis::kNoDevice) {
     std::printf("%s\n", heading);
     if (names.empty()) std::printf("  (none reported)\n");
-    for (const std::string& name : names) std::printf("  %s\n", name.c_str());
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::printf("  %s%s\n", names[i].c_str(),
+                    static_cast<int>(i) == marked ? "   <- --capture alone takes this one" : "");
+    }
 }
 
 }  // namespace
@@ -25,6 +30,9 @@ int printAudioDevices() {
     }
     std::printf("Audio driver: %s\n", list.driver.c_str());
     printDeviceGroup("Playback devices:", list.playback);
-    printDeviceGroup("Capture devices:", list.capture);
+    printDeviceGroup("Capture devices:", list.capture, list.followed.index);
+    if (list.followed.index == AudioAnalysis::kNoDevice) {
+        std::printf("--capture alone takes the system's default input\n");
+    }
     return 0;
 }

@@ -36,6 +36,18 @@ AudioLevels readAudioLevels() {
             audio_treble_intensity};
 }
 
+// The level before the gain stage and the gain it applied, when there is one.
+void printGain(const AudioAnalysis::GainStage& gain) {
+    using AudioAnalysis::GainMode;
+    if (gain.settings().mode == GainMode::OFF) return;
+    constexpr double kQuietestLevel = 1e-5;  // -100 dBFS stands for silence
+    const double level = gain.input_level();
+    std::printf("  Level: %.4f RMS (%.1f dBFS) before the gain\n", level,
+                20.0 * std::log10(std::max(level, kQuietestLevel)));
+    std::printf("  Gain: %+.1f dB (%s)\n", gain.gain_db(),
+                gain.settings().mode == GainMode::FIXED ? "fixed" : "automatic");
+}
+
 void printAudioInfo() {
     const AudioLevels levels = readAudioLevels();
     std::printf("Audio Info:\n");
@@ -43,6 +55,7 @@ void printAudioInfo() {
     std::printf("  Position: %.2f / %.2f seconds\n", audio_player->current_position.load(),
                 audio_player->duration.load());
     std::printf("  Tempo: %.1f BPM\n", levels.tempo);
+    printGain(audio_player->gain());
     std::printf("  Energy: %.2f\n", levels.energy);
     std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }
@@ -50,15 +63,14 @@ void printAudioInfo() {
 void printCaptureInfo() {
     const AudioLevels levels = readAudioLevels();
     const AudioAnalysis::CaptureStatus capture = audio_player->capture_status();
-    constexpr float kQuietestLevel = 1e-5f;  // -100 dBFS stands for silence
     std::printf("Audio Info:\n");
     std::printf("  Capturing: %s%s\n", capture.device.c_str(),
                 capture.lost ? " (device lost: silent)" : "");
     std::printf("  Format: %d Hz, %u channels\n", capture.sample_rate,
                 static_cast<unsigned>(capture.channels));
     std::printf("  Captured: %.2f seconds\n", audio_player->current_position.load());
-    std::printf("  Level: %.2f RMS (%.1f dBFS)\n", levels.energy,
-                20.0f * std::log10(std::max(levels.energy, kQuietestLevel)));
+    printGain(audio_player->gain());
+    std::printf("  Energy: %.2f\n", levels.energy);
     std::printf("  Tempo: %.1f BPM\n", levels.tempo);
     std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }

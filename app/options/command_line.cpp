@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -60,6 +61,8 @@ struct Parser {
     CLI::Option* listDevices = nullptr;
     CLI::Option* windowed = nullptr;
     CLI::Option* file = nullptr;
+    CLI::Option* autoGain = nullptr;
+    CLI::Option* gain = nullptr;
 
     explicit Parser(CommandLine& out) {
         app.footer(
@@ -100,6 +103,17 @@ struct Parser {
                                   "full screen")
                        ->type_name("[WxH]")
                        ->expected(0, 1);
+        addSensitivityOptions(out);
+    }
+
+    void addSensitivityOptions(CommandLine& out) {
+        autoGain = app.add_flag("--auto-gain", out.autoGain,
+                                "Analyse at a steady level whatever the loudness (always on with "
+                                "--capture)");
+        gain = app.add_option("--gain", out.gainDb,
+                              "Analyse at a fixed gain of DB decibels, -60 to 60, instead of the "
+                              "automatic one")
+                   ->type_name("DB");
     }
 };
 
@@ -150,6 +164,12 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
             return usageError("--size: both sides must be even for yuv420p video, got '" +
                               parser.sizeText + "'");
     }
+    out.hasGain = parser.gain->count() > 0;
+    if (out.hasGain && out.autoGain)
+        return usageError("--gain sets a fixed gain: drop --auto-gain or --gain");
+    if (out.hasGain && !(std::fabs(out.gainDb) <= kMaxGainDb))
+        return usageError("--gain must be between -60 and 60 dB, got " +
+                          parser.gain->as<std::string>());
     if (out.windowed && !parser.windowText.empty()) {
         const std::string why = parseSize(parser.windowText, out.windowWidth, out.windowHeight);
         if (!why.empty()) return usageError("--windowed: " + why);

@@ -30,7 +30,14 @@ struct CommandLine {
     bool windowed = false;      // --windowed [WxH]
     int windowWidth = 1280;     // pixels
     int windowHeight = 720;     // pixels
+
+    // ---- Sensitivity of the analysis -------------------------------------------
+    bool autoGain = false;  // --auto-gain (always on for --capture unless --gain)
+    bool hasGain = false;   // --gain DB given
+    double gainDb = 0.0;    // --gain, dB, within +-kMaxGainDb
 };
+
+constexpr double kMaxGainDb = 60.0;
 
 // Exit code of a usage error (unknown option, malformed or conflicting values).
 constexpr int kUsageExitCode = 2;

@@ -3,7 +3,9 @@
 // track that sox writes as raw 32-bit float stereo at 44.1 kHz.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/capture_fixture.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/support/process.h"
 #include "tests/support/x_window.h"
@@ -22,74 +25,12 @@
 namespace {
 
 const std::string kBinary = TAVORINE_BINARY;
-constexpr double kBeatSeconds = 0.625;  // 96 BPM, away from the idle 120
-constexpr double kTrackSeconds = 20 * kBeatSeconds;
-
-// `count` beats of `hit` (lasting `hitSeconds`) over a quiet continuous `bed`, so the sound
-// never drops to nothing while the track plays.
-std::string makeBeats(const std::string& name, const std::string& hit, double hitSeconds,
-                      const std::string& bed, int count) {
-    const std::string dir = fixtureDirectory() + "/";
-    const std::string raw = " -r 44100 -c 2 -e floating-point -b 32 -t raw ";
-    int code = 0;
-    const std::string output =
-        shellOutput("sox -n" + raw + dir + "hit.raw synth " + std::to_string(hitSeconds) + " " +
-                        hit + " pad 0 " + std::to_string(kBeatSeconds - hitSeconds) + " && sox -n" +
-                        raw + dir + "bed.raw synth " + std::to_string(kBeatSeconds) + " " + bed +
-                        " && sox -m" + raw + dir + "hit.raw" + raw + dir + "bed.raw" + raw + dir +
-                        name + " repeat " + std::to_string(count - 1) + " 2>&1",
-                    &code);
-    EXPECT_EQ(code, 0) << output;
-    return dir + name;
-}
-
-// 8 beats of short 3 kHz clicks (5 s, no bass), then 12 beats of 64 Hz kicks over a 64 Hz
-// hum (7.5 s, bass all along).
-std::string makeClickTrack() {
-    const std::string clicks = makeBeats("clicks.raw", "sine 3000", 0.06, "sine 3000 gain -20", 8);
-    const std::string kicks =
-        makeBeats("kicks.raw", "sine 64 fade 0 0.3 0.25", 0.3, "sine 64 gain -24", 12);
-    const std::string track = fixtureDirectory() + "/track.raw";
-    shellOutput("cat '" + clicks + "' '" + kicks + "' > '" + track + "'");
-    return track;
-}
 
 ProcessOptions diskCapture(const std::string& input) {
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null",
                    "SDL_DISKAUDIOFILEIN=" + input};
     return options;
-}
-
-// One block printed by the I key.
-struct Reading {
-    double captured = -1, level = -1, tempo = -1, bass = -1;
-};
-
-std::vector<Reading> readingsIn(const std::string& output) {
-    std::vector<Reading> readings;
-    for (size_t at = output.find("Audio Info:\n"); at != std::string::npos;
-         at = output.find("Audio Info:\n", at + 1)) {
-        Reading r;
-        const char* block = output.c_str() + at;
-        const char* captured = std::strstr(block, "  Captured: ");
-        const char* level = std::strstr(block, "  Level: ");
-        const char* tempo = std::strstr(block, "  Tempo: ");
-        const char* bass = std::strstr(block, "  Bass: ");
-        if (!captured || !level || !tempo || !bass) break;  // still being printed
-        std::sscanf(captured, "  Captured: %lf", &r.captured);
-        std::sscanf(level, "  Level: %lf", &r.level);
-        std::sscanf(tempo, "  Tempo: %lf", &r.tempo);
-        std::sscanf(bass, "  Bass: %lf", &r.bass);
-        readings.push_back(r);
-    }
-    return readings;
-}
-
-double medianBass(std::vector<Reading> readings) {
-    std::sort(readings.begin(), readings.end(),
-              [](const Reading& a, const Reading& b) { return a.bass < b.bass; });
-    return readings[readings.size() / 2].bass;
 }
 
 }  // namespace
@@ -127,8 +68,8 @@ TEST(CaptureProgram, FollowsTheTempoAndTheBassOfWhatItHearsAndSilenceAfterIt) {
     ASSERT_GE(kicks.size(), 3u) << program.output();
     // Medians: on a crowded machine one reading may pair the time with the features of a
     // moment before.
-    EXPECT_LT(medianBass(clicks), 0.2) << "clicks";
-    EXPECT_GT(medianBass(kicks), 0.35) << "kicks";
+    EXPECT_LT(medianOf(clicks, &Reading::bass), 0.2) << "clicks";
+    EXPECT_GT(medianOf(kicks, &Reading::bass), 0.35) << "kicks";
     EXPECT_NEAR(kicks.back().tempo, 96.0, 96.0 * 0.03) << "at " << kicks.back().captured << " s";
 
     // The input ends: the device delivers silence and every reading falls to nothing.
@@ -180,24 +121,52 @@ TEST(CaptureProgram, ListDevicesPrintsPlaybackAndCaptureDevicesAndExitsZero) {
         << result.output;
 }
 
+// A socket nobody listens on: a sound server address that refuses every connection.
+std::string refusingSocket() {
+    const std::string path = fixtureDirectory() + "/refusing.socket";
+    unlink(path.c_str());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);  // the file stays, bound to no one
+    return path;
+}
+
 // Capture was asked for explicitly, so no device means no program; the check comes before
-// any window (there is no display here).
+// any window (there is no display here). No case may reach the test command's sound server.
 TEST(CaptureProgram, WithoutTheDeviceItExitsWithOneAndSaysWhy) {
     struct Case {
         const char* driver;
         std::vector<std::string> args;
         std::vector<const char*> said;
+        std::string server;  // PULSE_SERVER's socket, or none
     };
     for (const Case& c :
-         {Case{"disk",
-               {"--capture", "Studio Interface"},
-               {"no capture device matches 'Studio Interface'",
-                "\n  System audio capture device\n"}},
-          Case{"alsa", {"--capture"}, {"no audio capture device found"}},  // no sound card here
-          Case{"no-such-driver", {"--capture"}, {"no audio system"}}}) {
+         {Case{
+              "disk",
+              {"--capture", "Studio Interface"},
+              {"no capture device matches 'Studio Interface'", "\n  System audio capture device\n"},
+              ""},
+          Case{"alsa", {"--capture"}, {"no audio capture device found"}, ""},  // no sound card
+          Case{"pulseaudio",
+               {"--capture"},
+               {"no audio system to capture from", "PulseAudio"},
+               fixtureDirectory() + "/no-server/native"},
+          Case{"pulseaudio",
+               {"--capture"},
+               {"no audio system to capture from", "PulseAudio"},
+               refusingSocket()},
+          Case{"no-such-driver", {"--capture"}, {"no audio system"}, ""}}) {
         ProcessOptions options;
         options.env = {std::string("SDL_AUDIODRIVER=") + c.driver};
         options.unsetEnv = {"DISPLAY"};
+        if (c.server.empty()) {
+            options.unsetEnv.push_back("PULSE_SERVER");
+        } else {
+            options.env.push_back("PULSE_SERVER=unix:" + c.server);
+        }
         std::vector<std::string> argv = {kBinary};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const ProcessResult result = runProcess(argv, 20, options);

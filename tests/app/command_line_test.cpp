@@ -88,6 +88,25 @@ TEST(CommandLine, OptionalValuesMayBeLeftOut) {
     }
 }
 
+TEST(CommandLine, SensitivityOptionsAreRead) {
+    struct Case {
+        std::vector<std::string> args;
+        bool autoGain, hasGain;
+        double gainDb;
+    };
+    for (const Case& c : {Case{{"song.mp3"}, false, false, 0.0},
+                          Case{{"--auto-gain", "song.mp3"}, true, false, 0.0},
+                          Case{{"--gain", "-60"}, false, true, -60.0},
+                          Case{{"--capture", "--gain", "60"}, false, true, 60.0},
+                          Case{{"--capture", "--gain", "0"}, false, true, 0.0}}) {
+        CommandLine out;
+        ASSERT_EQ(parse(c.args, out), -1) << c.args[0];
+        EXPECT_EQ(out.autoGain, c.autoGain) << c.args[0];
+        EXPECT_EQ(out.hasGain, c.hasGain) << c.args[0];
+        EXPECT_DOUBLE_EQ(out.gainDb, c.gainDb) << c.args[0];
+    }
+}
+
 TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
     struct Case {
         std::vector<std::string> args;
@@ -125,6 +144,11 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--windowed", "big"}, "WIDTHxHEIGHT"},
         {{"--windowed", "4294968576x720"}, "between 1 and"},
         {{"one.mp3", "two.mp3"}, "two.mp3"},
+        {{"--gain", "60.5"}, "between -60 and 60 dB, got 60.5"},
+        {{"--capture", "--gain", "-61"}, "between -60 and 60 dB"},
+        {{"--gain", "nan"}, "between -60 and 60 dB"},
+        {{"--gain", "loud"}, "--gain"},
+        {{"--gain", "6", "--auto-gain", "song.mp3"}, "drop --auto-gain or --gain"},
     };
     for (const Case& c : cases) {
         CommandLine out;
@@ -146,8 +170,9 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
         EXPECT_NE(printed.find("tavorine"), std::string::npos) << printed;
     }
     const std::string help = commandLineHelp();
-    for (const char* option : {"--render", "--size", "--seconds", "--crf", "--seed", "--capture",
-                               "--list-devices", "--windowed", "--version", "--overwrite", "86400"})
+    for (const char* option :
+         {"--render", "--size", "--seconds", "--crf", "--seed", "--capture", "--list-devices",
+          "--windowed", "--version", "--auto-gain", "--gain", "--overwrite", "86400"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

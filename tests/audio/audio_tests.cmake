@@ -9,7 +9,7 @@ tavorine_add_test(audio_decoding_tests
   LABELS audio)
 
 tavorine_add_test(audio_analysis_tests
-  SOURCES fft_test.cpp features_test.cpp beat_tempo_test.cpp events_test.cpp
+  SOURCES fft_test.cpp features_test.cpp beat_tempo_test.cpp events_test.cpp gain_stage_test.cpp
   LIBS tavorine_audio
   LABELS audio)
 

@@ -124,6 +124,39 @@ TEST(Capture, DeviceIsChosenByExactNameElseByTheOnlyNameContainingIt) {
     EXPECT_EQ(choose_capture_device("Mic", {"Mic", "USB Mic"}), 0);
 }
 
+// --capture alone: the monitor of the default output (its name holds the output's, in any
+// language), else the default input.
+TEST(Capture, CaptureAloneTakesTheMonitorOfTheDefaultOutputElseTheDefaultInput) {
+    const std::string builtIn = "Built-in Audio Analog Stereo";
+    struct Case {
+        std::string output, input;
+        std::vector<std::string> names;
+        int expected;
+        std::string why;
+    };
+    for (const Case& c :
+         {Case{"Null Output", "Monitor of Null Output", {"Monitor of Null Output"}, 0, "output"},
+          Case{builtIn,
+               builtIn,
+               {builtIn, "Monitor of " + builtIn, "Monitor of HDMI"},
+               1,
+               "default output, " + builtIn + ", plays"},
+          Case{"HDMI", builtIn, {"Monitor of " + builtIn, "Monitor of HDMI", builtIn}, 1, "HDMI"},
+          Case{"Null Output",
+               "",
+               {"Monitor of Null Output 2", "Monitor of Null Output"},
+               1,
+               "Null Output"},
+          Case{"Sortie", "Micro", {"Micro", "Moniteur de Sortie"}, 1, "Sortie"},
+          Case{"Speakers", "USB Mic", {"Line In", "USB Mic"}, 1, "no monitor of the default"},
+          Case{"", "", {"System audio capture device"}, kNoDevice, "system's default input"},
+          Case{"Speakers", "Mic", {"Line In"}, kNoDevice, "no monitor of the default"}}) {
+        const FollowedDevice followed = choose_followed_device(c.output, c.input, c.names);
+        EXPECT_EQ(followed.index, c.expected) << c.output << " / " << c.input;
+        EXPECT_NE(followed.reason.find(c.why), std::string::npos) << followed.reason;
+    }
+}
+
 TEST(Capture, AnUnknownDeviceIsRefusedWithTheListOfDevices) {
     captureFrom(makeRawInput("short.raw", "synth 0.2 sine 440"));
     MP3Player player;
