@@ -109,6 +109,7 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--render", "a.mp4", "--size", "0x0"}, "between 1 and"},
         {{"--render", "a.mp4", "--size", "12"}, "WIDTHxHEIGHT"},
         {{"--render", "a.mp4", "--size", "161x100"}, "even"},
+        {{"--render", "a.mp4", "--size", "160x101"}, "even"},
         {{"--render", "a.mp4", "--size", "160x100junk"}, "WIDTHxHEIGHT"},
         {{"--render", "a.mp4", "--seconds", "-1"}, "positive"},
         {{"--render", "a.mp4", "--seconds", "0"}, "positive"},

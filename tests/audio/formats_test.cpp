@@ -113,22 +113,33 @@ TEST(Formats, EachDecodesToTheReferenceSamples) {
     }
 }
 
+// An ID3v2.4 tag holding a title, as some taggers put before a FLAC stream.
+std::string id3TitleTag(const std::string& title) {
+    const std::string text = '\x03' + title;  // UTF-8
+    const std::string frame = "TIT2" + std::string(3, '\0') + static_cast<char>(text.size()) +
+                              std::string(2, '\0') + text;
+    return std::string("ID3\x04\0\0\0\0\0", 9) + static_cast<char>(frame.size()) + frame;
+}
+
 // The name says nothing: each file is decoded by what its bytes are.
 TEST(Formats, ARenamedFileIsDecodedByItsContent) {
     struct Renamed {
         std::string original, renamedTo, formatLine;
+        std::string before = "";  // bytes put in front of the original's
     };
     const std::string mp3 = makeMp3("content.mp3", "sine 440", 1.0, 44100, 1);
+    const std::string flac = formatFixture(formatNamed("flac16_stereo96.flac"));
     const Renamed cases[] = {
         {formatFixture(formatNamed("wav16_stereo44.wav")), "wave.flac", "WAV Format:"},
-        {formatFixture(formatNamed("flac16_stereo96.flac")), "flac.mp3", "FLAC Format:"},
+        {flac, "flac.mp3", "FLAC Format:"},
+        {flac, "tagged.flac", "FLAC Format:", id3TitleTag("Velquor")},
         {formatFixture(formatNamed("vorbis_mono22.ogg")), "vorbis.wav", "Ogg Vorbis Format:"},
         {formatFixture(formatNamed("opus_mono48.opus")), "opus.ogg", "Opus Format:"},
         {mp3, "mp3.wav", "MP3 Format:"},
     };
     for (const Renamed& c : cases) {
         SCOPED_TRACE(c.renamedTo);
-        const std::string renamed = writeFixture(c.renamedTo, fileBytes(c.original));
+        const std::string renamed = writeFixture(c.renamedTo, c.before + fileBytes(c.original));
         MP3Player original, copy;
         bool loaded = false;
         loadPrinting(original, c.original, &loaded);
