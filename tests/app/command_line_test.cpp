@@ -63,6 +63,12 @@ TEST(CommandLine, RenderOptionsAreRead) {
     EXPECT_EQ(defaults.crf, 18);
     EXPECT_FALSE(defaults.hasSeconds);
     EXPECT_EQ(defaults.seed, kDefaultRenderSeed);
+
+    CommandLine largest;  // the top of each range is allowed
+    ASSERT_EQ(parse({"--render", "out.mp4", "--size", "8192x8192", "--crf", "51"}, largest), -1);
+    EXPECT_EQ(largest.width, 8192);
+    EXPECT_EQ(largest.height, 8192);
+    EXPECT_EQ(largest.crf, 51);
 }
 
 TEST(CommandLine, OptionalValuesMayBeLeftOut) {
@@ -136,6 +142,8 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--render", "a.mp4", "--size", "-160x100"}, "WIDTHxHEIGHT"},
         {{"-y", "song.mp3"}, "only applies with --render"},
         {{"--render", "a.mp4", "--crf", "99"}, "between 0 and 51"},
+        {{"--render", "a.mp4", "--crf", "-1"}, "between 0 and 51"},
+        {{"--render", "a.mp4", "--size", "8193x100"}, "between 1 and"},
         {{"--render", "a.mp4", "--seed", "-3"}, "--seed"},
         {{"--render"}, "--render"},
         {{"--size", "160x100"}, "only applies with --render"},
