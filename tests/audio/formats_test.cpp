@@ -113,12 +113,16 @@ TEST(Formats, EachDecodesToTheReferenceSamples) {
     }
 }
 
-// An ID3v2.4 tag holding a title, as some taggers put before a FLAC stream.
-std::string id3TitleTag(const std::string& title) {
+// An ID3v2.4 tag holding a title and `padding` zero bytes (room a tagger leaves, or the size
+// of a cover picture), as taggers put before an MP3 or FLAC stream.
+std::string id3TitleTag(const std::string& title, size_t padding = 0) {
     const std::string text = '\x03' + title;  // UTF-8
     const std::string frame = "TIT2" + std::string(3, '\0') + static_cast<char>(text.size()) +
                               std::string(2, '\0') + text;
-    return std::string("ID3\x04\0\0\0\0\0", 9) + static_cast<char>(frame.size()) + frame;
+    const size_t body = frame.size() + padding;
+    std::string size;  // 7 bits a byte
+    for (int shift = 21; shift >= 0; shift -= 7) size += static_cast<char>((body >> shift) & 0x7f);
+    return std::string("ID3\x04\0\0", 6) + size + frame + std::string(padding, '\0');
 }
 
 // The name says nothing: each file is decoded by what its bytes are.
@@ -136,6 +140,7 @@ TEST(Formats, ARenamedFileIsDecodedByItsContent) {
         {formatFixture(formatNamed("vorbis_mono22.ogg")), "vorbis.wav", "Ogg Vorbis Format:"},
         {formatFixture(formatNamed("opus_mono48.opus")), "opus.ogg", "Opus Format:"},
         {mp3, "mp3.wav", "MP3 Format:"},
+        {mp3, "cover.mp3", "MP3 Format:", id3TitleTag("Velquor", 100000)},  // beyond a first look
     };
     for (const Renamed& c : cases) {
         SCOPED_TRACE(c.renamedTo);
