@@ -31,7 +31,7 @@ bool testServerRuns() {
     if (std::getenv("PULSE_SERVER") == nullptr) return false;
     int code = 0;
     const std::string sink = shellOutput("pactl get-default-sink 2> /dev/null", &code);
-    return code == 0 && sink == "tavorine_test\n";
+    return code == 0 && ("\n" + sink).find("\ntavorine_test\n") != std::string::npos;
 }
 
 #define REQUIRE_TEST_SERVER() \
