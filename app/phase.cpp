@@ -13,11 +13,15 @@
 
 namespace {
 
+long gridTicksRun = 0;  // ticks of the first phase, for the summary at the switch
+
 bool tickGrid() {
     globalTime += TICK_SECONDS_FLOAT;
+    ++gridTicksRun;
     if (demoElapsedSeconds() >= PHASE_SWITCH_SECONDS) return switchToCubeDemo();
     deliverPendingBeats();
     if (audioIsPlaying()) applyAudioModulation();
+    stepGridEffects();
     return true;
 }
 
@@ -68,7 +72,7 @@ void setUpGridPhase(int width, int height) {
 
 bool switchToCubeDemo() {
     std::printf("Transitioning to Rubik's Cube demo\n");
-    printFirstPhaseSummary();
+    printFirstPhaseSummary(gridTicksRun);
     releaseGridObjects();
     glDisable(GL_BLEND);
     glBindVertexArray(0);

@@ -35,6 +35,11 @@ extern int windowHeight;      // pixels; follows reshape
 extern glm::mat4 projection;  // grid projection in phase one, rewritten by every cube frame
 extern GLuint shaderProgram;  // grid rain-in program in phase one, cube program in phase two
 
+// Both phases frame their scene for the height of a landscape window. In a window taller
+// than wide the camera moves this many times farther away (height / width), so that the same
+// extent fits the width instead; 1 for landscape and square windows.
+float portraitDistanceScale(int width, int height);
+
 // ---- Cube demo tuning -------------------------------------------------------
 struct CubeParams {
     float rotationSpeed = 180.0f;      // degrees per second of a layer turn

@@ -102,6 +102,7 @@ void advanceCubeDemo() {
         updateAnimation(kTickSeconds);
     }
     advanceCameraOrbit();
+    advanceTreblePulse();
 }
 
 void updateStateMachine(float dt) {

@@ -38,6 +38,9 @@ float cameraAngle = 0.0f;
 float lastOrbitTime = 0.0f;
 bool debugPhysics = false;
 
+float treblePulse = 0.0f;
+float reflectedTreblePulse = 0.0f;
+
 // ---- Reset ------------------------------------------------------------------------------
 void resetCubeDemoState() {
     globalTime = 0.0f;
@@ -68,6 +71,9 @@ void resetCubeDemoState() {
     cameraAngle = 0.0f;
     lastOrbitTime = 0.0f;
     debugPhysics = false;
+
+    treblePulse = 0.0f;
+    reflectedTreblePulse = 0.0f;
 
     initCubes();  // the pieces and their homes
 }

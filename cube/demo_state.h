@@ -53,6 +53,10 @@ extern float cameraAngle;    // orbit angle, radians, only grows while the demo 
 extern float lastOrbitTime;  // demo clock seconds at the previous camera step
 extern bool debugPhysics;    // key B: whether it prints the state dump
 
+// ---- Treble pulse ---------------------------------------------------------------------
+extern float treblePulse;           // 0.1 x treble at the last tick: how far the pieces swell
+extern float reflectedTreblePulse;  // the tick before's: the reflection lags by one tick
+
 // Every variable above, and globalTime, back to the value the phase switch starts the demo
 // with, the pieces laid out solved (initCubes).
 void resetCubeDemoState();

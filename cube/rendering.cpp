@@ -57,8 +57,24 @@ const SceneUniforms& uniformsOf(SceneUniforms& cache, GLuint program) {
     return cache;
 }
 
+// Where the frame looks from: Pong fixes the camera, otherwise the orbit (or the keys) put it.
+// A window taller than wide moves it back along its line of sight until the scene that fits
+// the height of a landscape window fits the width.
+struct FrameCamera {
+    glm::vec3 eye;
+    glm::mat4 view;
+};
+
+FrameCamera frameCamera(int width, int height) {
+    const glm::vec3 placed = pongMode ? pongCameraPosition : cameraPos;
+    const glm::vec3 up = pongMode ? pongCameraUp : orbitUpVector(cameraPos);
+    const glm::vec3 eye = placed * portraitDistanceScale(width, height);  // it looks at 0
+    return {eye, glm::lookAtRH(eye, glm::vec3(0.0f), up)};
+}
+
 // The uniforms both programs share: camera, clock and the four lights.
-void setCommonUniforms(const SceneUniforms& u, const glm::mat4& view, const SceneLights& lights) {
+void setCommonUniforms(const SceneUniforms& u, const FrameCamera& camera,
+                       const SceneLights& lights) {
     glUniform1f(u.time, globalTime);
     glUniform1i(u.numLights, int(lights.size()));
     for (int i = 0; i < 4; ++i) {
@@ -66,30 +82,19 @@ void setCommonUniforms(const SceneUniforms& u, const glm::mat4& view, const Scen
         glUniform3fv(u.lights[i].color, 1, glm::value_ptr(lights[i].color));
         glUniform1f(u.lights[i].intensity, lights[i].intensity);
     }
-    glUniform3fv(u.viewPos, 1, glm::value_ptr(cameraPos));
-    glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniform3fv(u.viewPos, 1, glm::value_ptr(camera.eye));
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(camera.view));
     glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(projection));
-}
-
-glm::mat4 frameView() {
-    glm::vec3 up;
-    if (pongMode) {
-        cameraPos = pongCameraPosition;
-        up = pongCameraUp;
-    } else {
-        up = orbitUpVector(cameraPos);
-    }
-    return glm::lookAtRH(cameraPos, glm::vec3(0.0f), up);
 }
 
 // Nearest piece first: with opaque pieces the picture does not depend on the order, but the
 // depth test then rejects the hidden faces before they are shaded (the rasterizer is software).
-std::vector<size_t> piecesNearestFirst(bool reflection) {
+std::vector<size_t> piecesNearestFirst(const glm::vec3& eye, bool reflection) {
     std::vector<float> distance(cubes.size());
     for (size_t i = 0; i < cubes.size(); ++i) {
         glm::vec3 centre = cubes[i].position + kPieceLift;
         if (reflection) centre.y = -centre.y;
-        distance[i] = glm::length(centre - cameraPos);
+        distance[i] = glm::length(centre - eye);
     }
     std::vector<size_t> order(cubes.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -98,8 +103,8 @@ std::vector<size_t> piecesNearestFirst(bool reflection) {
     return order;
 }
 
-void drawPieces(const SceneUniforms& u, bool reflection) {
-    for (size_t index : piecesNearestFirst(reflection)) {
+void drawPieces(const SceneUniforms& u, const glm::vec3& eye, bool reflection) {
+    for (size_t index : piecesNearestFirst(eye, reflection)) {
         const CubeFace& piece = cubes[index];
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), piece.position + kPieceLift) * piece.orientation;
@@ -115,27 +120,28 @@ void drawPieces(const SceneUniforms& u, bool reflection) {
     }
 }
 
-void drawFloor(const glm::mat4& view, const SceneLights& lights) {
+void drawFloor(const FrameCamera& camera, const SceneLights& lights) {
     glUseProgram(mirrorShaderProgram);
     const SceneUniforms& u = uniformsOf(floorUniforms, mirrorShaderProgram);
-    setCommonUniforms(u, view, lights);
+    setCommonUniforms(u, camera, lights);
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
     glBindVertexArray(floorVAO);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
 }
 
-float readTrebleIntensity() {
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    return audio_treble_intensity;
-}
-
 }  // namespace
+
+void advanceTreblePulse() {
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    reflectedTreblePulse = treblePulse;
+    treblePulse = audio_treble_intensity * 0.1f;
+}
 
 void renderCubeScene(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const SceneLights lights = buildSceneLights(params.lightIntensityScale);
-    const glm::mat4 view = frameView();
+    const FrameCamera camera = frameCamera(width, height);
     const float aspect = float(width) / float(std::max(height, 1));  // minimised window
     projection = glm::perspectiveRH_NO(glm::radians(45.0f), aspect, 0.1f, 100.0f);
 
@@ -143,7 +149,8 @@ void renderCubeScene(int width, int height) {
     const SceneUniforms& u = uniformsOf(cubeUniforms, shaderProgram);
     if (pongMode) glUniform3fv(u.rubikCenter, 1, glm::value_ptr(cubeCentroid()));
     glUniform1f(u.morphFactor, params.morphFactor);
-    setCommonUniforms(u, view, lights);
+    setCommonUniforms(u, camera, lights);
+    glUniform1f(u.audioIntensity, reflectedTreblePulse);
 
     glBindVertexArray(vao);
     glEnable(GL_BLEND);
@@ -152,17 +159,16 @@ void renderCubeScene(int width, int height) {
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);  // the mirror flips the winding
-    drawPieces(u, true);
+    drawPieces(u, camera.eye, true);
 
     glCullFace(GL_BACK);
-    drawFloor(view, lights);
+    drawFloor(camera, lights);
 
     glUseProgram(shaderProgram);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(vao);
-    // The only upload per frame: the next frame's reflection reuses this value.
-    glUniform1f(u.audioIntensity, readTrebleIntensity() * 0.1f);
-    drawPieces(u, false);
+    glUniform1f(u.audioIntensity, treblePulse);
+    drawPieces(u, camera.eye, false);
     if (pongMode) drawPongPaddles();
     glDisable(GL_BLEND);
     glBindVertexArray(0);

@@ -16,5 +16,6 @@ extern GLuint mirrorShaderProgram;
 extern GLuint floorVAO, floorVBO, floorEBO;
 
 void advanceCameraOrbit();  // the camera step at the end of every tick
+void advanceTreblePulse();  // the tick's treble into treblePulse, the last one's reflected
 bool initMirrorShader();
 void renderCubeScene(int width, int height);  // the frame, into the bound framebuffer

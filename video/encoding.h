@@ -35,7 +35,7 @@ struct PictureStream {
     AVCodecContext* codec = nullptr;
     SwsContext* convert = nullptr;
     AVFrame* picture = nullptr;
-    std::int64_t nextPts = 0;  // frames, time base 2/125 s
+    std::int64_t nextPts = 0;  // frames, time base the inverse of the frame rate
 };
 
 // AAC from interleaved float samples; the fifo cuts them into the encoder's frame size.
@@ -60,9 +60,6 @@ struct VideoEncoding {
     bool fileOpened = false;  // something may exist on disk that a failure must remove
     bool trailerWritten = false;
 };
-
-constexpr int kFrameRateNumerator = 125;  // 62.5 frames per second: one per 16-ms tick
-constexpr int kFrameRateDenominator = 2;
 
 // FFmpeg's text for an error code.
 std::string describeAvError(int code);

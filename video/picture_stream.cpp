@@ -74,8 +74,8 @@ bool addPictureStream(VideoEncoding& encoding, const VideoSettings& settings, st
     AVCodecContext* codec = picture.codec;
     codec->width = settings.width;
     codec->height = settings.height;
-    codec->time_base = {kFrameRateDenominator, kFrameRateNumerator};
-    codec->framerate = {kFrameRateNumerator, kFrameRateDenominator};
+    codec->time_base = {settings.frameRateDenominator, settings.frameRateNumerator};
+    codec->framerate = {settings.frameRateNumerator, settings.frameRateDenominator};
     if (encoding.target.kind == VideoOutputKind::Movie)
         describeH264(codec, settings.crf);
     else

@@ -16,6 +16,10 @@ struct VideoSettings {
     int crf = 18;            // libx264 constant rate factor, 0..51
     int sampleRate = 44100;  // of the audio that will be written; 8000..192000
     int channels = 2;        // 1..8, interleaved
+    // Frames per second as a fraction, numerator / denominator: frame k is at k x denominator /
+    // numerator seconds. 125 / 2 is one frame per 16-ms tick.
+    int frameRateNumerator = 125;
+    int frameRateDenominator = 2;
 };
 
 struct VideoWriter;  // opaque; owns an encoding thread
@@ -26,10 +30,10 @@ using VideoWriterPtr = std::unique_ptr<VideoWriter, void (*)(VideoWriter*)>;
 // Opens the output and starts the encoding thread. nullptr with a user-facing reason in *error
 // (unknown extension, missing/unwritable directory, encoder unavailable, bad size).
 VideoWriterPtr openVideoWriter(const VideoSettings& settings, std::string* error);
-// One frame per call, time base 2/125 s (frame k at k * 0.016 s). `rgba` is width*height*4
-// bytes, rows bottom-up as glReadPixels returns them. The pixels are copied into a pool of
-// reusable buffers and encoded on the writer's thread; blocks only while the queue is full (a
-// few frames). Returns false once the writer has failed (see videoWriterError).
+// One frame per call, time base the inverse of the frame rate (frame k at k / rate seconds). `rgba`
+// is width*height*4 bytes, rows bottom-up as glReadPixels returns them. The pixels are copied into
+// a pool of reusable buffers and encoded on the writer's thread; blocks only while the queue is
+// full (a few frames). Returns false once the writer has failed (see videoWriterError).
 bool writeVideoFrame(VideoWriter& writer, const std::uint8_t* rgba);
 // Interleaved float samples in -1..1, appended in order; encoded as AAC alongside the frames
 // (ignored for PNG sequences and the null writer). Returns false once the writer has failed.

@@ -40,6 +40,11 @@ static bool checkNumbers(const VideoSettings& settings, std::string* error) {
         *error = "Channel count " + std::to_string(settings.channels) + " is out of range 1..8";
         return false;
     }
+    if (settings.frameRateNumerator <= 0 || settings.frameRateDenominator <= 0) {
+        *error = "Frame rate " + std::to_string(settings.frameRateNumerator) + "/" +
+                 std::to_string(settings.frameRateDenominator) + " is not positive";
+        return false;
+    }
     return true;
 }
 

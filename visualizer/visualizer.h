@@ -9,12 +9,17 @@ void initVisualizer();  // grid, effects, buffers and projection, after initShad
 // ---- One tick and one frame -----------------------------------------------------
 void applyAudioModulation();            // the tick's audio step, while music plays
 void addBeatReaction(float intensity);  // main thread: what a detected beat adds
+// The tick's simulation step, after the audio step: the maze walk from the morph on, the life,
+// layer, snow and effect steps from 12 s on. A frame draws this state and changes none of it.
+void stepGridEffects();
 bool drawTimedGridFrame();  // the frame into the bound framebuffer, the time since the last
                             // one's start kept for printFirstPhaseSummary; false when it
                             // ended early
 void reshape(int width, int height);
 
 // ---- Phase switch -------------------------------------------------------------
-// "Debug: first phase ran ..." with display's frame count and median frame time.
-void printFirstPhaseSummary();
+// "Debug: first phase ran ..." with display's frame count and median frame time, and the
+// ticks run beside the frames drawn (fewer frames than ticks: drawing fell behind or was
+// skipped).
+void printFirstPhaseSummary(long ticksRun);
 void releaseGridObjects();  // deletes the grid programs, VAO, VBO and snowVAO

@@ -6,28 +6,35 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include "app/live/tick_pacer.h"
 #include "app/phase.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
 
 namespace {
 
-constexpr int kTickMilliseconds = 16;
+TickPacer pacer;  // one tick per frame, or with keep-time the ticks the clock says are due
 
 double toolkitElapsedSeconds() {
     return glutGet(GLUT_ELAPSED_TIME) / 1000.0;
 }
 
+// The ticks due, then one frame. A phase that changes during them takes its first step on a
+// timer of its own, as it always did.
 void onTimer(int) {
     if (glutGetWindow() == 0) return;  // the window was closed; the event loop is ending
-    const PhaseCallbacks* ticked = currentPhase;
-    if (!currentPhase->tick()) return;  // no timer re-armed: the window stops animating
-    if (currentPhase != ticked) {
-        glutTimerFunc(0, onTimer, 0);  // the new phase takes its first step at once
-        return;
+    const int due = ticksDueAt(pacer, toolkitElapsedSeconds());
+    for (int tick = 0; tick < due; ++tick) {
+        const PhaseCallbacks* ticked = currentPhase;
+        if (!currentPhase->tick()) return;  // no timer re-armed: the window stops animating
+        countTick(pacer);
+        if (currentPhase != ticked) {
+            glutTimerFunc(0, onTimer, 0);
+            return;
+        }
     }
     glutPostRedisplay();
-    glutTimerFunc(kTickMilliseconds, onTimer, 0);
+    glutTimerFunc(millisecondsToNextTick(pacer, toolkitElapsedSeconds()), onTimer, 0);
 }
 
 void onDisplay() {
@@ -51,7 +58,9 @@ void useToolkitClock() {
     demoClock = toolkitElapsedSeconds;
 }
 
-void runLiveLoop() {
+void runLiveLoop(bool keepTime) {
+    pacer = TickPacer{};
+    pacer.keepTime = keepTime;
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(onKey);

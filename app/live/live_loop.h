@@ -15,5 +15,6 @@ int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
 void useToolkitClock();
 
 // Registers the adapters for the current phase and runs the toolkit's event loop until the
-// window closes.
-void runLiveLoop();
+// window closes. One tick per frame, or with `keepTime` the ticks that fell due while the
+// last frame was drawn (app/live/tick_pacer.h).
+void runLiveLoop(bool keepTime = false);

@@ -71,7 +71,7 @@ int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
 
     std::atexit(cleanupAudio);
     useToolkitClock();
-    runLiveLoop();
+    runLiveLoop(commandLine.keepTime);
 
     // The window was closed: the user wants the program to end.
     std::printf("Rubik's Cube Program start\n");

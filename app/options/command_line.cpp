@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #ifndef TAVORINE_VERSION
@@ -31,6 +32,38 @@ std::string parseSize(const std::string& text, int& width, int& height) {
     return "";
 }
 
+// ---- Render timing ----------------------------------------------------------------
+constexpr double kMaxStartSeconds = 86400.0;  // a day of demo time; ticks before it are run
+
+// "24", "25", "30", "50", "60" or "tick" (one frame per 16 ms tick); empty when it holds.
+std::string parseFrameRate(const std::string& text, int& numerator, int& denominator) {
+    if (text == "tick") {
+        numerator = 125;
+        denominator = 2;
+        return "";
+    }
+    for (int rate : {24, 25, 30, 50, 60}) {
+        if (text == std::to_string(rate)) {
+            numerator = rate;
+            denominator = 1;
+            return "";
+        }
+    }
+    return "--fps must be 24, 25, 30, 50, 60 or tick, got '" + text + "'";
+}
+
+// A finite number of seconds from 0 up to kMaxStartSeconds; empty when it holds.
+std::string parseStart(const std::string& text, double& seconds) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0.0 ||
+        value > kMaxStartSeconds)
+        return "--start must be a number of seconds from 0 to " +
+               std::to_string(static_cast<int>(kMaxStartSeconds)) + ", got '" + text + "'";
+    seconds = value;
+    return "";
+}
+
 // Builds the parser; the values land in `out` and in the raw strings checked afterwards.
 struct Parser {
     CLI::App app{
@@ -48,6 +81,11 @@ struct Parser {
     CLI::Option* listDevices = nullptr;
     CLI::Option* windowed = nullptr;
     CLI::Option* file = nullptr;
+    std::string fpsText;
+    std::string startText;
+    CLI::Option* fps = nullptr;
+    CLI::Option* start = nullptr;
+    CLI::Option* keepTime = nullptr;
     CLI::Option* autoGain = nullptr;
     CLI::Option* gain = nullptr;
 
@@ -88,7 +126,23 @@ struct Parser {
                                   "full screen")
                        ->type_name("[WxH]")
                        ->expected(0, 1);
+        addTimingOptions(out);
         addSensitivityOptions(out);
+    }
+
+    void addTimingOptions(CommandLine& out) {
+        fps = app.add_option("--fps", fpsText,
+                             "Video frame rate: 24, 25, 30, 50, 60, or tick for one frame per "
+                             "16-ms tick (62.5) (default 60)")
+                  ->type_name("N");
+        start = app.add_option("--start", startText,
+                               "Begin the video at S seconds of the demo; the demo runs up to "
+                               "there without drawing (default 0)")
+                    ->type_name("S");
+        keepTime = app.add_flag("--keep-time", out.keepTime,
+                                "Live: when a frame takes longer than a 16-ms tick, run the "
+                                "ticks it missed before the next frame, so the story keeps "
+                                "pace with the music on a slow graphics driver");
     }
 
     void addSensitivityOptions(CommandLine& out) {
@@ -127,7 +181,8 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     out.capture = parser.capture->count() > 0;
     out.windowed = parser.windowed->count() > 0;
     const bool rendering = parser.render->count() > 0;
-    for (const CLI::Option* option : {parser.size, parser.seconds, parser.crf}) {
+    for (const CLI::Option* option :
+         {parser.size, parser.seconds, parser.crf, parser.fps, parser.start}) {
         if (option->count() > 0 && !rendering)
             return usageError(option->get_name() + " only applies with --render");
     }
@@ -146,6 +201,17 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
         if (out.width % 2 != 0 || out.height % 2 != 0)
             return usageError("--size: both sides must be even for yuv420p video, got '" +
                               parser.sizeText + "'");
+    }
+    if (out.keepTime && rendering)
+        return usageError("--keep-time paces the live window; a render runs every tick anyway");
+    if (parser.fps->count() > 0) {
+        const std::string why =
+            parseFrameRate(parser.fpsText, out.fpsNumerator, out.fpsDenominator);
+        if (!why.empty()) return usageError(why);
+    }
+    if (parser.start->count() > 0) {
+        const std::string why = parseStart(parser.startText, out.start);
+        if (!why.empty()) return usageError(why);
     }
     out.hasGain = parser.gain->count() > 0;
     if (out.hasGain && out.autoGain)

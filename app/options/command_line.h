@@ -20,6 +20,11 @@ struct CommandLine {
     std::uint32_t seed = kDefaultRenderSeed;  // --seed; live runs use it only when hasSeed
     bool hasSeed = false;
 
+    // ---- Render timing: frame rate and where the video begins ----------------------
+    int fpsNumerator = 60;  // --fps as a fraction: N / 1, or 125 / 2 for "tick" (62.5)
+    int fpsDenominator = 1;
+    double start = 0.0;  // --start, seconds of demo time at which the video begins
+
     // ---- Live sources and window ---------------------------------------------
     bool capture = false;       // --capture [DEVICE]
     std::string captureDevice;  // empty: what is playing (the default output's monitor)
@@ -27,6 +32,7 @@ struct CommandLine {
     bool windowed = false;      // --windowed [WxH]
     int windowWidth = 1280;     // pixels
     int windowHeight = 720;     // pixels
+    bool keepTime = false;      // --keep-time: run the ticks a slow frame missed before the next
 
     // ---- Sensitivity of the analysis -------------------------------------------
     bool autoGain = false;  // --auto-gain (always on for --capture unless --gain)

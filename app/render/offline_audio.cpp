@@ -54,8 +54,11 @@ void analyzeUntil(OfflineAudio& audio, double seconds) {
 }
 
 const std::vector<float>& takeSamplesUntil(OfflineAudio& audio, double seconds) {
-    const std::uint64_t until =
-        static_cast<std::uint64_t>(std::llround(seconds * audio.sampleRate));
+    return takeSampleFramesUntil(
+        audio, static_cast<std::uint64_t>(std::llround(seconds * audio.sampleRate)));
+}
+
+const std::vector<float>& takeSampleFramesUntil(OfflineAudio& audio, std::uint64_t until) {
     const std::uint64_t frames = until > audio.framesHandedOut ? until - audio.framesHandedOut : 0;
     audio.span.resize(frames * audio.channels);
     copyLoopedSamples(audio, audio.framesHandedOut, frames, audio.span.data());

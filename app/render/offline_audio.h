@@ -18,7 +18,7 @@ struct OfflineAudio {
     std::uint64_t callbackRoundsRun = 0;  // the next one is due one interval later than that
     double analysisInterval = 0.0;        // seconds, as the analysis thread paces itself
     double callbackInterval = 0.0;        // seconds, as the monitoring thread paces itself
-    std::uint64_t framesHandedOut = 0;    // sample frames given to takeSamplesUntil so far
+    std::uint64_t framesHandedOut = 0;    // sample frames handed out so far (or skipped)
     std::vector<float> span;              // the last span, interleaved
 };
 
@@ -32,6 +32,8 @@ void analyzeUntil(OfflineAudio& audio, double seconds);
 
 // The samples from where the last call ended up to `seconds` of demo time, in audio.span.
 const std::vector<float>& takeSamplesUntil(OfflineAudio& audio, double seconds);
+// The same up to sample frame `until` (from the track's start, counting its loops).
+const std::vector<float>& takeSampleFramesUntil(OfflineAudio& audio, std::uint64_t until);
 
 // Interleaved samples of the track from sample frame `first` on, wrapping at its end.
 void copyLoopedSamples(OfflineAudio& audio, std::uint64_t first, std::uint64_t frames, float* out);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Render mode: the demo's phases ticked one by one into an offscreen framebuffer, every frame
-// and the music of the same span handed to the video writer.
+// Render mode: the demo's phases ticked one by one, a frame drawn into an offscreen framebuffer
+// whenever the video's frame rate asks for one, every frame and the music of the same span
+// handed to the video writer.
 
 #include "app/render/render.h"
 
@@ -15,6 +16,7 @@
 
 #include "app/bridge/audio_bridge.h"
 #include "app/options/command_line.h"
+#include "app/render/frame_clock.h"
 #include "app/render/offline_audio.h"
 #include "app/render/offscreen.h"
 #include "app/phase.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr double kTickSeconds = TICK_SECONDS;  // one tick, one frame: 62.5 frames per second
+constexpr double kTickSeconds = TICK_SECONDS;
 
 // ---- State ------------------------------------------------------------------
 long ticksDone = 0;                            // the render's demo clock, in ticks
@@ -48,9 +50,32 @@ void installInterruptHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-long framesFor(const CommandLine& commandLine, double trackSeconds) {
-    const double seconds = commandLine.hasSeconds ? commandLine.seconds : trackSeconds;
-    return std::max(1L, std::lround(seconds / kTickSeconds));
+// ---- Frame rate and start ------------------------------------------------------
+FrameClock frameClockOf(const CommandLine& commandLine) {
+    return {commandLine.fpsNumerator, commandLine.fpsDenominator};
+}
+
+// The video's length in frames: --seconds, else up to the end of the track; 0 when a later
+// start leaves nothing of the track.
+long framesFor(const RenderSession& session, double trackSeconds) {
+    const CommandLine& commandLine = session.commandLine;
+    const FrameClock clock = frameClockOf(commandLine);
+    if (commandLine.hasSeconds) return std::max(1L, framesIn(clock, commandLine.seconds));
+    return std::max(0L, framesIn(clock, trackSeconds) - session.firstFrame);
+}
+
+// Runs every tick up to number `tick`, each after the analysis due at its instant; no frame
+// is drawn. False when the demo cannot go on.
+bool runTicksUntil(RenderSession& session, long tick) {
+    while (ticksDone < tick) {
+        ++ticksDone;
+        analyzeUntil(session.audio, tickClockSeconds());
+        if (!currentPhase->tick()) {
+            std::fprintf(stderr, "Error: the cube demo could not be set up\n");
+            return false;
+        }
+    }
+    return true;
 }
 
 // The phases' console chatter (shuffle moves, switch messages) would tear the progress line
@@ -98,25 +123,25 @@ bool writeReadBackFrame(VideoWriter& writer, const FrameTarget& target, long fra
 
 }  // namespace
 
-// Frame k shows the state after tick k + 1; its pixels are handed over while frame k + 1
-// is drawn.
+// Video frame k shows the state after the ticks ticksBeforeFrame gives for its instant (the
+// ticks between two frames run undrawn); its pixels are handed over while frame k + 1 is drawn.
 RenderRun renderFrames(RenderSession& session, long frames) {
     const CommandLine& commandLine = session.commandLine;
+    const FrameClock clock = frameClockOf(commandLine);
     RenderRun run;
     RenderProgress progress = startRenderProgress(frames, stderr);
     QuietStdout quiet;
-    const long first = ticksDone;  // frame numbers go on from an earlier stretch
+    const long first = session.framesDone;  // frame numbers go on from an earlier stretch
     long framesDrawn = 0;
     bool writing = true;  // false once the writer refused a frame
     for (long done = 0; done < frames && interruptedBy == 0; ++done) {
         const long frame = first + done;
-        ticksDone = frame + 1;
-        analyzeUntil(session.audio, tickClockSeconds());
-        if (!currentPhase->tick()) {
-            std::fprintf(stderr, "Error: the cube demo could not be set up\n");
+        const long instant = session.firstFrame + frame;  // counted from demo time 0
+        if (!runTicksUntil(session, ticksBeforeFrame(clock, instant))) {
             run.failed = true;
             break;
         }
+        session.framesDone = frame + 1;
         currentPhase->draw(commandLine.width, commandLine.height);
         queueFrameReadback(session.target, frame);
         framesDrawn = done + 1;
@@ -125,7 +150,8 @@ RenderRun renderFrames(RenderSession& session, long frames) {
             if (!writing) break;
             run.framesWritten = done;
         }
-        const std::vector<float>& samples = takeSamplesUntil(session.audio, tickClockSeconds());
+        const std::vector<float>& samples = takeSampleFramesUntil(
+            session.audio, sampleFramesBefore(clock, instant + 1, session.audio.sampleRate));
         writeVideoAudio(*session.writer, samples.data(), samples.size() / session.audio.channels);
         showRenderProgress(progress, done + 1);
     }
@@ -140,12 +166,13 @@ RenderRun renderFrames(RenderSession& session, long frames) {
 namespace {
 
 void printSummary(const CommandLine& commandLine, long frames, double wallSeconds) {
+    const FrameClock clock = frameClockOf(commandLine);
     char length[32], wall[32];
-    formatDuration(frames * kTickSeconds, length, sizeof length);
+    formatDuration(frameSeconds(clock, frames), length, sizeof length);
     formatDuration(wallSeconds, wall, sizeof wall);
-    std::printf("Rendered %s: %s (%.3f s), %ld frames at 62.5 fps, %dx%d, in %s (%.1f fps)\n",
-                commandLine.renderPath.c_str(), length, frames * kTickSeconds, frames,
-                commandLine.width, commandLine.height, wall,
+    std::printf("Rendered %s: %s (%.3f s), %ld frames at %s fps, %dx%d, in %s (%.1f fps)\n",
+                commandLine.renderPath.c_str(), length, frameSeconds(clock, frames), frames,
+                frameRateText(clock).c_str(), commandLine.width, commandLine.height, wall,
                 wallSeconds > 0.0 ? frames / wallSeconds : 0.0);
 }
 
@@ -161,10 +188,11 @@ int finishRender(RenderSession& session, const RenderRun& run, double wallSecond
     }
     if (run.failed) return 1;
     if (interruptedBy != 0 || run.framesWritten < session.frames) {
-        std::fprintf(
-            stderr, "Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
-            interruptedBy == SIGTERM ? "SIGTERM" : "SIGINT", commandLine.renderPath.c_str(),
-            run.framesWritten, session.frames, run.framesWritten * kTickSeconds);
+        std::fprintf(stderr,
+                     "Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
+                     interruptedBy == SIGTERM ? "SIGTERM" : "SIGINT",
+                     commandLine.renderPath.c_str(), run.framesWritten, session.frames,
+                     frameSeconds(frameClockOf(commandLine), run.framesWritten));
         return 128 + (interruptedBy != 0 ? static_cast<int>(interruptedBy) : SIGINT);
     }
     printSummary(commandLine, session.frames, wallSeconds);
@@ -180,6 +208,8 @@ bool openWriter(RenderSession& session) {
     settings.crf = commandLine.crf;
     settings.sampleRate = session.audio.sampleRate;
     settings.channels = session.audio.channels;
+    settings.frameRateNumerator = commandLine.fpsNumerator;
+    settings.frameRateDenominator = commandLine.fpsDenominator;
     std::string error;
     session.writer = openVideoWriter(settings, &error);
     if (session.writer) return true;
@@ -209,9 +239,21 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
         std::fprintf(stderr, "Error: %s\n", error.c_str());
         return false;
     }
-    if (!startPhasesOffscreen(commandLine) || !openWriter(session)) return false;
-    session.frames = framesFor(commandLine, audio_player->duration);
-    return true;
+    if (!startPhasesOffscreen(commandLine)) return false;
+    // The video begins at the first frame instant at or after --start; its sound there too.
+    const FrameClock clock = frameClockOf(commandLine);
+    session.firstFrame = firstFrameAt(clock, commandLine.start);
+    session.audio.framesHandedOut =
+        sampleFramesBefore(clock, session.firstFrame, session.audio.sampleRate);
+    session.frames = framesFor(session, audio_player->duration);
+    if (session.frames == 0) {
+        std::fprintf(stderr,
+                     "Error: --start %.3f is at or past the end of the track (%.3f s); give "
+                     "--seconds to render the music's loop from there\n",
+                     commandLine.start, audio_player->duration.load());
+        return false;
+    }
+    return openWriter(session);
 }
 
 void closeRenderSession(RenderSession& session) {
@@ -231,8 +273,10 @@ int runRender(const CommandLine& commandLine) {
         closeRenderSession(session);
         return 1;
     }
-    std::printf("Rendering %ld frames (%.3f s) at %dx%d into %s\n", session.frames,
-                session.frames * kTickSeconds, commandLine.width, commandLine.height,
+    const FrameClock clock = frameClockOf(commandLine);
+    std::printf("Rendering %ld frames (%.3f s) at %s fps from %.3f s at %dx%d into %s\n",
+                session.frames, frameSeconds(clock, session.frames), frameRateText(clock).c_str(),
+                frameSeconds(clock, session.firstFrame), commandLine.width, commandLine.height,
                 commandLine.renderPath.c_str());
     const auto start = std::chrono::steady_clock::now();
     const RenderRun run = renderFrames(session, session.frames);

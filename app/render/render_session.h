@@ -13,6 +13,9 @@ struct RenderSession {
     FrameTarget target;
     VideoWriterPtr writer{nullptr, nullptr};
     long frames = 0;  // the whole render's length
+    // ---- Frame rate and start ----------------------------------------------------
+    long firstFrame = 0;  // the video's first frame, counted from demo time 0 at its rate
+    long framesDone = 0;  // frames drawn by earlier renderFrames calls
 };
 
 struct RenderRun {
@@ -24,7 +27,8 @@ struct RenderRun {
 // false after a message on stderr.
 bool openRenderSession(RenderSession& session, const CommandLine& commandLine);
 // Ticks, draws and writes `frames` frames, going on from where the last call stopped, with
-// progress on stderr; stops early when interrupted.
+// progress on stderr; stops early when interrupted. The ticks between frames, and before the
+// first one of a later start, run without drawing.
 RenderRun renderFrames(RenderSession& session, long frames);
 // Releases what openRenderSession made (closing the writer if still open).
 void closeRenderSession(RenderSession& session);

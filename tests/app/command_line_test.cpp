@@ -2,6 +2,7 @@
 // The command line: values land where the program reads them, and every misuse is a usage error.
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,17 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--render", "a.mp4", "--windowed"}, "no window"},
         {{"--windowed", "big"}, "WIDTHxHEIGHT"},
         {{"one.mp3", "two.mp3"}, "two.mp3"},
+        {{"--render", "a.mp4", "--fps", "0"}, "--fps must be 24, 25, 30, 50, 60 or tick, got '0'"},
+        {{"--render", "a.mp4", "--fps", "61"}, "got '61'"},
+        {{"--render", "a.mp4", "--fps", "62.5"}, "got '62.5'"},
+        {{"--render", "a.mp4", "--start", "-1"}, "--start must be a number of seconds"},
+        {{"--render", "a.mp4", "--start", "nan"}, "got 'nan'"},
+        {{"--render", "a.mp4", "--start", "inf"}, "got 'inf'"},
+        {{"--render", "a.mp4", "--start", "1e9"}, "from 0 to 86400"},
+        {{"--render", "a.mp4", "--start", "5s"}, "got '5s'"},
+        {{"--fps", "30"}, "only applies with --render"},
+        {{"--start", "60"}, "only applies with --render"},
+        {{"--render", "a.mp4", "--keep-time"}, "--keep-time paces the live window"},
         {{"--gain", "60.5"}, "between -60 and 60 dB, got 60.5"},
         {{"--capture", "--gain", "-61"}, "between -60 and 60 dB"},
         {{"--gain", "nan"}, "between -60 and 60 dB"},
@@ -136,6 +148,33 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         EXPECT_EQ(code, kUsageExitCode) << c.args[0] << " " << c.why;
         EXPECT_NE(err.find(c.why), std::string::npos) << err;
         EXPECT_NE(err.find("--help"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "one line of reason: " << err;
+    }
+}
+
+TEST(CommandLine, FrameRateStartAndKeepTimeAreRead) {
+    struct Case {
+        std::vector<std::string> args;
+        int numerator, denominator;
+        double start;
+        bool keepTime;
+    };
+    for (const Case& c : {Case{{"--render", "a.mp4"}, 60, 1, 0.0, false},
+                          Case{{"--render", "a.mp4", "--fps", "24"}, 24, 1, 0.0, false},
+                          Case{{"--render", "a.mp4", "--fps", "25"}, 25, 1, 0.0, false},
+                          Case{{"--render", "a.mp4", "--fps", "30"}, 30, 1, 0.0, false},
+                          Case{{"--render", "a.mp4", "--fps", "50"}, 50, 1, 0.0, false},
+                          Case{{"--render", "a.mp4", "--fps", "tick"}, 125, 2, 0.0, false},
+                          Case{{"--render", "a.mp4", "--start", "60.5"}, 60, 1, 60.5, false},
+                          Case{{"--render", "a.mp4", "--start", "0"}, 60, 1, 0.0, false},
+                          Case{{"--keep-time"}, 60, 1, 0.0, true}, Case{{}, 60, 1, 0.0, false}}) {
+        CommandLine out;
+        const std::string label = c.args.empty() ? "live" : c.args.back();
+        ASSERT_EQ(parse(c.args, out), -1) << label;
+        EXPECT_EQ(out.fpsNumerator, c.numerator) << label;
+        EXPECT_EQ(out.fpsDenominator, c.denominator) << label;
+        EXPECT_EQ(out.start, c.start) << label;
+        EXPECT_EQ(out.keepTime, c.keepTime) << label;
     }
 }
 
@@ -150,7 +189,7 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
     const std::string help = commandLineHelp();
     for (const char* option :
          {"--render", "--size", "--seconds", "--crf", "--seed", "--capture", "--list-devices",
-          "--windowed", "--version", "--auto-gain", "--gain"})
+          "--windowed", "--version", "--auto-gain", "--gain", "--fps", "--start", "--keep-time"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -31,7 +31,8 @@ std::string renderedFrame(const std::string& track) {
     const std::string pattern = fixtureDirectory() + "/live%05d.png";
     const ProcessResult result = render(
         {"--render", pattern, "--size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-         "--seconds", std::to_string(kTicks * 0.016), "--seed", std::to_string(kSeed), track},
+         "--seconds", std::to_string(kTicks * 0.016), "--fps", "tick", "--seed",
+         std::to_string(kSeed), track},
         590);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     char png[64];

@@ -51,7 +51,8 @@ TEST(Render, ShortRenderIsH264AndAacOfTheAskedSizeWithOneFramePerTick) {
                                           "sine 220 sine 3000", c.trackSeconds, 44100, 2);
         const std::string out = fixtureDirectory() + "/short" + std::to_string(c.frames) + ".mp4";
         std::vector<std::string> arguments = {
-            "--render", out, "--size", std::to_string(c.width) + "x" + std::to_string(c.height)};
+            "--render", out,   "--size", std::to_string(c.width) + "x" + std::to_string(c.height),
+            "--fps",    "tick"};
         if (c.seconds) arguments.insert(arguments.end(), {"--seconds", c.seconds});
         arguments.push_back(track);
         const ProcessResult result = render(arguments);

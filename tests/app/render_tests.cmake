@@ -23,3 +23,14 @@ tavorine_add_test(offline_audio_tests
 add_executable(render_bench render_bench.cpp)
 target_link_libraries(render_bench PRIVATE tavorine_app)
 target_compile_definitions(render_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+# Frame rates, later starts and portrait framing: frame instants and the tick pacer without
+# GL, then the real program's videos.
+tavorine_add_test(frame_pacing_tests
+  SOURCES frame_pacing_test.cpp
+  LIBS tavorine_app
+  LABELS app)
+tavorine_add_test(render_timing_tests
+  SOURCES render_timing_test.cpp
+  LIBS tavorine_app audio_test_fixtures
+  LABELS app render)
+add_dependencies(render_timing_tests tavorine)

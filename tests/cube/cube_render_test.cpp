@@ -296,7 +296,9 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     for (float angle : {0.3f, 2.9f}) {
         cameraPos = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed
         renderCubeScene(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-        EXPECT_EQ(cameraPos, pongCameraPosition);
+        glm::vec3 eye;
+        glGetUniformfv(shaderProgram, at(shaderProgram, "viewPos"), glm::value_ptr(eye));
+        EXPECT_EQ(eye, pongCameraPosition);
         glm::mat4 view;
         glGetUniformfv(shaderProgram, at(shaderProgram, "view"), glm::value_ptr(view));
         if (angle == 0.3f) firstView = view;
@@ -307,6 +309,47 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     const glm::vec3 expected = cubeCentroid();
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], expected[i], 1e-5f);
     EXPECT_NEAR(centre.x, 1.5f, 1e-5f);
+    resetCubeDemoState();
+}
+
+// Taller than wide, the camera stands back along its line of sight until the cube fits the
+// width as it fits the height of a landscape frame; landscape frames keep their camera.
+TEST(CubeScene, APortraitFrameFitsTheWholeCubeAcross) {
+    ASSERT_TRUE(buildCubeSceneOnce());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    pongMode = false;
+    for (float angle : {0.0f, 0.7f, 1.9f, 3.3f, 4.6f}) {
+        cameraPos = orbitCameraPosition(angle, 2.0f);
+        for (const glm::ivec2 size : {glm::ivec2(90, 160), glm::ivec2(160, 90)}) {
+            glViewport(0, 0, size.x, size.y);
+            renderCubeScene(size.x, size.y);
+            glm::mat4 view, projected;
+            glm::vec3 eye;
+            glGetUniformfv(shaderProgram, at(shaderProgram, "viewPos"), glm::value_ptr(eye));
+            glGetUniformfv(shaderProgram, at(shaderProgram, "view"), glm::value_ptr(view));
+            glGetUniformfv(shaderProgram, at(shaderProgram, "projection"),
+                           glm::value_ptr(projected));
+            if (size.x > size.y) {
+                EXPECT_EQ(eye, cameraPos);
+                EXPECT_EQ(view,
+                          glm::lookAtRH(cameraPos, glm::vec3(0.0f), orbitUpVector(cameraPos)));
+                continue;
+            }
+            // What 160 pixels of height showed now spans 90 of width.
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(eye[i], cameraPos[i] * 160.0f / 90.0f, 1e-4f);
+            float widest = 0.0f;  // largest |x| of a corner of the cube, in clip units
+            for (int corner = 0; corner < 8; ++corner) {
+                const glm::vec3 offset(corner & 1 ? 1.55f : -1.55f, corner & 2 ? 1.55f : -1.55f,
+                                       corner & 4 ? 1.55f : -1.55f);
+                const glm::vec4 clip =
+                    projected * view * glm::vec4(glm::vec3(0.0f, 2.0f, 0.0f) + offset, 1.0f);
+                widest = std::max(widest, std::abs(clip.x / clip.w));
+            }
+            EXPECT_LT(widest, 1.0f) << "angle " << angle;
+            EXPECT_GT(widest, 0.25f) << "angle " << angle << ": the cube is in the picture";
+        }
+    }
+    glViewport(0, 0, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
     resetCubeDemoState();
 }
 

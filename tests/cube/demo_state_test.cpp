@@ -84,6 +84,7 @@ std::vector<std::string> describeFlagsAndClocks() {
     text.add("leftPaddle", leftPaddle).add("rightPaddle", rightPaddle);
     text.add("cameraPos", cameraPos).add("cameraAngle", cameraAngle);
     text.add("lastOrbitTime", lastOrbitTime).add("debugPhysics", debugPhysics);
+    text.add("treblePulse", treblePulse).add("reflectedTreblePulse", reflectedTreblePulse);
     text.add("globalTime", globalTime);
     return text.lines();
 }

@@ -18,9 +18,10 @@ TEST(FirstPhaseSummary, CountsEveryFrameAndReportsTheMedian) {
     EXPECT_DOUBLE_EQ(medianGridFrameMilliseconds(), 41.0);
     globalTime = 47.5f;
     testing::internal::CaptureStdout();
-    printFirstPhaseSummary();
+    printFirstPhaseSummary(2969);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Debug: first phase ran 5 frames, globalTime 47.50 s, median frame 41.0 ms\n");
+              "Debug: first phase ran 5 frames, globalTime 47.50 s, median frame 41.0 ms (2969 "
+              "ticks run, 5 frames drawn)\n");
 }
 
 TEST(FirstPhaseSummary, FramesBeyondTheKeptTimesAreStillCounted) {

@@ -41,7 +41,7 @@ TEST_F(GridFrame, UploadsOnlyTheFirstSixteenEffectsAndAnUnclampedMorph) {
     }
     globalTime = 40.0f;
     ASSERT_TRUE(drawGridFrame());
-    // The frame ages the records before it uploads them; compare with what it uploaded from.
+    // The frame uploads the records as the last tick left them.
     ASSERT_GT(snowflakeEffects.size(), 16u);
     const SnowflakeEffect& sixteenth = snowflakeEffects[15];
     EXPECT_EQ(uniformInt("numEffects"), 16);

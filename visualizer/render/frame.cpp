@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first phase's frame: effect updates at their times, then the grid pixels by the fastest
-// path that draws them exactly, then the falling snowflakes.
+// The first phase's frame: the maze behind the grid, the grid pixels by the fastest path that
+// draws them exactly, then the falling snowflakes. Drawing changes no simulation state.
 
 #include <GL/glew.h>
 #include <chrono>
@@ -12,23 +12,9 @@
 
 namespace {
 
-constexpr float kSettleTime = 12.0f;  // every pixel has landed by then
 // From here the rain-in's clamp holds every pixel at exactly its place, with a margin over
 // the rounding of delay + duration (at most 12 s); the corner pass relies on it.
 constexpr float kCornerPassFrom = 12.1f;
-
-void runEffectUpdates() {
-    if (globalTime > morphStartTime) {
-        updateMazeBackground();
-        drawMazeBackground();
-    }
-    if (globalTime >= kSettleTime) {
-        updateGameOfLife();
-        if (gridCycleCount(globalTime, EFFECT_TIME_SCALE) >= 1.0f) updateLayers();
-        updateSnowParticles();
-        updateSnowflakeEffects();
-    }
-}
 
 }  // namespace
 
@@ -43,14 +29,14 @@ bool drawGridScene() {
         drawGridPixelsBatched();
     }
     glUseProgram(shaderProgram);  // the flakes and the next frame's uniforms are its own
-    if (globalTime >= kSettleTime) drawSnowflakesBatched();
+    if (globalTime >= GRID_SETTLE_TIME) drawSnowflakesBatched();
     return true;
 }
 
 bool drawGridFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
-    runEffectUpdates();
+    if (globalTime > morphStartTime) drawMazeBackground();
     return drawGridScene();
 }
 
@@ -63,11 +49,13 @@ bool drawTimedGridFrame() {
     static bool started = false;
     const auto start = Clock::now();
     if (started) {
-        recordGridFrameTime(std::chrono::duration<double, std::milli>(start - previousStart).count());
+        recordGridFrameTime(
+            std::chrono::duration<double, std::milli>(start - previousStart).count());
     }
     const bool drawn = drawGridFrame();
     if (!started) {
-        recordGridFrameTime(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        recordGridFrameTime(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     started = true;
     previousStart = start;

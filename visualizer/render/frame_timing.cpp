@@ -34,7 +34,10 @@ double medianGridFrameMilliseconds() {
     return sorted[kept / 2];
 }
 
-void printFirstPhaseSummary() {
-    std::printf("Debug: first phase ran %d frames, globalTime %.2f s, median frame %.1f ms\n",
-                gridFramesRecorded(), globalTime, medianGridFrameMilliseconds());
+void printFirstPhaseSummary(long ticksRun) {
+    std::printf(
+        "Debug: first phase ran %d frames, globalTime %.2f s, median frame %.1f ms (%ld ticks "
+        "run, %d frames drawn)\n",
+        gridFramesRecorded(), globalTime, medianGridFrameMilliseconds(), ticksRun,
+        gridFramesRecorded());
 }

@@ -14,7 +14,6 @@
 #include "visualizer/render/render.h"
 #include "visualizer/twin/grid_math.h"
 
-float morphStartTime = MORPH_START_TIME;  // seconds of globalTime
 GridFrameLocations gridFrameLocations;
 
 namespace {

@@ -16,10 +16,13 @@ constexpr float kFov = glm::quarter_pi<float>();  // vertical field of view, rad
 
 float baseCameraZ = 600.0f;  // replaced by updateProjection at start-up
 
+// The grid's height fills a landscape view; a portrait one is filled by its width instead.
 void updateProjection() {
     const float halfAngle = kFov / 2.0f;
-    const double halfHeight = static_cast<double>(GRID_HEIGHT) / 2.0;
-    baseCameraZ = static_cast<float>(halfHeight / std::tan(static_cast<double>(halfAngle)));
+    const bool portrait = portraitDistanceScale(windowWidth, windowHeight) > 1.0f;
+    const double halfExtent = (portrait ? GRID_WIDTH : GRID_HEIGHT) / 2.0;
+    baseCameraZ = static_cast<float>(halfExtent / std::tan(static_cast<double>(halfAngle)) *
+                                     portraitDistanceScale(windowWidth, windowHeight));
     // A 0 x 0 window (minimised) has no aspect ratio; keep the last projection.
     if (windowWidth == 0 && windowHeight == 0) return;
     const float aspect = static_cast<float>(windowWidth) / static_cast<float>(windowHeight);

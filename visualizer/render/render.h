@@ -64,10 +64,10 @@ void initMazeBackground();  // plantMazeSeeds, then mazeVAO and its 320000-byte 
 void buildMazeLines();      // mazeLines from the lattice: two vertices per standing wall
 void drawMazeBackground();
 
-// ---- Camera, projection and the morph's clock -------------------------------------
-extern float baseCameraZ;     // distance at which the grid's 200 units fill the view
-extern float morphStartTime;  // seconds of globalTime at which the strip starts forming
-void updateProjection();      // baseCameraZ and projection from the window size
+// ---- Camera, projection and the morph's clock (morphStartTime: effects.h) ------------
+extern float baseCameraZ;  // distance at which the grid fills the view: its 200 units of
+                           // height, in a portrait window its 320 of width
+void updateProjection();   // baseCameraZ and projection from the window size
 // (time - morphStartTime) / 12 s after the start, unclamped.
 float morphProgressAt(float time);
 

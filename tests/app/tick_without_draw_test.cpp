@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A tick leaves the same state whether a frame is drawn after it or not: the grid from the
+// settle time on (snow, life, layers, effects, the maze walk) and the cube demo after the
+// switch, each run in a child of its own and compared as text.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "app/phase.h"
+#include "common/audio_levels.h"
+#include "common/globals.h"
+#include "cube/demo_state.h"
+#include "tests/support/gl_context.h"
+#include "visualizer/effects/effects.h"
+#include "visualizer/visualizer.h"
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 100;
+constexpr int kUndrawnTicks = 730;  // 11.68 s: nothing steps in the rain-in
+constexpr int kGridTicks = 150;     // to 14.08 s, the maze walking from 12.5 s
+constexpr int kCubeTicks = 200;
+
+std::string text;  // the state, appended to as it is described
+
+void add(const char* name, double value) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s %a\n", name, value);
+    text += line;
+}
+
+// FNV-1a over values, for the large arrays.
+struct Digest {
+    unsigned long long hash = 1469598103934665603ull;
+    void take(double value) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof value; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+};
+
+void describeGrid() {
+    add("globalTime", globalTime);
+    for (const SnowParticle& p : snowParticles) {
+        add("flake", p.x + 1e3 * p.y + 1e6 * p.z);
+        add("flake spin", p.spin + 1e3 * p.size + 1e6 * p.speed);
+        add("flake landed", p.landed + 10 * p.effectType + 100 * p.landTime);
+    }
+    for (const SnowflakeEffect& e : snowflakeEffects) {
+        add("effect", e.position.x + 1e3 * e.position.y + 1e6 * e.radius);
+        add("effect blend", e.blend + 1e3 * e.startTime + 1e6 * e.effectType);
+    }
+    Digest life, layers, maze;
+    for (bool alive : gameOfLifeState) life.take(alive);
+    for (const LayerPixel& p : layerPixels) layers.take(p.height + 1e3 * p.updateTime);
+    for (const MazeCell& c : mazeGrid)
+        maze.take(c.visited + 2 * c.active + 4 * c.walls[0] + 8 * c.walls[1] + 16 * c.walls[2] +
+                  32 * c.walls[3]);
+    add("life", static_cast<double>(life.hash % 1000000007ull));
+    add("layers", static_cast<double>(layers.hash % 1000000007ull));
+    add("maze", static_cast<double>(maze.hash % 1000000007ull));
+    add("rand", std::rand());
+    add("globalRng", globalRng());
+}
+
+void describeCube() {
+    add("globalTime", globalTime);
+    for (const CubeFace& p : cubes) {
+        add("piece", p.position.x + 1e3 * p.position.y + 1e6 * p.position.z);
+        add("piece turn", p.rotationAngle + 1e3 * p.orientation[0][0] + 1e6 * p.orientation[1][2]);
+    }
+    add("cubeState", cubeState);
+    add("shuffleMovesLeft", shuffleMovesLeft);
+    add("cameraPos", cameraPos.x + 1e3 * cameraPos.y + 1e6 * cameraPos.z);
+    add("treblePulse", treblePulse + 1e3 * reflectedTreblePulse);
+}
+
+void tickPhase(bool drawn) {
+    if (!currentPhase->tick()) std::_Exit(5);
+    if (drawn && !currentPhase->draw(kWidth, kHeight)) std::_Exit(6);
+}
+
+// The child: the same seed and ticks, frames drawn after each tick or after none.
+void runPhases(bool drawn, int out) {
+    ensureGlContext(kWidth, kHeight);
+    std::FILE* chatter = std::freopen("/dev/null", "w", stdout);
+    if (!chatter) std::_Exit(3);
+    static long ticks = 0;
+    demoClock = [] { return ticks * TICK_SECONDS; };
+    seedRandomSources(5);
+    if (!initShaders()) std::_Exit(4);
+    setUpGridPhase(kWidth, kHeight);
+    morphStartTime = 12.5f;
+    for (; ticks < kUndrawnTicks; ++ticks) tickPhase(false);
+    for (int tick = 0; tick < kGridTicks; ++tick, ++ticks) tickPhase(drawn);
+    describeGrid();
+    if (!switchToCubeDemo()) std::_Exit(7);
+    for (int tick = 0; tick < kCubeTicks; ++tick, ++ticks) {
+        {
+            std::lock_guard<std::mutex> lock(audio_features_mutex);
+            audio_treble_intensity = (tick % 7) / 7.0f;  // the pulse changes every tick
+        }
+        tickPhase(drawn);
+    }
+    describeCube();
+    if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::_Exit(8);
+    std::_Exit(0);
+}
+
+std::string stateAfterTicks(bool drawn) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        runPhases(drawn, channel[1]);
+    }
+    close(channel[1]);
+    std::string state;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) state.append(buffer, n);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return state;
+}
+
+TEST(TickWithoutDraw, LeavesTheSameStateAsATickWithADraw) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const std::string drawn = stateAfterTicks(true);
+    const std::string undrawn = stateAfterTicks(false);
+    ASSERT_NE(drawn.find("treblePulse"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn, undrawn);
+}
+
+}  // namespace
