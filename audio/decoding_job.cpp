@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "audio/sample_sources.h"
@@ -66,8 +67,11 @@ void DecodingJob::decode_until(size_t count) {
 
 void DecodingJob::decode_rest() {
     while (!ended_ && !cancelled_) {
-        // A few hundred milliseconds of audio per step keeps the progress line current.
-        decode_until(store_.decoded() + static_cast<size_t>(format().rate) * format().channels / 4);
+        // A few hundred milliseconds of audio per step keeps the progress line current; at
+        // least a block, so that every step moves on.
+        const size_t step = std::max(source_->block_samples(),
+                                     static_cast<size_t>(format().rate) * format().channels / 4);
+        decode_until(store_.decoded() + step);
         show_progress();
     }
     if (cancelled_) {

@@ -3,11 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "audio/mp3_player.h"
 #include "audio/sample_sources.h"
 
 namespace AudioAnalysis {
@@ -73,11 +77,28 @@ bool holdsMpegFrames(const std::vector<unsigned char>& bytes, size_t from, bool 
 
 }  // namespace
 
-AudioFileKind identify_audio_file(const std::string& path) {
+// Why `path` cannot be read as a file: empty when it can.
+static std::string whyNotAFile(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return AudioFileKind::MISSING;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return AudioFileKind::MISSING;
+    if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "it is a directory";
+    // Reading a pipe would wait for a writer, and decoding needs to seek.
+    if (S_ISFIFO(info.st_mode)) return "it is a named pipe (FIFO), not a file";
+    if (!S_ISREG(info.st_mode)) return "it is a device or socket, not a file";
+    return "";
+}
+
+AudioFileKind identify_audio_file(const std::string& path, std::string* problem) {
+    std::string why = whyNotAFile(path);
+    std::ifstream in;
+    if (why.empty()) {
+        in.open(path, std::ios::binary);
+        if (!in) why = std::strerror(errno);
+    }
+    if (!why.empty()) {
+        if (problem) *problem = why;
+        return AudioFileKind::MISSING;
+    }
     std::vector<unsigned char> bytes(kSniffBytes);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
@@ -88,7 +109,9 @@ AudioFileKind identify_audio_file(const std::string& path) {
         startsWith(bytes, 8, "WAVE")) {
         return AudioFileKind::WAV;
     }
-    if (startsWith(bytes, 0, "OggS")) return AudioFileKind::OGG;
+    // The first page holds the codec's identification packet.
+    if (startsWith(bytes, 0, "OggS"))
+        return startsWith(bytes, 28, "OpusHead") ? AudioFileKind::OPUS : AudioFileKind::OGG;
     if (startsWith(bytes, 0, "FORM") &&
         (startsWith(bytes, 8, "AIFF") || startsWith(bytes, 8, "AIFC")))
         return AudioFileKind::OTHER_SNDFILE;
@@ -99,6 +122,64 @@ AudioFileKind identify_audio_file(const std::string& path) {
     // A tag larger than what was read: the frames follow it, so trust the tag.
     if (afterTag > bytes.size()) return AudioFileKind::MP3;
     return AudioFileKind::UNKNOWN;
+}
+
+namespace {
+
+struct NamedFormat {
+    AudioFileKind kind;
+    const char* name;        // as the messages spell it
+    const char* article;     // "a" or "an", by how the name is said
+    const char* extensions;  // the names' usual endings, each followed by a space
+};
+
+const NamedFormat kNamedFormats[] = {
+    {AudioFileKind::MP3, "MP3", "an", ".mp3 "},
+    {AudioFileKind::WAV, "WAV", "a", ".wav .wave "},
+    {AudioFileKind::FLAC, "FLAC", "a", ".flac "},
+    {AudioFileKind::OGG, "Ogg Vorbis", "an", ".ogg .oga "},
+    {AudioFileKind::OPUS, "Opus", "an", ".opus .ogg "},
+    {AudioFileKind::OTHER_SNDFILE, "AIFF", "an", ".aif .aiff .aifc "},
+};
+
+std::string lowerCaseExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return "";
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool endsAs(const NamedFormat& format, const std::string& extension) {
+    return !extension.empty() &&
+           std::string(format.extensions).find(extension + " ") != std::string::npos;
+}
+
+}  // namespace
+
+AudioFormatGuess guess_audio_format(const std::string& path) {
+    const AudioFileKind kind = identify_audio_file(path);
+    const std::string extension = lowerCaseExtension(path);
+    const NamedFormat* chosen = &kNamedFormats[0];  // what the program was first made for
+    for (const NamedFormat& format : kNamedFormats) {
+        if (format.kind == kind) chosen = &format;
+    }
+    if (chosen->kind != kind) {
+        for (const NamedFormat& format : kNamedFormats) {
+            if (endsAs(format, extension)) {
+                chosen = &format;
+                break;
+            }
+        }
+    }
+    AudioFormatGuess guess;
+    guess.name = chosen->name;
+    guess.article = chosen->article;
+    // MP3 keeps its old test: ".mp3" anywhere in the path, capitals not counted.
+    guess.named_so = chosen->kind == AudioFileKind::MP3 ? path.find(".mp3") != std::string::npos
+                                                        : endsAs(*chosen, extension);
+    return guess;
 }
 
 }  // namespace AudioAnalysis

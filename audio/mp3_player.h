@@ -131,6 +131,18 @@ struct AudioDeviceList {
 };
 AudioDeviceList list_audio_devices();
 
+// MemAvailable from /proc/meminfo in bytes; 0 when it cannot be read (memory_check.cpp).
+uint64_t read_available_memory();
+
+// ---- What a file is, for the start-up lines (file_kind.cpp) ----------------------------
+struct AudioFormatGuess {
+    std::string name;      // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus" or "AIFF"
+    std::string article;   // "a" or "an", to go before the name
+    bool named_so = true;  // the file's name says so too
+};
+// By the file's content; by its name when the content tells nothing; MP3 when neither does.
+AudioFormatGuess guess_audio_format(const std::string& path);
+
 // Index in `names` of the device meant by `requested`: the exact name, else the only name
 // containing it (ignoring case). kNoDevice when none matches, kSeveralDevices when it is
 // ambiguous.
@@ -161,6 +173,8 @@ class MP3Player {
     // Blocks until the samples before `end` are decoded; false when the file ended short of
     // `end` (decoded_sample_count() then tells how many there are).
     bool wait_until_decoded(size_t end) const;
+    // The same, giving up after `at_most` so that the caller can look at other things.
+    bool wait_until_decoded(size_t end, std::chrono::milliseconds at_most) const;
     int32_t get_sample_rate() const;  // Hz
     uint64_t get_channels() const;
 
@@ -226,7 +240,7 @@ class MP3Player {
 
     // ---- Decoding -----------------------------------------------------------------
     bool load_audio_file(const std::string& path);
-    bool fits_in_memory(const std::string& path, double samples, uint64_t* room_bytes) const;
+    bool fits_in_memory(const std::string& path, uint64_t needed, uint64_t* room_bytes) const;
     void report_decoded(const DecodingJob& done);
 
     // ---- Playback thread and its helpers --------------------------------------------
@@ -303,6 +317,8 @@ class MP3Player {
     // ---- Test seams: set before play, empty in the program ---------------------------------
     std::function<void()> before_thread_start;      // may throw as std::thread's start would
     std::function<void()> before_position_publish;  // runs on the playback thread
+    std::function<void()>
+        before_decoding_continues;  // load: after the first second, before the rest
 
     // ---- Parameters (set while stopped) ----------------------------------------------------
     BeatDetectionParams beat_params;

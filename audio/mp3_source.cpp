@@ -2,6 +2,7 @@
 // MP3 decoding with libmpg123: 16-bit output converted to floats block by block.
 
 #include <mpg123.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +49,9 @@ bool Mp3Source::open(const std::string& path) {
         return false;
     }
     format_.kind = "MP3";
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0)
+        format_.file_bytes = static_cast<uint64_t>(status.st_size);
     std::cout << "MP3 Format: " << format_.rate << "Hz, " << format_.channels
               << " channels, encoding=" << encoding << std::endl;
     if (mpg123_format_none(handle_) != MPG123_OK ||

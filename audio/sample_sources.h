@@ -17,16 +17,23 @@
 namespace AudioAnalysis {
 
 // ---- What a file is, by its first bytes (file_kind.cpp) ----------------------------------
-enum class AudioFileKind { MISSING, EMPTY, UNKNOWN, MP3, WAV, FLAC, OGG, OTHER_SNDFILE };
+enum class AudioFileKind { MISSING, EMPTY, UNKNOWN, MP3, WAV, FLAC, OGG, OPUS, OTHER_SNDFILE };
 
-AudioFileKind identify_audio_file(const std::string& path);
+// MISSING also covers what is no regular file; *problem then says why ("it is a directory").
+AudioFileKind identify_audio_file(const std::string& path, std::string* problem = nullptr);
+
+// The sample rates a file may have, telephone to studio master; outside them a header is
+// more likely damaged than real.
+constexpr long kLowestSampleRate = 8000;     // Hz
+constexpr long kHighestSampleRate = 384000;  // Hz
 
 // ---- A decoder delivering interleaved floats, -1..1 -----------------------------------------
 struct SourceFormat {
     long rate = 0;  // Hz
     int channels = 0;
-    int64_t frames = -1;  // length estimate in sample frames, -1 when unknown
-    std::string kind;     // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus": used in the messages
+    int64_t frames = -1;      // length estimate in sample frames, -1 when unknown
+    uint64_t file_bytes = 0;  // the file's size when it was opened
+    std::string kind;         // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus": used in the messages
 };
 
 class SampleSource {
@@ -77,9 +84,12 @@ class SampleStore {
     size_t available(bool* complete) const;
     // Blocks until `end` samples are decoded or decoding has ended; returns the decoded count.
     size_t wait_for(size_t end) const;
+    // The same, returning after `at_most` at the latest.
+    size_t wait_for(size_t end, std::chrono::milliseconds at_most) const;
 
   private:
     void wake_waiters() const;
+    size_t wait_until(size_t end, const std::chrono::steady_clock::time_point* deadline) const;
 
     void* mapping_ = nullptr;  // the reservation as mapped; base_ is its first huge page
     size_t mapping_bytes_ = 0;
@@ -132,8 +142,6 @@ class DecodingJob {
 };
 
 // ---- Memory (memory_check.cpp) ---------------------------------------------------------------
-// MemAvailable from /proc/meminfo in bytes; 0 when it cannot be read.
-uint64_t read_available_memory();
 // Headroom left for everything else when the samples take their share.
 uint64_t memory_margin(uint64_t available);
 

@@ -80,6 +80,16 @@ void SampleStore::wake_waiters() const {
 }
 
 size_t SampleStore::wait_for(size_t end) const {
+    return wait_until(end, nullptr);
+}
+
+size_t SampleStore::wait_for(size_t end, std::chrono::milliseconds at_most) const {
+    const auto deadline = std::chrono::steady_clock::now() + at_most;
+    return wait_until(end, &deadline);
+}
+
+size_t SampleStore::wait_until(size_t end,
+                               const std::chrono::steady_clock::time_point* deadline) const {
     std::unique_lock<std::mutex> lock(wait_mutex_);
     for (;;) {
         // Registered before the test, so the decoder either sees the mark or we see its count.
@@ -90,7 +100,11 @@ size_t SampleStore::wait_for(size_t end) const {
             finished_.load(std::memory_order_seq_cst)) {
             break;
         }
-        wait_cv_.wait(lock);
+        if (!deadline) {
+            wait_cv_.wait(lock);
+        } else if (wait_cv_.wait_until(lock, *deadline) == std::cv_status::timeout) {
+            break;
+        }
     }
     return decoded();
 }

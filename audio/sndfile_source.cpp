@@ -46,6 +46,7 @@ class SndfileSource : public SampleSource {
         // Streams without a stated length report 0 or the largest count.
         format_.frames = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : -1;
         format_.kind = kindOf(info.format);
+        format_.file_bytes = file_bytes;
     }
     ~SndfileSource() override { sf_close(file_); }
 
@@ -84,9 +85,12 @@ std::unique_ptr<SampleSource> open_sndfile_source(const std::string& path) {
                   << std::endl;
         return nullptr;
     }
-    if (info.channels < 1 || info.channels > 255 || info.samplerate < 1) {
+    if (info.channels < 1 || info.channels > 255 || info.samplerate < kLowestSampleRate ||
+        info.samplerate > kHighestSampleRate) {
         std::cerr << "Failed to read audio file: " << path << " (" << info.channels
-                  << " channels at " << info.samplerate << " Hz cannot be played)" << std::endl;
+                  << " channels at " << info.samplerate
+                  << " Hz cannot be played: up to 255 channels at " << kLowestSampleRate << " to "
+                  << kHighestSampleRate << " Hz can)" << std::endl;
         sf_close(file);
         return nullptr;
     }

@@ -51,7 +51,8 @@ struct SoundStream {
 };
 
 struct VideoEncoding {
-    std::string path;
+    std::string path;      // the file or PNG pattern asked for
+    std::string partPath;  // a movie is written here, beside path, and renamed once finished
     VideoTarget target;
     AVFormatContext* container = nullptr;
     AVPacket* packet = nullptr;
@@ -81,7 +82,7 @@ bool openStreamEncoder(VideoEncoding& encoding, AVStream* stream, AVCodecContext
 // Flushes both encoders and writes the trailer: the file becomes playable.
 bool finishVideoEncoding(VideoEncoding& encoding, std::string* error);
 void freeVideoEncoding(VideoEncoding& encoding);
-// Deletes the output file, or the PNG files written so far.
+// Deletes the unfinished movie, or the PNG files written so far.
 void removeVideoOutput(const VideoEncoding& encoding);
 
 // Pictures (video/picture_stream.cpp).

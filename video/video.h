@@ -14,7 +14,7 @@ struct VideoSettings {
     int width = 1280;        // even, positive
     int height = 720;        // even, positive
     int crf = 18;            // libx264 constant rate factor, 0..51
-    int sampleRate = 44100;  // of the audio that will be written; 8000..192000
+    int sampleRate = 44100;  // of the audio that will be written; 8000..384000
     int channels = 2;        // 1..8, interleaved
     // Frames per second as a fraction, numerator / denominator: frame k is at k x denominator /
     // numerator seconds. 125 / 2 is one frame per 16-ms tick.
@@ -39,9 +39,16 @@ bool writeVideoFrame(VideoWriter& writer, const std::uint8_t* rgba);
 // (ignored for PNG sequences and the null writer). Returns false once the writer has failed.
 bool writeVideoAudio(VideoWriter& writer, const float* interleaved, std::size_t sampleFrames);
 // Flushes the encoders, writes the trailer, joins the thread. Safe to call after any number of
-// frames: what was written so far becomes a playable file. After a failure, or when no frame
-// was written, returns false with the reason in *error and removes what was written. A second
-// call returns the first result.
+// frames: what was written so far becomes a playable file. A movie is written beside its path
+// under a temporary name and takes its own name only here, so an earlier file of that name
+// stays as it was until then. After a failure, or when no frame was written, returns false
+// with the reason in *error and removes what was written. A second call returns the first
+// result.
 bool closeVideoWriter(VideoWriter& writer, std::string* error);
+// Joins the thread and removes what was written, keeping nothing (a later close returns false).
+void discardVideoWriter(VideoWriter& writer);
+// The file an output's first frame lands in: the path itself, or frame 0's file of a PNG
+// pattern.
+std::string firstVideoOutputFile(const std::string& path);
 // The reason the writer failed; empty while it is healthy.
 std::string videoWriterError(const VideoWriter& writer);

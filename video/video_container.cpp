@@ -2,7 +2,14 @@
 // The muxer around the picture and sound streams: opening the file, handing packets over in
 // order, the trailer that makes an interrupted recording playable, and clean-up after a failure.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "video/encoding.h"
 
@@ -12,10 +19,34 @@ std::string describeAvError(int code) {
     return text;
 }
 
+// A fresh file beside `path` (".NAME.XXXXXX.part"), so that a movie appears under its own name
+// only once it is whole; false with the reason.
+static bool createPartFile(VideoEncoding& encoding, std::string* error) {
+    const std::size_t slash = encoding.path.find_last_of('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::string name =
+        encoding.path.substr(0, nameAt) + "." + encoding.path.substr(nameAt) + ".XXXXXX.part";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int file = mkstemps(buffer.data(), 5);
+    if (file < 0) {
+        *error = "Cannot create '" + encoding.path + "': " + std::strerror(errno);
+        return false;
+    }
+    // mkstemps makes the file private; the movie gets what any new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(file, 0666 & ~mask);
+    close(file);
+    encoding.partPath = buffer.data();
+    return true;
+}
+
 static bool writeHeader(VideoEncoding& encoding, std::string* error) {
     AVFormatContext* container = encoding.container;
     if (!(container->oformat->flags & AVFMT_NOFILE)) {
-        const int opened = avio_open(&container->pb, encoding.path.c_str(), AVIO_FLAG_WRITE);
+        if (!createPartFile(encoding, error)) return false;
+        const int opened = avio_open(&container->pb, encoding.partPath.c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) {
             *error = "Cannot create '" + encoding.path + "': " + describeAvError(opened);
             return false;
@@ -23,9 +54,11 @@ static bool writeHeader(VideoEncoding& encoding, std::string* error) {
     }
     encoding.fileOpened = true;
     AVDictionary* options = nullptr;
-    // A PNG sequence numbers its files by frame, from 0.
-    if (encoding.target.kind == VideoOutputKind::PngSequence)
+    // A PNG sequence numbers its files by frame, from 0; each appears once it is whole.
+    if (encoding.target.kind == VideoOutputKind::PngSequence) {
         av_dict_set(&options, "start_number", "0", 0);
+        av_dict_set(&options, "atomic_writing", "1", 0);
+    }
     const int written = avformat_write_header(container, &options);
     av_dict_free(&options);
     if (written < 0) {
@@ -118,6 +151,13 @@ bool finishVideoEncoding(VideoEncoding& encoding, std::string* error) {
             return false;
         }
     }
+    if (!encoding.partPath.empty()) {
+        if (std::rename(encoding.partPath.c_str(), encoding.path.c_str()) != 0) {
+            *error = "Cannot finish '" + encoding.path + "': " + std::strerror(errno);
+            return false;
+        }
+        encoding.partPath.clear();
+    }
     return true;
 }
 
@@ -135,7 +175,7 @@ void freeVideoEncoding(VideoEncoding& encoding) {
 void removeVideoOutput(const VideoEncoding& encoding) {
     if (!encoding.fileOpened) return;
     if (encoding.target.kind != VideoOutputKind::PngSequence) {
-        std::remove(encoding.path.c_str());
+        if (!encoding.partPath.empty()) std::remove(encoding.partPath.c_str());
         return;
     }
     // The image muxer may have started the file after the last counted frame.

@@ -31,9 +31,9 @@ static bool checkNumbers(const VideoSettings& settings, std::string* error) {
         *error = "CRF " + std::to_string(settings.crf) + " is out of range 0..51";
         return false;
     }
-    if (settings.sampleRate < 8000 || settings.sampleRate > 192000) {
+    if (settings.sampleRate < 8000 || settings.sampleRate > 384000) {
         *error = "Sample rate " + std::to_string(settings.sampleRate) +
-                 " Hz is out of range 8000..192000";
+                 " Hz is out of range 8000..384000";
         return false;
     }
     if (settings.channels < 1 || settings.channels > 8) {
@@ -95,4 +95,13 @@ bool resolveVideoTarget(const VideoSettings& settings, VideoTarget* target, std:
         return false;
     }
     return checkDirectory(settings.path, error);
+}
+
+std::string firstVideoOutputFile(const std::string& path) {
+    char name[4096];
+    if (lowerCaseExtension(path) != ".png" ||
+        av_get_frame_filename2(name, sizeof name, path.c_str(), 0, 0) < 0) {
+        return path;
+    }
+    return name;
 }

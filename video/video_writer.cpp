@@ -134,8 +134,9 @@ bool writeVideoAudio(VideoWriter& writer, const float* interleaved, std::size_t 
     return true;
 }
 
-// Joins the thread, then finishes the file or, after a failure, removes it.
-static bool finishWriter(VideoWriter& writer, std::string* error) {
+// Joins the thread, then finishes the file or, after a failure or when it is not to be kept,
+// removes it.
+static bool finishWriter(VideoWriter& writer, bool keep, std::string* error) {
     {
         std::lock_guard<std::mutex> lock(writer.mutex);
         writer.closing = true;
@@ -146,6 +147,8 @@ static bool finishWriter(VideoWriter& writer, std::string* error) {
     bool finished = false;
     if (writer.failed)
         reason = writer.error;
+    else if (!keep)
+        reason = "'" + writer.settings.path + "' was given up; nothing was kept";
     else if (writer.framesSubmitted == 0)  // an output without pictures plays nowhere
         reason = "No frames were written to '" + writer.settings.path + "'; nothing was kept";
     else
@@ -161,14 +164,22 @@ static bool finishWriter(VideoWriter& writer, std::string* error) {
     return finished;
 }
 
-bool closeVideoWriter(VideoWriter& writer, std::string* error) {
+static bool endWriter(VideoWriter& writer, bool keep, std::string* error) {
     if (!writer.closed) {
         writer.closed = true;
         if (writer.target.kind != VideoOutputKind::Discard)
-            writer.closeResult = finishWriter(writer, &writer.closeError);
+            writer.closeResult = finishWriter(writer, keep, &writer.closeError);
     }
     if (error) *error = writer.closeError;
     return writer.closeResult;
+}
+
+bool closeVideoWriter(VideoWriter& writer, std::string* error) {
+    return endWriter(writer, true, error);
+}
+
+void discardVideoWriter(VideoWriter& writer) {
+    endWriter(writer, false, nullptr);
 }
 
 std::string videoWriterError(const VideoWriter& writer) {

@@ -52,18 +52,19 @@ void createConfiguredPlayer() {
     audio_player->add_specific_event_callback(on_beat_detected);
 }
 
-bool createAndLoadPlayer(const std::string& path) {
+bool createAndLoadPlayer(const std::string& path, const std::string& format) {
     createConfiguredPlayer();
     if (path.empty()) {
         std::printf("Audio system initialized (no file loaded)\n");
         return true;
     }
     if (!audio_player->load(path)) {
-        std::printf("Failed to load MP3 file: %s\n", path.c_str());
+        std::printf("Failed to load %s file: %s\n", format.c_str(), path.c_str());
         return false;
     }
     current_mp3_file = path;
-    std::printf("Loaded MP3: %s (Duration: %.2fs)\n", path.c_str(), audio_player->duration.load());
+    std::printf("Loaded %s: %s (Duration: %.2fs)\n", format.c_str(), path.c_str(),
+                audio_player->duration.load());
     return true;
 }
 
@@ -78,11 +79,14 @@ void setAnalysisGain(const CommandLine& commandLine) {
 }
 
 bool initAudio(const std::string& path) {
-    if (!path.empty() && path.find(".mp3") == std::string::npos) {
-        std::printf("Warning: File might not be an MP3: %s\n", path.c_str());
+    AudioAnalysis::AudioFormatGuess format;
+    if (!path.empty()) format = AudioAnalysis::guess_audio_format(path);
+    if (!path.empty() && !format.named_so) {
+        std::printf("Warning: File might not be %s %s: %s\n", format.article.c_str(),
+                    format.name.c_str(), path.c_str());
     }
     try {
-        return createAndLoadPlayer(path);
+        return createAndLoadPlayer(path, format.name);
     } catch (const std::exception& error) {
         std::printf("Audio initialization failed: %s\n", error.what());
         return false;

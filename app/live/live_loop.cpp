@@ -24,6 +24,10 @@ double toolkitElapsedSeconds() {
 void onTimer(int) {
     if (glutGetWindow() == 0) return;  // the window was closed; the event loop is ending
     const int due = ticksDueAt(pacer, toolkitElapsedSeconds());
+    if (due == 0) {  // the posted frame comes first; the toolkit runs a 0-ms timer at once
+        glutTimerFunc(1, onTimer, 0);
+        return;
+    }
     for (int tick = 0; tick < due; ++tick) {
         const PhaseCallbacks* ticked = currentPhase;
         if (!currentPhase->tick()) return;  // no timer re-armed: the window stops animating
@@ -38,6 +42,7 @@ void onTimer(int) {
 }
 
 void onDisplay() {
+    countFrame(pacer);
     if (currentPhase->draw(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT))) {
         glutSwapBuffers();
     }

@@ -24,7 +24,9 @@ int ticksDueAt(TickPacer& pacer, double nowSeconds) {
     if (pacer.firstTickSeconds < 0.0) pacer.firstTickSeconds = nowSeconds;
     if (!pacer.keepTime) return 1;
     const long missed = ticksDueBy(pacer, nowSeconds) - pacer.ticksRun;
-    return static_cast<int>(std::clamp(missed, 1L, static_cast<long>(MAX_CATCH_UP_TICKS)));
+    const long room = MAX_CATCH_UP_TICKS - pacer.ticksSinceFrame;
+    if (room <= 0) return 0;  // the frame comes first
+    return static_cast<int>(std::clamp(missed, 1L, room));
 }
 
 int millisecondsToNextTick(const TickPacer& pacer, double nowSeconds) {
@@ -36,4 +38,9 @@ int millisecondsToNextTick(const TickPacer& pacer, double nowSeconds) {
 
 void countTick(TickPacer& pacer) {
     ++pacer.ticksRun;
+    ++pacer.ticksSinceFrame;
+}
+
+void countFrame(TickPacer& pacer) {
+    pacer.ticksSinceFrame = 0;
 }

@@ -9,16 +9,19 @@ struct TickPacer {
     bool keepTime = false;         // --keep-time
     double firstTickSeconds = -1;  // toolkit clock at the first tick; negative before it
     long ticksRun = 0;             // ticks the phases have taken so far
+    int ticksSinceFrame = 0;       // ticks run since the last frame was drawn
 };
 
 // Ticks to run now, at `nowSeconds` of toolkit clock: 1 without keep-time; with it, the ticks
-// due by now (tick n falls due at (n - 1) x 16 ms after the first), at least 1, at most
-// MAX_CATCH_UP_TICKS. Ticks left over fall due again at the next call.
+// due by now (tick n falls due at (n - 1) x 16 ms after the first), at least 1, and no more
+// than make MAX_CATCH_UP_TICKS since the last frame: 0 when that many ran, until a frame is
+// drawn. Ticks left over fall due again at the next call.
 int ticksDueAt(TickPacer& pacer, double nowSeconds);
 
 // Milliseconds until the next tick falls due after `nowSeconds` (0 when one is overdue);
 // always one tick without keep-time.
 int millisecondsToNextTick(const TickPacer& pacer, double nowSeconds);
 
-// The caller ran a tick.
+// The caller ran a tick; the caller drew a frame.
 void countTick(TickPacer& pacer);
+void countFrame(TickPacer& pacer);

@@ -4,6 +4,7 @@
 #include "app/options/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +18,23 @@ namespace {
 
 constexpr int kMaxFrameSide = 8192;  // larger than any screen, within every GL's texture limit
 constexpr int kMaxCrf = 51;          // libx264's range is 0..51
+constexpr double kMaxRenderSeconds = 24 * 3600.0;  // a day of video: 5.4 million frames
+
+// Decimal digits at `at`, stopping past kMaxFrameSide so that no count of digits overflows;
+// false when there are none.
+bool readSide(const char*& at, int& side) {
+    if (*at < '0' || *at > '9') return false;
+    side = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        side = std::min(side * 10 + (*at - '0'), kMaxFrameSide + 1);
+    return true;
+}
 
 // "WxH" with two positive sides up to kMaxFrameSide; empty string when it holds, else why not.
 std::string parseSize(const std::string& text, int& width, int& height) {
     int w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2)
+    const char* at = text.c_str();
+    if (!readSide(at, w) || *at++ != 'x' || !readSide(at, h) || *at != '\0')
         return "expected WIDTHxHEIGHT, e.g. 1280x720, got '" + text + "'";
     if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide)
         return "each side must be between 1 and " + std::to_string(kMaxFrameSide) + ", got '" +
@@ -77,6 +89,7 @@ struct Parser {
     CLI::Option* seconds = nullptr;
     CLI::Option* crf = nullptr;
     CLI::Option* seed = nullptr;
+    CLI::Option* overwrite = nullptr;
     CLI::Option* capture = nullptr;
     CLI::Option* listDevices = nullptr;
     CLI::Option* windowed = nullptr;
@@ -105,7 +118,8 @@ struct Parser {
         size = app.add_option("--size", sizeText, "Video size WxH, both even (default 1280x720)")
                    ->type_name("WxH");
         seconds = app.add_option("--seconds", out.seconds,
-                                 "Video length in seconds (default: the track's length)")
+                                 "Video length in seconds, at most 86400 (24 hours) (default: "
+                                 "the track's length)")
                       ->type_name("S");
         crf = app.add_option("--crf", out.crf, "H.264 quality, 0 (best) to 51 (default 18)")
                   ->type_name("N");
@@ -113,6 +127,8 @@ struct Parser {
                               "Seed for every random choice, so runs repeat (render default: "
                               "fixed)")
                    ->type_name("N");
+        overwrite = app.add_flag("-y,--overwrite", out.overwrite,
+                                 "Replace OUT when it exists (it is never the music file itself)");
         capture =
             app.add_option("--capture", out.captureDevice,
                            "Follow live audio from a capture DEVICE (default: what is playing, "
@@ -182,7 +198,7 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     out.windowed = parser.windowed->count() > 0;
     const bool rendering = parser.render->count() > 0;
     for (const CLI::Option* option :
-         {parser.size, parser.seconds, parser.crf, parser.fps, parser.start}) {
+         {parser.size, parser.seconds, parser.crf, parser.fps, parser.start, parser.overwrite}) {
         if (option->count() > 0 && !rendering)
             return usageError(option->get_name() + " only applies with --render");
     }
@@ -190,8 +206,10 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
         return usageError("--capture follows live audio and takes no FILE");
     if (out.capture && rendering) return usageError("--render needs a music file, not --capture");
     if (out.windowed && rendering) return usageError("--render draws no window: drop --windowed");
-    if (out.hasSeconds && !(out.seconds > 0.0))
-        return usageError("--seconds must be a positive number of seconds");
+    if (out.hasSeconds && !(out.seconds > 0.0 && out.seconds <= kMaxRenderSeconds))
+        return usageError(
+            "--seconds must be a positive number of seconds, at most 86400 (24 "
+            "hours)");
     if (out.crf < 0 || out.crf > kMaxCrf)
         return usageError("--crf must be between 0 and " + std::to_string(kMaxCrf) + ", got " +
                           std::to_string(out.crf));

@@ -25,6 +25,9 @@ struct CommandLine {
     int fpsDenominator = 1;
     double start = 0.0;  // --start, seconds of demo time at which the video begins
 
+    // ---- Render output safety ------------------------------------------------
+    bool overwrite = false;  // --overwrite, -y: an existing OUT may be replaced
+
     // ---- Live sources and window ---------------------------------------------
     bool capture = false;       // --capture [DEVICE]
     std::string captureDevice;  // empty: what is playing (the default output's monitor)

@@ -128,6 +128,13 @@ bool createFrameTarget(FrameTarget& target, int width, int height, std::string* 
         glBufferData(GL_PIXEL_PACK_BUFFER, bytes, nullptr, GL_STREAM_READ);
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    // Told now, not as a frame that cannot be read back.
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        *error = "the driver has no memory for " + std::to_string(width) + "x" +
+                 std::to_string(height) + " frames";
+        releaseFrameTarget(target);
+        return false;
+    }
     glViewport(0, 0, width, height);
     return true;
 }

@@ -7,10 +7,13 @@
 
 #include <GL/glew.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +32,11 @@
 namespace {
 
 constexpr double kTickSeconds = TICK_SECONDS;
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+// What a render takes per pixel of its size, measured: framebuffer, read-back buffers, the
+// writer's queue and the encoder's pictures (3.3 GB at 8192x8192).
+constexpr std::uint64_t kRenderBytesPerPixel = 50;
+constexpr auto kInterruptLatency = std::chrono::milliseconds(50);  // while set-up waits
 
 // ---- State ------------------------------------------------------------------
 long ticksDone = 0;                            // the render's demo clock, in ticks
@@ -38,16 +46,43 @@ double tickClockSeconds() {
     return ticksDone * kTickSeconds;
 }
 
+void setInterruptAction(void (*handler)(int)) {
+    for (int signal : kInterruptSignals) {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        // One started in the background by a script ignores them, and keeps doing so.
+        if (action.sa_handler == SIG_IGN) continue;
+        action = {};
+        action.sa_handler = handler;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+// The first signal lets the render finish what it has; a second one ends the program at once.
 void noteInterrupt(int signal) {
     interruptedBy = signal;
+    setInterruptAction(SIG_DFL);
+}
+
+const char* interruptName() {
+    return interruptedBy == SIGTERM ? "SIGTERM" : "SIGINT";
+}
+
+int interruptExitCode() {
+    return 128 + (interruptedBy != 0 ? static_cast<int>(interruptedBy) : SIGINT);
 }
 
 void installInterruptHandlers() {
-    struct sigaction action {};
-    action.sa_handler = noteInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    setInterruptAction(noteInterrupt);
+}
+
+// Stopped before any frame: no file was touched.
+int reportCutBeforeFirstFrame(const CommandLine& commandLine) {
+    std::fprintf(stderr, "Render cut short by %s before its first frame: %s was not written\n",
+                 interruptName(), commandLine.renderPath.c_str());
+    return interruptExitCode();
 }
 
 // ---- Frame rate and start ------------------------------------------------------
@@ -155,10 +190,12 @@ RenderRun renderFrames(RenderSession& session, long frames) {
         writeVideoAudio(*session.writer, samples.data(), samples.size() / session.audio.channels);
         showRenderProgress(progress, done + 1);
     }
-    if (!run.failed && writing && framesDrawn > run.framesWritten &&
-        writeReadBackFrame(*session.writer, session.target, first + framesDrawn - 1)) {
-        run.framesWritten = framesDrawn;
+    if (!run.failed && writing && framesDrawn > run.framesWritten) {
+        writing = writeReadBackFrame(*session.writer, session.target, first + framesDrawn - 1);
+        if (writing) run.framesWritten = framesDrawn;
     }
+    // A writer that failed has its own reason; a frame that could not be read back has not.
+    if (!writing && videoWriterError(*session.writer).empty()) run.failed = true;
     endRenderProgress(progress, run.framesWritten);
     return run;
 }
@@ -178,6 +215,12 @@ void printSummary(const CommandLine& commandLine, long frames, double wallSecond
 
 int finishRender(RenderSession& session, const RenderRun& run, double wallSeconds) {
     const CommandLine& commandLine = session.commandLine;
+    // A failure keeps nothing; so does a render stopped before its first frame.
+    if (run.failed || run.framesWritten == 0) {
+        discardVideoWriter(*session.writer);
+        if (run.failed) return 1;
+    }
+    if (run.framesWritten == 0 && interruptedBy != 0) return reportCutBeforeFirstFrame(commandLine);
     const std::string writeError = videoWriterError(*session.writer);
     std::string closeError;
     const bool closed = closeVideoWriter(*session.writer, &closeError);
@@ -186,17 +229,58 @@ int finishRender(RenderSession& session, const RenderRun& run, double wallSecond
                      (writeError.empty() ? closeError : writeError).c_str());
         return 1;
     }
-    if (run.failed) return 1;
-    if (interruptedBy != 0 || run.framesWritten < session.frames) {
+    // Every frame written is a finished render, whatever signal came while it was closed.
+    if (run.framesWritten < session.frames) {
         std::fprintf(stderr,
                      "Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
-                     interruptedBy == SIGTERM ? "SIGTERM" : "SIGINT",
-                     commandLine.renderPath.c_str(), run.framesWritten, session.frames,
-                     frameSeconds(frameClockOf(commandLine), run.framesWritten));
-        return 128 + (interruptedBy != 0 ? static_cast<int>(interruptedBy) : SIGINT);
+                     interruptName(), commandLine.renderPath.c_str(), run.framesWritten,
+                     session.frames, frameSeconds(frameClockOf(commandLine), run.framesWritten));
+        return interruptExitCode();
     }
     printSummary(commandLine, session.frames, wallSeconds);
     return 0;
+}
+
+// Decoding runs on to the end of the track before its length is known; a signal is looked
+// at while it does.
+bool waitForWholeTrack() {
+    while (!audio_player->decoding_finished()) {
+        if (interruptedBy != 0) return false;
+        audio_player->wait_until_decoded(SIZE_MAX, kInterruptLatency);
+    }
+    return true;
+}
+
+// A size whose frames cannot be held is refused before anything is decoded or drawn.
+bool framesFitInMemory(const CommandLine& commandLine) {
+    const std::uint64_t available = AudioAnalysis::read_available_memory();
+    const std::uint64_t needed = static_cast<std::uint64_t>(commandLine.width) *
+                                 static_cast<std::uint64_t>(commandLine.height) *
+                                 kRenderBytesPerPixel;
+    if (available == 0 || needed <= available) return true;
+    std::fprintf(stderr,
+                 "Error: a %dx%d render needs about %.1f GB of memory, but only %.1f GB is "
+                 "available; choose a smaller --size\n",
+                 commandLine.width, commandLine.height, needed / 1e9, available / 1e9);
+    return false;
+}
+
+// An existing OUT is replaced only when asked for, and the music file never.
+bool outputMayBeWritten(const CommandLine& commandLine) {
+    const std::string out = firstVideoOutputFile(commandLine.renderPath);
+    struct stat output {
+    }, music{};
+    if (stat(out.c_str(), &output) != 0) return true;
+    if (stat(commandLine.musicPath.c_str(), &music) == 0 && output.st_dev == music.st_dev &&
+        output.st_ino == music.st_ino) {
+        std::fprintf(stderr, "Error: %s is the music file itself; choose another output\n",
+                     out.c_str());
+        return false;
+    }
+    if (commandLine.overwrite) return true;
+    std::fprintf(stderr, "Error: %s already exists; add --overwrite (-y) to replace it\n",
+                 out.c_str());
+    return false;
 }
 
 bool openWriter(RenderSession& session) {
@@ -225,7 +309,9 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
     installInterruptHandlers();
     seedRandomSources(commandLine.seed);
     std::printf("Initializing audio system...\n");
-    if (!initAudio(commandLine.musicPath) || !startOfflineAudio(session.audio, *audio_player)) {
+    const bool loaded = initAudio(commandLine.musicPath) && waitForWholeTrack();
+    if (interruptedBy != 0) return false;
+    if (!loaded || !startOfflineAudio(session.audio, *audio_player)) {
         std::fprintf(stderr, "Error: a video needs music, and %s could not be loaded\n",
                      commandLine.musicPath.c_str());
         return false;
@@ -253,6 +339,8 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
                      commandLine.start, audio_player->duration.load());
         return false;
     }
+    // The last moment at which stopping leaves every file as it was.
+    if (interruptedBy != 0) return false;
     return openWriter(session);
 }
 
@@ -268,10 +356,11 @@ void closeRenderSession(RenderSession& session) {
 }
 
 int runRender(const CommandLine& commandLine) {
+    if (!outputMayBeWritten(commandLine) || !framesFitInMemory(commandLine)) return 1;
     RenderSession session;
     if (!openRenderSession(session, commandLine)) {
         closeRenderSession(session);
-        return 1;
+        return interruptedBy == 0 ? 1 : reportCutBeforeFirstFrame(commandLine);
     }
     const FrameClock clock = frameClockOf(commandLine);
     std::printf("Rendering %ld frames (%.3f s) at %s fps from %.3f s at %dx%d into %s\n",

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/bridge/audio_bridge.h"
 #include "common/audio_levels.h"
 #include "tests/audio/mp3_fixtures.h"
@@ -12,6 +15,11 @@
 using Access = AudioAnalysis::MP3PlayerTestAccess;
 
 namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 void resetBridge() {
     cleanupAudio();
@@ -27,6 +35,11 @@ TEST(Bridge, InitAudioOutcomes) {
     const std::string song = makeMp3("song.mp3", "sine 440", 1.0, 44100, 1);
     const std::string loud = makeMp3("LOUD.MP3", "sine 440", 1.0, 44100, 1);
     const std::string missing = fixtureDirectory() + "/missing.mp3";
+    const std::string wav =
+        makeFixture("song.wav", "sox -n -r 8000 -c 1 -b 16 \"$OUT\" synth 1 sine 440");
+    const std::string wavAsFlac = writeFixture("wave.flac", readBytes(wav));
+    const std::string mp3AsOgg = writeFixture("song.ogg", readBytes(song));
+    const std::string missingFlac = fixtureDirectory() + "/missing.flac";
     struct Case {
         std::string path;
         bool result;
@@ -37,6 +50,11 @@ TEST(Bridge, InitAudioOutcomes) {
         {song, true, "Loaded MP3: " + song + " (Duration: 1.00s)\n", song},
         {loud, true, "Warning: File might not be an MP3: " + loud + "\n", loud},
         {missing, false, "Failed to load MP3 file: " + missing + "\n", ""},
+        // Other formats are named by their content, else by their name.
+        {wav, true, "Loaded WAV: " + wav + " (Duration: 1.00s)\n", wav},
+        {wavAsFlac, true, "Warning: File might not be a WAV: " + wavAsFlac + "\n", wavAsFlac},
+        {mp3AsOgg, true, "Warning: File might not be an MP3: " + mp3AsOgg + "\n", mp3AsOgg},
+        {missingFlac, false, "Failed to load FLAC file: " + missingFlac + "\n", ""},
         {"", true, "Audio system initialized (no file loaded)\n", ""},
     };
     for (const Case& c : cases) {
@@ -48,6 +66,10 @@ TEST(Bridge, InitAudioOutcomes) {
         const std::string printed = testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
         EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+        // A file named as what it holds draws no warning.
+        EXPECT_EQ(printed.find("might not be") != std::string::npos,
+                  c.message.rfind("Warning", 0) == 0)
+            << printed;
         ASSERT_NE(audio_player, nullptr);  // a player exists even when the file failed
         EXPECT_EQ(current_mp3_file, c.loadedFile);
         EXPECT_EQ(audio_player->is_loaded(), !c.loadedFile.empty());

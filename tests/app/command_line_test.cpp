@@ -47,13 +47,28 @@ TEST(CommandLine, RenderOptionsAreRead) {
     EXPECT_EQ(c.seed, 7u);
     EXPECT_EQ(c.musicPath, "song.flac");
 
+    CommandLine longest;
+    ASSERT_EQ(
+        parse({"--render", "out.mp4", "--seconds", "86400", "--size", "8192x8", "-y"}, longest),
+        -1);
+    EXPECT_DOUBLE_EQ(longest.seconds, 86400.0);
+    EXPECT_EQ(longest.width, 8192);
+    EXPECT_TRUE(longest.overwrite);
+
     CommandLine defaults;
     ASSERT_EQ(parse({"--render", "out.mp4"}, defaults), -1);
+    EXPECT_FALSE(defaults.overwrite);
     EXPECT_EQ(defaults.width, 1280);
     EXPECT_EQ(defaults.height, 720);
     EXPECT_EQ(defaults.crf, 18);
     EXPECT_FALSE(defaults.hasSeconds);
     EXPECT_EQ(defaults.seed, kDefaultRenderSeed);
+
+    CommandLine largest;  // the top of each range is allowed
+    ASSERT_EQ(parse({"--render", "out.mp4", "--size", "8192x8192", "--crf", "51"}, largest), -1);
+    EXPECT_EQ(largest.width, 8192);
+    EXPECT_EQ(largest.height, 8192);
+    EXPECT_EQ(largest.crf, 51);
 }
 
 TEST(CommandLine, OptionalValuesMayBeLeftOut) {
@@ -109,11 +124,26 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--render", "a.mp4", "--size", "0x0"}, "between 1 and"},
         {{"--render", "a.mp4", "--size", "12"}, "WIDTHxHEIGHT"},
         {{"--render", "a.mp4", "--size", "161x100"}, "even"},
+        {{"--render", "a.mp4", "--size", "160x101"}, "even"},
         {{"--render", "a.mp4", "--size", "160x100junk"}, "WIDTHxHEIGHT"},
         {{"--render", "a.mp4", "--seconds", "-1"}, "positive"},
         {{"--render", "a.mp4", "--seconds", "0"}, "positive"},
         {{"--render", "a.mp4", "--seconds", "soon"}, "--seconds"},
+        // Beyond a day, or not a number at all: no frame count can be made of them.
+        {{"--render", "a.mp4", "--seconds", "inf"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "nan"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "1e19"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "1e300"}, "at most 86400"},
+        {{"--render", "a.mp4", "--seconds", "86400.5"}, "at most 86400"},
+        // Sides that wrap around 32 bits must not come back as small ones.
+        {{"--render", "a.mp4", "--size", "4294967298x100"}, "between 1 and"},
+        {{"--render", "a.mp4", "--size", "100x18446744073709551618"}, "between 1 and"},
+        {{"--render", "a.mp4", "--size", "8194x100"}, "between 1 and"},
+        {{"--render", "a.mp4", "--size", "-160x100"}, "WIDTHxHEIGHT"},
+        {{"-y", "song.mp3"}, "only applies with --render"},
         {{"--render", "a.mp4", "--crf", "99"}, "between 0 and 51"},
+        {{"--render", "a.mp4", "--crf", "-1"}, "between 0 and 51"},
+        {{"--render", "a.mp4", "--size", "8193x100"}, "between 1 and"},
         {{"--render", "a.mp4", "--seed", "-3"}, "--seed"},
         {{"--render"}, "--render"},
         {{"--size", "160x100"}, "only applies with --render"},
@@ -122,6 +152,7 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--capture", "--render", "a.mp4"}, "needs a music file"},
         {{"--render", "a.mp4", "--windowed"}, "no window"},
         {{"--windowed", "big"}, "WIDTHxHEIGHT"},
+        {{"--windowed", "4294968576x720"}, "between 1 and"},
         {{"one.mp3", "two.mp3"}, "two.mp3"},
         {{"--render", "a.mp4", "--fps", "0"}, "--fps must be 24, 25, 30, 50, 60 or tick, got '0'"},
         {{"--render", "a.mp4", "--fps", "61"}, "got '61'"},
@@ -187,9 +218,9 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
         EXPECT_NE(printed.find("tavorine"), std::string::npos) << printed;
     }
     const std::string help = commandLineHelp();
-    for (const char* option :
-         {"--render", "--size", "--seconds", "--crf", "--seed", "--capture", "--list-devices",
-          "--windowed", "--version", "--auto-gain", "--gain", "--fps", "--start", "--keep-time"})
+    for (const char* option : {"--render", "--size", "--seconds", "--crf", "--seed", "--capture",
+                               "--list-devices", "--windowed", "--version", "--auto-gain", "--gain",
+                               "--fps", "--start", "--keep-time", "--overwrite", "86400"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

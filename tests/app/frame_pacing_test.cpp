@@ -73,6 +73,7 @@ long ticksOverSlowFrames(bool keepTime, double frameSeconds, double seconds) {
         EXPECT_GE(due, 1);
         EXPECT_LE(due, MAX_CATCH_UP_TICKS);
         for (int tick = 0; tick < due; ++tick) countTick(pacer);
+        countFrame(pacer);
     }
     return pacer.ticksRun;
 }
@@ -90,6 +91,7 @@ TEST(TickPacer, AStallIsMadeUpEightTicksAFrameAndTheNextTickWaitsItsTurn) {
     pacer.keepTime = true;
     ASSERT_EQ(ticksDueAt(pacer, 2.0), 1);  // the first tick, at once
     countTick(pacer);
+    countFrame(pacer);
     EXPECT_NEAR(millisecondsToNextTick(pacer, 2.004), 12, 1);
     // A one-second stall: 62 ticks are due, eight run before each frame until they are done.
     long caughtUp = 0;
@@ -98,6 +100,11 @@ TEST(TickPacer, AStallIsMadeUpEightTicksAFrameAndTheNextTickWaitsItsTurn) {
         const int due = ticksDueAt(pacer, now);
         EXPECT_LE(due, MAX_CATCH_UP_TICKS);
         for (int tick = 0; tick < due; ++tick) countTick(pacer);
+        // The toolkit may call the timer again before it draws: nothing more runs until then.
+        if (due == MAX_CATCH_UP_TICKS) {
+            EXPECT_EQ(ticksDueAt(pacer, now), 0);
+        }
+        countFrame(pacer);
         caughtUp += due;
         if (caughtUp < 62) {
             EXPECT_EQ(millisecondsToNextTick(pacer, now), 0) << "still behind";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/install_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/x_window.h"
 
@@ -19,14 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kPage = "share/man/man1/tavorine.1";
+const std::string kPage = "share/man/man1/tavorine.1.gz";
 const std::string kEntry = "share/applications/tavorine.desktop";
 const std::string kTrack = "share/tavorine/velquor.mp3";
-
-fs::path makeScratchFolder(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / name).string() + "-XXXXXX";
-    return fs::canonical(mkdtemp(pattern.data()));
-}
+const std::string kMetainfo = "share/metainfo/org.tavorine.tavorine.metainfo.xml";
 
 // Each test installs into its own prefix, as a packager would.
 class Installed : public ::testing::Test {
@@ -34,24 +31,17 @@ class Installed : public ::testing::Test {
     void SetUp() override {
         prefix_ = makeScratchFolder("tavorine-prefix");
         int exitCode = -1;
-        const std::string log =
-            shellOutput(std::string("'") + TAVORINE_CMAKE + "' --install '" + TAVORINE_BUILD_DIR +
-                            "' --prefix '" + prefix_.string() + "' 2>&1",
-                        &exitCode);
+        const std::string log = installInto(prefix_, &exitCode);
         ASSERT_EQ(exitCode, 0) << log;
     }
     void TearDown() override { fs::remove_all(prefix_); }
     fs::path installed(const std::string& relative) const { return prefix_ / relative; }
+    std::string contents(const std::string& relative) const {
+        return shellOutput("zcat -f '" + installed(relative).string() + "'");
+    }
 
     fs::path prefix_;
 };
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 // The names in an option's tag: "-h, --help" gives -h and --help, "--render OUT" gives --render.
 void addTagNames(const std::string& tag, std::set<std::string>& names) {
@@ -106,10 +96,20 @@ std::vector<std::string> longOptionsNamed(const std::string& text) {
     return names;
 }
 
+// The page's source: installed compressed, as man reads it; groff reads plain text.
+fs::path decompressed(const fs::path& page) {
+    const fs::path source = page.parent_path() / page.stem();
+    int exitCode = -1;
+    const std::string error =
+        shellOutput("zcat '" + page.string() + "' > '" + source.string() + "' 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0) << error;
+    return source;
+}
+
 // The page as plain text, one line per paragraph, so no option name is split by a line break.
 std::string renderPlain(const fs::path& page) {
-    return shellOutput("groff -man -Tascii -P-cbou -rLL=400n -rHY=0 '" + page.string() +
-                       "' 2>/dev/null");
+    return shellOutput("groff -man -Tascii -P-cbou -rLL=400n -rHY=0 '" +
+                       decompressed(page).string() + "' 2>/dev/null");
 }
 
 TEST_F(Installed, LaysDownEveryFileUnderThePrefix) {
@@ -142,11 +142,48 @@ TEST_F(Installed, DesktopEntryIsValidAndStartsTheInstalledProgramOnAFile) {
         << icon;
 }
 
+TEST_F(Installed, AppStreamEntryIsValidAndLaunchesTheDesktopEntry) {
+    // Pedantic, so that hints such as a missing age rating count too. The validators are not
+    // ours to check for leaks: the sanitizer run's preload stays out.
+    for (const std::string& command :
+         {"env -u LD_PRELOAD appstreamcli validate --no-net --pedantic '" +
+              installed(kMetainfo).string() + "' 2>&1",
+          "env -u LD_PRELOAD appstreamcli validate-tree --no-net --pedantic '" + prefix_.string() +
+              "' 2>&1"}) {
+        int exitCode = -1;
+        const std::string report = shellOutput(command, &exitCode);
+        EXPECT_EQ(exitCode, 0) << command << "\n" << report;
+        for (const std::string& line : lines(report))  // "E: ", "W: ", "I: ", "P: " findings
+            EXPECT_FALSE(line.size() > 2 && std::isupper(line[0]) && line[1] == ':') << line;
+    }
+    const std::string launchable =
+        "<launchable type=\"desktop-id\">" + fs::path(kEntry).filename().string() + "</launchable>";
+    EXPECT_NE(contents(kMetainfo).find(launchable), std::string::npos) << launchable;
+}
+
+TEST_F(Installed, ReleaseNotesNameTheProgramsVersion) {
+    const ProcessResult version = runProcess({installed("bin/tavorine").string(), "--version"}, 20);
+    ASSERT_EQ(version.output.rfind("tavorine ", 0), 0u) << version.output;
+    const std::string number = version.output.substr(9, version.output.find('\n') - 9);
+    struct Case {
+        std::string file, entryStart, entryEnd;  // the newest entry comes first in both
+    };
+    for (const Case& c : {Case{kMetainfo, "<release version=\"", "\""},
+                          Case{"share/doc/tavorine/changelog.gz", "tavorine (", ")"}}) {
+        const std::string text = contents(c.file);
+        const auto at = text.find(c.entryStart);
+        ASSERT_NE(at, std::string::npos) << c.file;
+        const auto from = at + c.entryStart.size();
+        EXPECT_EQ(text.substr(from, text.find(c.entryEnd, from) - from), number)
+            << c.file << ": the newest entry";
+    }
+}
+
 TEST_F(Installed, ManualPageRendersWithoutWarnings) {
     // man sandboxes its helpers, which a leak checker preloaded by the sanitizer run cannot
     // follow: man runs without it.
     for (const std::string& command :
-         {"groff -man -Tutf8 -ww -z '" + installed(kPage).string() + "' 2>&1",
+         {"groff -man -Tutf8 -ww -z '" + decompressed(installed(kPage)).string() + "' 2>&1",
           "env -u LD_PRELOAD MANWIDTH=80 man --warnings -l '" + installed(kPage).string() +
               "' 2>&1 >/dev/null"}) {
         int exitCode = -1;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kWidth = 160, kHeight = 100;
 constexpr int kRunMilliseconds = 4000;
-constexpr int kFrameDelayMilliseconds = 30;  // on top of the draw itself: two ticks and more
+constexpr int kFrameDelayMilliseconds = 30;  // two ticks and a bit
 
 double firstTickClock = -1.0;  // toolkit seconds at the first tick
 double lastTickClock = 0.0;    // toolkit seconds at the latest tick
@@ -39,9 +39,12 @@ bool recordedTick() {
     return going;
 }
 
-bool slowDraw(int width, int height) {
+// A renderer that takes a steady 30 ms a frame, whatever else the machine is doing: the
+// subject is the loop's pacing, not the grid's pictures.
+bool slowDraw(int, int) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kFrameDelayMilliseconds));
-    return gridPhase.draw(width, height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
 }
 
 const PhaseCallbacks slowGrid = {recordedTick, slowDraw, nullptr, nullptr};

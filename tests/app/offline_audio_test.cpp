@@ -45,8 +45,12 @@ TEST(OfflineAudio, FramesAndCallbacksComeAtTheThreadsPaceAtTheirOwnMusicPosition
     EXPECT_NEAR(callbackPositions[0], 0.03, 1e-4);
     analyzeUntil(track.audio, 1.0);  // nothing is due twice
     EXPECT_EQ(framePositions.size(), 51u);
-    analyzeUntil(track.audio, 2.5);  // past the end the music has looped
-    EXPECT_LT(framePositions.back(), 0.6);
+    // Past the end the music has looped: the frame due at 2.5 s reads the sample frame that
+    // plays at 2.5 s of the video, one whole track length earlier in the track.
+    analyzeUntil(track.audio, 2.5);
+    ASSERT_EQ(framePositions.size(), 126u);
+    const long trackFrames = static_cast<long>(track.player.get_sample_count() / 2);
+    EXPECT_EQ(std::lround(framePositions.back() * 44100), 110250 - trackFrames);
 }
 
 TEST(OfflineAudio, SpansAddUpToTheVideoLengthAndLoopAtTheTrackEnd) {

@@ -51,6 +51,8 @@ Measured measure(const Stretch& stretch, const std::string& output, const std::s
         commandLine.musicPath = track;
         commandLine.hasSeconds = true;
         commandLine.seconds = stretch.seconds;
+        commandLine.fpsNumerator = 125;  // one frame per tick: the cost of a drawn tick
+        commandLine.fpsDenominator = 2;
         Measured measured;
         RenderSession session;
         std::FILE* chatter = std::freopen("/dev/null", "w", stdout);

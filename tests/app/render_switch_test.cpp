@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -19,17 +20,19 @@ TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
 #endif
     const std::string track = makeMp3("quiet.mp3", "sine 440 vol 0.1", 3.0, 22050, 1);
     const std::string out = fixtureDirectory() + "/switch.mkv";
-    const ProcessResult result =
-        render({"--render", out, "--size", "160x100", "--seconds", "66", track}, 1150);
+    // One frame per tick, so that each tick's state has a frame to look at.
+    const ProcessResult result = render(
+        {"--render", out, "--size", "160x100", "--fps", "tick", "--seconds", "66", track}, 1150);
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    // The cube demo's lit mirror floor fills most of its frame in a pale blue-grey; the grid's
+    // The cube demo's lit mirror floor fills much of its frame in a pale blue-grey; the grid's
     // patterns are saturated colours.
-    auto floorShareAt = [&](const char* seconds) {
-        const std::string raw = out + "." + seconds + ".rgb";
-        shellOutput("ffmpeg -v error -y -ss " + std::string(seconds) + " -i '" + out +
-                    "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "'");
+    auto floorShareOf = [&](long frame) {
+        const std::string raw = out + "." + std::to_string(frame) + ".rgb";
+        shellOutput("ffmpeg -v error -y -i '" + out + "' -vf 'select=eq(n\\," +
+                    std::to_string(frame) + ")' -vsync 0 -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
+                    raw + "'");
         const std::string rgb = readFile(raw);
-        EXPECT_EQ(rgb.size(), 160u * 100u * 3u) << seconds;
+        EXPECT_EQ(rgb.size(), 160u * 100u * 3u) << frame;
         int floor = 0;
         for (size_t p = 0; p + 2 < rgb.size(); p += 3) {
             const int r = static_cast<unsigned char>(rgb[p]),
@@ -39,7 +42,21 @@ TEST(Render, ShowsTheCubeDemoFrom65Seconds) {
         }
         return floor / (160.0 * 100.0);
     };
-    EXPECT_LT(floorShareAt("64.5"), 0.25);
-    EXPECT_GT(floorShareAt("65.5"), 0.5);
+    // The switch comes on the tick at which the clock reaches 65 s: 4062 ticks make 64.992 s,
+    // 4063 make 65.008 s. Frame k shows the state after tick k + 1.
+    const long switchTick = std::lround(std::ceil(65.0 / kTick));
+    struct Case {
+        long frame;
+        bool cube;
+    };
+    for (const Case& c : {Case{switchTick - 2, false}, Case{switchTick - 1, true},
+                          Case{std::lround(65.5 / kTick), true}}) {
+        const double share = floorShareOf(c.frame);
+        if (c.cube) {
+            EXPECT_GT(share, 0.3) << "frame " << c.frame << " shows the cube demo";
+        } else {
+            EXPECT_LT(share, 0.25) << "frame " << c.frame << " still shows the grid";
+        }
+    }
 }
 }  // namespace

@@ -2,7 +2,7 @@
 # Render mode: the real program writing videos with no display, probed with ffprobe/ffmpeg,
 # and an offscreen frame held against the window's frame for the same tick.
 tavorine_add_test(render_tests
-  SOURCES render_test.cpp render_matches_live_test.cpp
+  SOURCES render_test.cpp render_matches_live_test.cpp render_safety_test.cpp
   LIBS tavorine_app audio_test_fixtures
   LABELS app render)
 add_dependencies(render_tests tavorine)

@@ -4,7 +4,7 @@ add_library(audio_test_fixtures STATIC mp3_fixtures.cpp)
 target_link_libraries(audio_test_fixtures PUBLIC tavorine_test_support GTest::gtest)
 
 tavorine_add_test(audio_decoding_tests
-  SOURCES decoding_test.cpp formats_test.cpp
+  SOURCES decoding_test.cpp formats_test.cpp edge_files_test.cpp
   LIBS tavorine_audio audio_test_fixtures
   LABELS audio)
 

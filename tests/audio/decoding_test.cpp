@@ -132,13 +132,14 @@ TEST(Decoding, BadInputFailsWithAMessageAndKeepsThePreviousFile) {
     std::string noise(20000, '\0');
     for (char& byte : noise) byte = static_cast<char>(rng());
     shellOutput("mkdir -p '" + fixtureDirectory() + "/folder.mp3'");
+    shellOutput("mkfifo '" + fixtureDirectory() + "/pipe.mp3'");
     struct BadCase {
         std::string path;
         std::string message;
     };
     const BadCase cases[] = {
-        {fixtureDirectory() + "/missing.mp3",
-         "Failed to open audio file: " + fixtureDirectory() + "/missing.mp3\n"},
+        {fixtureDirectory() + "/missing.mp3", "Failed to open audio file: " + fixtureDirectory() +
+                                                  "/missing.mp3 (No such file or directory)\n"},
         {writeFixture("empty.mp3", ""),
          "Not an audio file (it is empty): " + fixtureDirectory() + "/empty.mp3\n"},
         {writeFixture("noise.mp3", noise), "Not an audio file that can be played: "},
@@ -146,7 +147,11 @@ TEST(Decoding, BadInputFailsWithAMessageAndKeepsThePreviousFile) {
                       std::string("ID3\x04\0\0\0\0\0\x10", 10) + std::string(16, 'x') + noise),
          "Not an audio file that can be played: "},
         {fixtureDirectory() + "/folder.mp3",
-         "Failed to open audio file: " + fixtureDirectory() + "/folder.mp3\n"},
+         "Failed to open audio file: " + fixtureDirectory() + "/folder.mp3 (it is a directory)\n"},
+        // Opening a pipe would wait for a writer that never comes.
+        {fixtureDirectory() + "/pipe.mp3",
+         "Failed to open audio file: " + fixtureDirectory() +
+             "/pipe.mp3 (it is a named pipe (FIFO), not a file)\n"},
     };
 
     const std::string good = makeMp3("mono22_vbr.mp3", "sine 300", 1.5, 22050, 1, "-V 4");
@@ -177,8 +182,8 @@ TEST(Decoding, NothingLoadedMeansNoPlay) {
     EXPECT_FALSE(player.is_playing);
 }
 
-// Too long for the memory there is: one message with both figures instead of being killed
-// half-way, and the player carries on with what it had.
+// Too long for the memory there is: one message with the figures compared instead of being
+// killed half-way, and the player carries on with what it had.
 TEST(Decoding, AFileTooLargeForTheAvailableMemoryIsRefusedWithBothFigures) {
     const std::string good = makeMp3("mono22_vbr.mp3", "sine 300", 1.5, 22050, 1, "-V 4");
     const std::string large = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
@@ -190,7 +195,8 @@ TEST(Decoding, AFileTooLargeForTheAvailableMemoryIsRefusedWithBothFigures) {
     EXPECT_FALSE(player.load(large));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Not enough memory for " + large +
-                       ": its samples need 0.5 MB, but only 280.0 MB is available\n"),
+                       ": its samples need 0.5 MB, but only 0.0 MB of the 280.0 MB available can "
+                       "go to them\n"),
               std::string::npos)
         << err;
     EXPECT_EQ(Access::currentFile(player), good);

@@ -113,22 +113,38 @@ TEST(Formats, EachDecodesToTheReferenceSamples) {
     }
 }
 
+// An ID3v2.4 tag holding a title and `padding` zero bytes (room a tagger leaves, or the size
+// of a cover picture), as taggers put before an MP3 or FLAC stream.
+std::string id3TitleTag(const std::string& title, size_t padding = 0) {
+    const std::string text = '\x03' + title;  // UTF-8
+    const std::string frame = "TIT2" + std::string(3, '\0') + static_cast<char>(text.size()) +
+                              std::string(2, '\0') + text;
+    const size_t body = frame.size() + padding;
+    std::string size;  // 7 bits a byte
+    for (int shift = 21; shift >= 0; shift -= 7) size += static_cast<char>((body >> shift) & 0x7f);
+    return std::string("ID3\x04\0\0", 6) + size + frame + std::string(padding, '\0');
+}
+
 // The name says nothing: each file is decoded by what its bytes are.
 TEST(Formats, ARenamedFileIsDecodedByItsContent) {
     struct Renamed {
         std::string original, renamedTo, formatLine;
+        std::string before = "";  // bytes put in front of the original's
     };
     const std::string mp3 = makeMp3("content.mp3", "sine 440", 1.0, 44100, 1);
+    const std::string flac = formatFixture(formatNamed("flac16_stereo96.flac"));
     const Renamed cases[] = {
         {formatFixture(formatNamed("wav16_stereo44.wav")), "wave.flac", "WAV Format:"},
-        {formatFixture(formatNamed("flac16_stereo96.flac")), "flac.mp3", "FLAC Format:"},
+        {flac, "flac.mp3", "FLAC Format:"},
+        {flac, "tagged.flac", "FLAC Format:", id3TitleTag("Velquor")},
         {formatFixture(formatNamed("vorbis_mono22.ogg")), "vorbis.wav", "Ogg Vorbis Format:"},
         {formatFixture(formatNamed("opus_mono48.opus")), "opus.ogg", "Opus Format:"},
         {mp3, "mp3.wav", "MP3 Format:"},
+        {mp3, "cover.mp3", "MP3 Format:", id3TitleTag("Velquor", 100000)},  // beyond a first look
     };
     for (const Renamed& c : cases) {
         SCOPED_TRACE(c.renamedTo);
-        const std::string renamed = writeFixture(c.renamedTo, fileBytes(c.original));
+        const std::string renamed = writeFixture(c.renamedTo, c.before + fileBytes(c.original));
         MP3Player original, copy;
         bool loaded = false;
         loadPrinting(original, c.original, &loaded);

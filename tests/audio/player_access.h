@@ -67,6 +67,9 @@ struct MP3PlayerTestAccess {
         return data ? std::vector<float>(data, data + p.decoded_sample_count())
                     : std::vector<float>();
     }
+    static void beforeDecodingContinues(P& p, std::function<void()> step) {
+        p.before_decoding_continues = std::move(step);
+    }
     static void setAvailableMemory(P& p, uint64_t bytes) {
         p.available_memory = [bytes] { return bytes; };
     }

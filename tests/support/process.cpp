@@ -24,6 +24,9 @@ pid_t spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);  // own group: a kill reaches its children too, and nothing else
+        // The program starts as from a terminal, even when the test runner ignores Ctrl+C.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
         close(fds[0]);
