@@ -20,7 +20,7 @@ class GainStage {
   public:
     // Level the loudest recent frames are brought to, and the input level below which
     // nothing is lifted, so silence stays silence. dBFS, RMS.
-    static constexpr double TARGET_DB = -15.0;
+    static constexpr double TARGET_DB = -12.0;
     static constexpr double NOISE_FLOOR_DB = -60.0;
     static constexpr double MAX_GAIN_DB = TARGET_DB - NOISE_FLOOR_DB;
     static constexpr double MIN_GAIN_DB = -30.0;

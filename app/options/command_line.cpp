@@ -133,11 +133,12 @@ struct Parser {
                    ->type_name("N");
         overwrite = app.add_flag("-y,--overwrite", out.overwrite,
                                  "Replace OUT when it exists (it is never the music file itself)");
-        capture = app.add_option("--capture", out.captureDevice,
-                                 "Follow live audio from a capture DEVICE (default: the system's "
-                                 "default input) instead of a file")
-                      ->type_name("[DEVICE]")
-                      ->expected(0, 1);
+        capture =
+            app.add_option("--capture", out.captureDevice,
+                           "Follow live audio from a capture DEVICE (default: what is playing, "
+                           "else the default input) instead of a file")
+                ->type_name("[DEVICE]")
+                ->expected(0, 1);
         listDevices = app.add_flag("--list-devices", out.listDevices,
                                    "List the playback and capture devices and exit");
         windowed = app.add_option("--windowed", windowText,

@@ -30,7 +30,7 @@ struct CommandLine {
 
     // ---- Live sources and window ---------------------------------------------
     bool capture = false;       // --capture [DEVICE]
-    std::string captureDevice;  // empty: the system's default input
+    std::string captureDevice;  // empty: what is playing (the default output's monitor)
     bool listDevices = false;   // --list-devices
     bool windowed = false;      // --windowed [WxH]
     int windowWidth = 1280;     // pixels

@@ -117,6 +117,40 @@ TEST(Bridge, ConfiguresThePlayerForTheVisualizer) {
     resetBridge();
 }
 
+// The gain before the analysis: fixed by --gain, automatic with --auto-gain and for a capture,
+// none for a file otherwise.
+TEST(Bridge, TheCommandLineSetsTheGainBeforeTheAnalysis) {
+    using AudioAnalysis::GainMode;
+    useDiskAudioDriver("/dev/null");
+    struct Case {
+        bool capture, autoGain, hasGain;
+        GainMode mode;
+    };
+    for (Case c : {Case{false, false, false, GainMode::OFF},
+                   {false, true, false, GainMode::AUTOMATIC},
+                   {true, false, false, GainMode::AUTOMATIC},
+                   {true, false, true, GainMode::FIXED},
+                   {false, false, true, GainMode::FIXED}}) {
+        resetBridge();
+        CommandLine commandLine;
+        commandLine.capture = c.capture;
+        commandLine.autoGain = c.autoGain;
+        commandLine.hasGain = c.hasGain;
+        commandLine.gainDb = -12.5;
+        setAnalysisGain(commandLine);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(initAudio(""));
+        testing::internal::GetCapturedStdout();
+        const AudioAnalysis::GainSettings gain = audio_player->gain().settings();
+        EXPECT_EQ(gain.mode, c.mode) << c.capture << c.autoGain << c.hasGain;
+        if (c.hasGain) {
+            EXPECT_EQ(gain.fixed_db, -12.5);
+        }
+    }
+    setAnalysisGain(CommandLine{});
+    resetBridge();
+}
+
 TEST(Bridge, ContinuousCallbackCopiesTheFeaturesAndNeverClearsABeat) {
     resetBridge();
     AudioAnalysis::AudioFeatures f;

@@ -31,7 +31,7 @@ bool testServerRuns() {
     if (std::getenv("PULSE_SERVER") == nullptr) return false;
     int code = 0;
     const std::string sink = shellOutput("pactl get-default-sink 2> /dev/null", &code);
-    return code == 0 && sink == "tavorine_test\n";
+    return code == 0 && ("\n" + sink).find("\ntavorine_test\n") != std::string::npos;
 }
 
 #define REQUIRE_TEST_SERVER() \
@@ -76,13 +76,19 @@ struct CaptureRun {
         if (!program->waitForOutput("ESC   - Exit", 60)) return;
         window = findProgramWindow(program->pid(), "Tavorine", 10);
     }
-    // The readings the I key gives, one about every 0.5 s, for `seconds`.
-    std::vector<Reading> readFor(double seconds) {
+    // The readings the I key gives, pressed about every 0.5 s for `seconds`, and on while
+    // fewer than `least` have come (a slow build answers keys late).
+    std::vector<Reading> readFor(double seconds, size_t least = 0) {
         const size_t from = program->output().size();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::duration<double>(seconds);
+        const auto giveUp = end + std::chrono::seconds(60);
+        std::vector<Reading> readings;
+        while (std::chrono::steady_clock::now() < end ||
+               (readings.size() < least && std::chrono::steady_clock::now() < giveUp)) {
             pressKey(window, "i");
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            readings = readingsIn(program->output(), from);
         }
         program->waitForOutput("", 0.5);
         return readingsIn(program->output(), from);
@@ -115,7 +121,7 @@ TEST(SoundServerCapture, CaptureAloneFollowsWhatTheDefaultOutputPlaysAndReadsIts
               std::string::npos)
         << run.program->output();
     run.readFor(8.0);  // the tempo settles over a few beats
-    const std::vector<Reading> readings = run.readFor(3.0);
+    const std::vector<Reading> readings = run.readFor(3.0, 3);
     ASSERT_GE(readings.size(), 3u) << run.program->output();
     EXPECT_NEAR(medianOf(readings, &Reading::tempo), 96.0, 96.0 * 0.03) << run.program->output();
     run.expectEscapeEndsIt();
@@ -160,8 +166,9 @@ TEST(SoundServerCapture, AQuietCopyReadsLikeTheOriginalAndNoiseUnderTheFloorStay
         run.readFor(2.5);  // the monitor's first samples
         auto player = playInLoop(musicAt(quiet ? -30.0 : 0.0));
         run.readFor(3.0);
-        const std::vector<Reading> readings = run.readFor(3.0);
-        ASSERT_GE(readings.size(), 3u) << run.program->output();
+        // Music's frame energy varies: many readings, so the medians compare the levels.
+        const std::vector<Reading> readings = run.readFor(6.0, 8);
+        ASSERT_GE(readings.size(), 8u) << run.program->output();
         energy[quiet] = medianOf(readings, &Reading::energy);
         gain[quiet] = medianOf(readings, &Reading::gain);
         if (quiet) {
@@ -170,7 +177,7 @@ TEST(SoundServerCapture, AQuietCopyReadsLikeTheOriginalAndNoiseUnderTheFloorStay
                 "noise.wav", "sox -n -r 44100 -c 2 \"$OUT\" synth 10 whitenoise gain -65.2");
             player = playInLoop(noise);  // white noise at -70 dBFS RMS
             run.readFor(1.5);
-            const std::vector<Reading> silent = run.readFor(3.0);
+            const std::vector<Reading> silent = run.readFor(3.0, 3);
             ASSERT_GE(silent.size(), 3u) << run.program->output();
             for (const Reading& r : silent) {
                 EXPECT_LT(r.energy, 0.01) << "at " << r.captured << " s";
@@ -212,7 +219,7 @@ TEST(SoundServerCapture, TheServerGoingAwayLeavesSilenceAndItsReturnResumesTheAn
     EXPECT_TRUE(run.program->waitForOutput(
         "Capture device lost (the device was disconnected): the visuals carry on in silence", 10))
         << run.program->output();
-    const std::vector<Reading> lost = run.readFor(1.5);
+    const std::vector<Reading> lost = run.readFor(1.5, 1);
     ASSERT_FALSE(lost.empty()) << "the keys no longer answer\n" << run.program->output();
     EXPECT_NE(run.program->output().find("(device lost: silent)"), std::string::npos);
 
@@ -222,7 +229,7 @@ TEST(SoundServerCapture, TheServerGoingAwayLeavesSilenceAndItsReturnResumesTheAn
         "Capture device back (" + kMonitor + "): the analysis resumes", 20))
         << run.program->output();
     run.readFor(2.0);
-    const std::vector<Reading> back = run.readFor(2.0);
+    const std::vector<Reading> back = run.readFor(2.0, 1);
     ASSERT_FALSE(back.empty()) << run.program->output();
     EXPECT_GT(back.back().level, 0.001) << run.program->output();
     EXPECT_GT(back.back().energy, 0.01) << run.program->output();

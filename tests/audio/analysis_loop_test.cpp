@@ -176,3 +176,29 @@ TEST(AnalysisLoop, FramesFollowThePlaybackPositionOfAStereoFile) {
     EXPECT_GT(checked, 20);
     EXPECT_EQ(outOfStep, 0) << "of " << checked << " frames, e.g. " << example;
 }
+
+// The gain stage sits before the whole analysis of a file's frame: energy and spectrum see
+// the scaled samples.
+TEST(AnalysisLoop, AFileIsAnalysedThroughTheGainStage) {
+    useDiskAudioDriver("/dev/null");
+    const std::string quiet = makeMp3("quiet_a.mp3", "sine 440 gain -40", 2.0, 44100, 2);
+    struct Case {
+        GainSettings gain;
+        double factor;  // energy against no gain
+    };
+    double plain = 0.0;
+    for (Case c : {Case{{GainMode::OFF, 0.0}, 1.0},
+                   {{GainMode::FIXED, 20.0}, 10.0},
+                   {{GainMode::FIXED, -6.0}, 0.501}}) {
+        testing::internal::CaptureStdout();
+        MP3Player player;
+        ASSERT_TRUE(player.load(quiet));
+        player.set_gain(c.gain);
+        player.analyze_frame_at(1.0);
+        testing::internal::GetCapturedStdout();
+        const AudioFeatures features = player.get_current_features();
+        if (c.gain.mode == GainMode::OFF) plain = features.energy;
+        EXPECT_NEAR(features.energy, plain * c.factor, plain * c.factor * 0.01) << c.gain.fixed_db;
+        EXPECT_GT(features.energy, 0.0);
+    }
+}

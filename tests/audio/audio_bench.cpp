@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Engine costs: one frame's analysis, whole-file decoding, stop latency, CPU while playing.
-// Without arguments runs the Google Benchmarks; "stop-latency FILE", "playing-cpu FILE SECONDS",
-// "decode-peak FILE" (load time, whole decode, peak memory) and "first-audio FILE" (load called
-// to the first sample written by SDL's disk driver) print one measurement each.
-// "long-files DIR" makes the test recordings: 5-, 60- and 240-minute MP3s (128 kbit/s stereo
-// 44.1 kHz, the 5-minute piece repeated) and a 5-minute FLAC.
+// Engine costs: one frame's analysis and gain, whole-file decoding, stop latency, CPU while
+// playing. Without arguments runs the Google Benchmarks; "stop-latency FILE", "playing-cpu FILE
+// SECONDS", "decode-peak FILE" (load time, whole decode, peak memory) and "first-audio FILE" (load
+// called to the first sample written by SDL's disk driver) print one measurement each. "long-files
+// DIR" makes the test recordings: 5-, 60- and 240-minute MP3s (128 kbit/s stereo 44.1 kHz, the
+// 5-minute piece repeated) and a 5-minute FLAC.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -50,6 +50,15 @@ void analyzeOneFrame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Access::analyze(player, frame));
 }
 BENCHMARK(analyzeOneFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The automatic gain stage on one analysis frame (1024 floats, one capture hop).
+void gainOneFrame(benchmark::State& state) {
+    AudioAnalysis::GainStage stage;
+    stage.configure({AudioAnalysis::GainMode::AUTOMATIC, 0.0});
+    const std::vector<float> frame = musicLikeFrame();
+    for (auto _ : state) benchmark::DoNotOptimize(stage.apply(frame.data(), frame.size(), 0.0116));
+}
+BENCHMARK(gainOneFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void decodeWholeFile(benchmark::State& state) {
     const char* path = std::getenv("AUDIO_BENCH_MP3");

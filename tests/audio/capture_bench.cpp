@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How old the newest analysed sample is when the 16 ms tick reads the features during a live
-// capture, measured through SDL's disk driver with the program's analysis settings. Also the
-// part of that age spent before the analysis finished, and the CPU the capture costs.
-// Usage: capture_bench [SECONDS]   (default 20; prints to standard output)
+// capture, measured through SDL's disk driver with the program's analysis settings, or with
+// "pulse" on the PulseAudio server PULSE_SERVER names (paplay plays the input into its default
+// output, whose monitor is captured). Also the part of that age spent before the analysis
+// finished, and the CPU the capture costs.
+// Usage: capture_bench [SECONDS [pulse]]   (default 20; prints to standard output)
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,10 +84,25 @@ void report(const char* what, std::vector<double> ms) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    const bool pulse = argc > 2 && std::string(argv[2]) == "pulse";
     const std::string input = writeInput(seconds + 5.0);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
+    pid_t player_pid = 0;
+    if (pulse) {
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        std::string path = input;
+        const char* play[] = {"paplay",       "--raw",        "--format=float32le",
+                              "--rate=44100", "--channels=2", path.c_str(),
+                              nullptr};
+        if (posix_spawnp(&player_pid, "paplay", nullptr, nullptr, const_cast<char**>(play),
+                         environ) != 0) {
+            std::fprintf(stderr, "cannot start paplay\n");
+            return 1;
+        }
+    } else {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
+    }
 
     std::mutex latestMutex;  // stands for the bridge's audio_features_mutex
     double latestArrival = 0.0;
@@ -98,7 +118,7 @@ int main(int argc, char** argv) {
     });
     if (!player.start_capture("")) return 1;
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(pulse ? 3 : 1));  // a monitor starts late
     std::vector<double> ages;
     const double cpuStart = cpuSeconds();
     const Clock::time_point start = Clock::now();
@@ -116,6 +136,10 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     player.stop();
+    if (player_pid > 0) {
+        kill(player_pid, SIGTERM);
+        waitpid(player_pid, nullptr, 0);
+    }
     std::remove(input.c_str());
 
     report("age of the newest analysed sample at the tick", ages);

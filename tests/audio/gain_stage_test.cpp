@@ -103,7 +103,8 @@ TEST(GainStage, NoiseUnderTheFloorStaysSilence) {
 }
 
 // Beats half a second apart, 12 dB above the sound between them: the gain must not rise in the
-// gaps and flatten the beats the detector looks for.
+// gaps and flatten the beats the detector looks for, so the sound between two beats reads at
+// one level.
 TEST(GainStage, BeatsKeepTheirContrast) {
     GainStage stage;
     stage.configure(kAutomatic);
@@ -112,5 +113,6 @@ TEST(GainStage, BeatsKeepTheirContrast) {
         beat = feed(stage, -35.0, 0.1);
         gap = feed(stage, -47.0, 0.4);
     }
-    EXPECT_GT(dbfs(beat.rms.front()) - dbfs(gap.rms.back()), 10.0);
+    EXPECT_LT(dbfs(gap.rms.back()) - dbfs(gap.rms.front()), 2.0);
+    EXPECT_GT(dbfs(beat.rms.back()) - dbfs(gap.rms.back()), 10.0);
 }
