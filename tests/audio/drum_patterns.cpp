@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drum patterns: sox synthesises a kick, a snare and a hi-hat; the hits are laid out here on a
 // sixteenth-note grid and sox writes the mix (with noise or gain where a case asks for it).
+// sox -R: the noise in the drum sounds is the same on every run, so the table is repeatable.
 
 #include "tests/audio/drum_patterns.h"
 
@@ -26,11 +27,11 @@ const std::vector<float>& drumSound(Drum drum) {
                         "0.25 gain -2")),
         referenceFloats(
             makeFixture("snare.wav",
-                        "sox -n -r 44100 -c 1 \"$OUT\" synth 0.2 noise synth 0.2 sine mix 190 "
+                        "sox -R -n -r 44100 -c 1 \"$OUT\" synth 0.2 noise synth 0.2 sine mix 190 "
                         "fade q 0.001 0.2 0.18 gain -5")),
         referenceFloats(
             makeFixture("hat.wav",
-                        "sox -n -r 44100 -c 1 \"$OUT\" synth 0.06 noise highpass 7000 fade q "
+                        "sox -R -n -r 44100 -c 1 \"$OUT\" synth 0.06 noise highpass 7000 fade q "
                         "0.001 0.06 0.05 gain -12")),
     };
     return sounds[drum];
