@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/log.h"
+
+namespace {
+
+// Everything `print` wrote into a temporary stream.
+template <typename Print>
+std::string writtenBy(Print print) {
+    std::FILE* out = std::tmpfile();
+    print(out);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += static_cast<char>(c);
+    std::fclose(out);
+    return text;
+}
+
+struct LevelRestorer {
+    LogLevel saved = logLevel();
+    ~LevelRestorer() { setLogLevel(saved); }
+};
+
+}  // namespace
+
+TEST(Log, EachLevelShowsWhatItPromises) {
+    LevelRestorer restore;
+    struct Case {
+        LogLevel level;
+        const char* shown;
+    };
+    for (Case c :
+         {Case{LogLevel::Quiet, "EWP"}, {LogLevel::Normal, "EWIP"}, {LogLevel::Verbose, "EWIDP"}}) {
+        setLogLevel(c.level);
+        const std::string text = writtenBy([](std::FILE* out) {
+            logErrorTo(out, "E");
+            logWarningTo(out, "W");
+            logInfoTo(out, "I");
+            testing::internal::CaptureStdout();
+            logDebug("D");
+            std::fputs(testing::internal::GetCapturedStdout().c_str(), out);
+            logProgress(out, "P");
+        });
+        EXPECT_EQ(text, c.shown) << static_cast<int>(c.level);
+    }
+}
+
+TEST(Log, PrintsTheTextExactlyOnItsStream) {
+    LevelRestorer restore;
+    setLogLevel(LogLevel::Normal);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    logInfo("MP3 Duration: %g seconds\n", 12.5);
+    logError("Failed to open MP3 file: %s\n", "a b.mp3");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open MP3 file: a b.mp3\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MP3 Duration: 12.5 seconds\n");
+}
