@@ -10,14 +10,16 @@
 #include "app/bridge/audio_bridge.h"
 #include "app/live/live_loop.h"
 #include "app/options/command_line.h"
+#include "app/options/default_track.h"
 #include "app/render/render.h"
 #include "common/globals.h"
+#include "common/log.h"
 
 namespace {
 
 void printBanner() {
-    std::printf("🎵 Tavorine Visualizer\n");
-    std::printf("%s\n", std::string(39, '=').c_str());
+    logInfo("🎵 Tavorine Visualizer\n");
+    logInfo("%s\n", std::string(39, '=').c_str());
 }
 
 }  // namespace
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     CommandLine commandLine;
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
+    setLogLevel(commandLine.logLevel);
     if (commandLine.listDevices) return printAudioDevices();
     setBeatOptions(commandLine.energyBeats, commandLine.avOffsetMs);
     if (!commandLine.analyzePath.empty()) return printBeatsAsJson(commandLine);

@@ -8,6 +8,7 @@
 
 #include "app/bridge/audio_bridge.h"
 #include "common/globals.h"
+#include "common/window_mode.h"
 #include "cube/cube.h"
 #include "visualizer/visualizer.h"
 
@@ -31,7 +32,7 @@ bool drawGrid(int, int) {
 
 void keyGrid(unsigned char key) {
     if (nudgeAvOffsetByKey(key)) return;
-    keyboard(key, 0, 0);
+    transportKey(key);
 }
 
 bool tickCube() {
@@ -50,7 +51,7 @@ void keyCube(unsigned char key) {
 }
 
 void specialKeyGrid(int key) {
-    specialKeyboardGrid(key, 0, 0);
+    toggleFullScreenOnF11(key);
 }
 
 void specialKeyCube(int key) {

@@ -8,16 +8,14 @@
 #include <cstdint>
 #include <random>
 
-// ---- Animation clock and randomness -----------------------------------------
-// One timer tick: the animation clock's fixed step and, when rendering, one video frame.
-constexpr double TICK_SECONDS = 0.016;
-constexpr float TICK_SECONDS_FLOAT = static_cast<float>(TICK_SECONDS);  // 0.016f
+#include "common/tick.h"
 
-extern float globalTime;        // seconds; +0.016 per timer tick, reset at the phase switch
+// ---- Animation clock and randomness -----------------------------------------
+extern float globalTime;        // seconds; +TICK_SECONDS per timer tick, reset at the phase switch
 extern std::mt19937 globalRng;  // seeded once from the random device at start-up
 
 // Seconds on the clock that decides the phase switch and the cube camera's orbit: the
-// toolkit's elapsed time when live, ticks x 0.016 when rendering. The running loop sets
+// toolkit's elapsed time when live, ticks x TICK_SECONDS when rendering. The running loop sets
 // demoClock once; until then it counts real time from start-up.
 extern double (*demoClock)();
 double demoElapsedSeconds();

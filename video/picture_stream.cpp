@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "video/encoding.h"
+#include "video/picture_stream.h"
 
 // The renderer keeps both cores busy, so every millisecond of encoder CPU shows up in render
 // time. Measured with video_bench at 1280 x 720 (demo-like grid of changing 4 x 4 cells, CPU per
@@ -18,8 +18,8 @@ static const char* const kX264Preset = "ultrafast";
 // frames but lets the grid's busy frames fall behind (render_bench: 20.3 against 17.8 fps).
 constexpr int kX264Threads = 2;
 
-static const AVCodec* findPictureEncoder(const VideoEncoding& encoding, std::string* error) {
-    const bool film = encoding.target.kind == VideoOutputKind::Movie;
+static const AVCodec* findPictureEncoder(PictureCodec kind, std::string* error) {
+    const bool film = kind == PictureCodec::H264;
     const AVCodec* encoder =
         film ? avcodec_find_encoder_by_name("libx264") : avcodec_find_encoder(AV_CODEC_ID_PNG);
     if (!encoder)
@@ -66,28 +66,28 @@ static bool createConverter(PictureStream& picture, std::string* error) {
     return true;
 }
 
-bool addPictureStream(VideoEncoding& encoding, const VideoSettings& settings, std::string* error) {
-    const AVCodec* encoder = findPictureEncoder(encoding, error);
+bool addPictureStream(Muxer& muxer, PictureStream& picture, PictureCodec kind,
+                      const VideoSettings& settings, std::string* error) {
+    const AVCodec* encoder = findPictureEncoder(kind, error);
     if (!encoder) return false;
-    PictureStream& picture = encoding.picture;
-    if (!addEncodedStream(encoding, encoder, &picture.stream, &picture.codec, error)) return false;
+    if (!addEncodedStream(muxer, encoder, &picture.stream, &picture.codec, error)) return false;
     AVCodecContext* codec = picture.codec;
     codec->width = settings.width;
     codec->height = settings.height;
     codec->time_base = {settings.frameRateDenominator, settings.frameRateNumerator};
     codec->framerate = {settings.frameRateNumerator, settings.frameRateDenominator};
-    if (encoding.target.kind == VideoOutputKind::Movie)
+    if (kind == PictureCodec::H264)
         describeH264(codec, settings.crf);
     else
         codec->pix_fmt = AV_PIX_FMT_RGB24;
     const std::string what =
         "for " + std::to_string(settings.width) + "x" + std::to_string(settings.height);
-    if (!openStreamEncoder(encoding, picture.stream, codec, what, error)) return false;
+    if (!openStreamEncoder(muxer, picture.stream, codec, what, error)) return false;
     return createConverter(picture, error);
 }
 
-bool encodePicture(VideoEncoding& encoding, const std::uint8_t* rgba, std::string* error) {
-    PictureStream& picture = encoding.picture;
+bool encodePicture(Muxer& muxer, PictureStream& picture, const std::uint8_t* rgba,
+                   std::string* error) {
     // The encoder may still hold the previous picture.
     const int writable = av_frame_make_writable(picture.picture);
     if (writable < 0) {
@@ -107,16 +107,16 @@ bool encodePicture(VideoEncoding& encoding, const std::uint8_t* rgba, std::strin
         *error = "Encoding a picture failed: " + describeAvError(sent);
         return false;
     }
-    return drainEncodedPackets(encoding, picture.codec, picture.stream, error);
+    return drainEncodedPackets(muxer, picture.codec, picture.stream, error);
 }
 
-bool flushPictures(VideoEncoding& encoding, std::string* error) {
-    const int sent = avcodec_send_frame(encoding.picture.codec, nullptr);
+bool flushPictures(Muxer& muxer, PictureStream& picture, std::string* error) {
+    const int sent = avcodec_send_frame(picture.codec, nullptr);
     if (sent < 0 && sent != AVERROR_EOF) {
         *error = "Flushing the picture encoder failed: " + describeAvError(sent);
         return false;
     }
-    return drainEncodedPackets(encoding, encoding.picture.codec, encoding.picture.stream, error);
+    return drainEncodedPackets(muxer, picture.codec, picture.stream, error);
 }
 
 void freePictureStream(PictureStream& picture) {

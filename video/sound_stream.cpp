@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "video/encoding.h"
+#include "video/sound_stream.h"
 
 constexpr int kAacBitsPerChannel = 96000;  // bits per second
 
@@ -20,15 +20,14 @@ static int chooseAacRate(const AVCodec* encoder, int inputRate) {
     return above ? above : highest;
 }
 
-static bool openAacEncoder(VideoEncoding& encoding, const VideoSettings& settings,
+static bool openAacEncoder(Muxer& muxer, SoundStream& sound, const VideoSettings& settings,
                            std::string* error) {
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!encoder) {
         *error = "The AAC encoder is not available in this FFmpeg";
         return false;
     }
-    SoundStream& sound = encoding.sound;
-    if (!addEncodedStream(encoding, encoder, &sound.stream, &sound.codec, error)) return false;
+    if (!addEncodedStream(muxer, encoder, &sound.stream, &sound.codec, error)) return false;
     AVCodecContext* codec = sound.codec;
     codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
     codec->sample_rate = chooseAacRate(encoder, settings.sampleRate);
@@ -37,7 +36,7 @@ static bool openAacEncoder(VideoEncoding& encoding, const VideoSettings& setting
     codec->time_base = {1, codec->sample_rate};
     const std::string what = "for " + std::to_string(settings.channels) + " channels at " +
                              std::to_string(codec->sample_rate) + " Hz";
-    return openStreamEncoder(encoding, sound.stream, codec, what, error);
+    return openStreamEncoder(muxer, sound.stream, codec, what, error);
 }
 
 static bool createResampler(SoundStream& sound, int inputRate, std::string* error) {
@@ -66,14 +65,14 @@ static bool createResampler(SoundStream& sound, int inputRate, std::string* erro
     return true;
 }
 
-bool addSoundStream(VideoEncoding& encoding, const VideoSettings& settings, std::string* error) {
-    return openAacEncoder(encoding, settings, error) &&
-           createResampler(encoding.sound, settings.sampleRate, error);
+bool addSoundStream(Muxer& muxer, SoundStream& sound, const VideoSettings& settings,
+                    std::string* error) {
+    return openAacEncoder(muxer, sound, settings, error) &&
+           createResampler(sound, settings.sampleRate, error);
 }
 
 // Sends one frame of `samples` (the last may be shorter) from the fifo to the encoder.
-static bool sendSoundFrame(VideoEncoding& encoding, int samples, std::string* error) {
-    SoundStream& sound = encoding.sound;
+static bool sendSoundFrame(Muxer& muxer, SoundStream& sound, int samples, std::string* error) {
     const int writable = av_frame_make_writable(sound.frame);
     if (writable < 0) {
         *error = "Cannot allocate an audio frame: " + describeAvError(writable);
@@ -88,7 +87,7 @@ static bool sendSoundFrame(VideoEncoding& encoding, int samples, std::string* er
         *error = "Encoding audio failed: " + describeAvError(sent);
         return false;
     }
-    return drainEncodedPackets(encoding, sound.codec, sound.stream, error);
+    return drainEncodedPackets(muxer, sound.codec, sound.stream, error);
 }
 
 // Resamples `sampleFrames` input frames (none: drains the resampler) into the fifo.
@@ -102,7 +101,7 @@ static bool resampleIntoFifo(SoundStream& sound, const float* interleaved, std::
     }
     if (sound.planar.size() < static_cast<std::size_t>(room) * channels)
         sound.planar.resize(static_cast<std::size_t>(room) * channels);
-    std::uint8_t* planes[8];
+    std::uint8_t* planes[kMaxChannels];
     for (int c = 0; c < channels; ++c)
         planes[c] = reinterpret_cast<std::uint8_t*>(sound.planar.data() + std::size_t(c) * room);
     const std::uint8_t* input[1] = {reinterpret_cast<const std::uint8_t*>(interleaved)};
@@ -120,9 +119,8 @@ static bool resampleIntoFifo(SoundStream& sound, const float* interleaved, std::
     return true;
 }
 
-bool encodeSound(VideoEncoding& encoding, const float* interleaved, std::size_t sampleFrames,
-                 std::string* error) {
-    SoundStream& sound = encoding.sound;
+bool encodeSound(Muxer& muxer, SoundStream& sound, const float* interleaved,
+                 std::size_t sampleFrames, std::string* error) {
     // Bounded pieces keep the staging buffer small whatever the caller hands over at once.
     const std::size_t piece = 16384;
     const int channels = sound.codec->ch_layout.nb_channels;
@@ -130,24 +128,23 @@ bool encodeSound(VideoEncoding& encoding, const float* interleaved, std::size_t 
         const std::size_t count = std::min(piece, sampleFrames - done);
         if (!resampleIntoFifo(sound, interleaved + done * channels, count, error)) return false;
         while (av_audio_fifo_size(sound.fifo) >= sound.codec->frame_size)
-            if (!sendSoundFrame(encoding, sound.codec->frame_size, error)) return false;
+            if (!sendSoundFrame(muxer, sound, sound.codec->frame_size, error)) return false;
     }
     return true;
 }
 
-bool flushSound(VideoEncoding& encoding, std::string* error) {
-    SoundStream& sound = encoding.sound;
+bool flushSound(Muxer& muxer, SoundStream& sound, std::string* error) {
     if (!resampleIntoFifo(sound, nullptr, 0, error)) return false;
     while (av_audio_fifo_size(sound.fifo) > 0) {
         const int samples = std::min(av_audio_fifo_size(sound.fifo), sound.codec->frame_size);
-        if (!sendSoundFrame(encoding, samples, error)) return false;
+        if (!sendSoundFrame(muxer, sound, samples, error)) return false;
     }
     const int sent = avcodec_send_frame(sound.codec, nullptr);
     if (sent < 0 && sent != AVERROR_EOF) {
         *error = "Flushing the AAC encoder failed: " + describeAvError(sent);
         return false;
     }
-    return drainEncodedPackets(encoding, sound.codec, sound.stream, error);
+    return drainEncodedPackets(muxer, sound.codec, sound.stream, error);
 }
 
 void freeSoundStream(SoundStream& sound) {

@@ -7,19 +7,26 @@
 #include <memory>
 #include <string>
 
+#include "common/tick.h"
+
+// libx264's constant rate factor: 0 is lossless, kMaxCrf the worst it takes.
+constexpr int kMaxCrf = 51;
+constexpr int kDefaultCrf = 18;
+constexpr int kMaxChannels = 8;  // of the audio written
+
 struct VideoSettings {
     std::string path;        // .mp4 / .mkv (H.264 + AAC), a printf pattern like frames/%05d.png
                              // (PNG sequence numbered from 0, no audio), or empty for a null
                              // writer (accepts and discards everything; for benchmarks)
     int width = 1280;        // even, positive
     int height = 720;        // even, positive
-    int crf = 18;            // libx264 constant rate factor, 0..51
+    int crf = kDefaultCrf;   // libx264 constant rate factor, 0..kMaxCrf
     int sampleRate = 44100;  // of the audio that will be written; 8000..384000
-    int channels = 2;        // 1..8, interleaved
+    int channels = 2;        // 1..kMaxChannels, interleaved
     // Frames per second as a fraction, numerator / denominator: frame k is at k x denominator /
-    // numerator seconds. 125 / 2 is one frame per 16-ms tick.
-    int frameRateNumerator = 125;
-    int frameRateDenominator = 2;
+    // numerator seconds. By default one frame per tick.
+    int frameRateNumerator = TICKS_PER_SECOND_NUMERATOR;
+    int frameRateDenominator = TICKS_PER_SECOND_DENOMINATOR;
 };
 
 struct VideoWriter;  // opaque; owns an encoding thread

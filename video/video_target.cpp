@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "video/encoding.h"
+#include "video/video_target.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 static std::string lowerCaseExtension(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -27,8 +31,9 @@ static bool checkNumbers(const VideoSettings& settings, std::string* error) {
                  "positive and even";
         return false;
     }
-    if (settings.crf < 0 || settings.crf > 51) {
-        *error = "CRF " + std::to_string(settings.crf) + " is out of range 0..51";
+    if (settings.crf < 0 || settings.crf > kMaxCrf) {
+        *error = "CRF " + std::to_string(settings.crf) + " is out of range 0.." +
+                 std::to_string(kMaxCrf);
         return false;
     }
     if (settings.sampleRate < 8000 || settings.sampleRate > 384000) {
@@ -36,8 +41,9 @@ static bool checkNumbers(const VideoSettings& settings, std::string* error) {
                  " Hz is out of range 8000..384000";
         return false;
     }
-    if (settings.channels < 1 || settings.channels > 8) {
-        *error = "Channel count " + std::to_string(settings.channels) + " is out of range 1..8";
+    if (settings.channels < 1 || settings.channels > kMaxChannels) {
+        *error = "Channel count " + std::to_string(settings.channels) + " is out of range 1.." +
+                 std::to_string(kMaxChannels);
         return false;
     }
     if (settings.frameRateNumerator <= 0 || settings.frameRateDenominator <= 0) {

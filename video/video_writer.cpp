@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "video/encoding.h"
+#include "video/video_container.h"
 
 // Frames that may wait for the encoder; at 1280 x 720 each holds 3.7 MB.
 constexpr int kQueuedFrames = 3;
@@ -59,12 +59,12 @@ static void runEncoder(VideoWriter* writer) {
             if (!haveFrame && audio.empty()) return;  // closing and nothing left
         }
         const std::size_t channels = writer->settings.channels;
-        if (!audio.empty() && writer->encoding.sound.codec &&
-            !encodeSound(writer->encoding, audio.data(), audio.size() / channels, &reason))
+        if (!audio.empty() &&
+            !encodeVideoSound(writer->encoding, audio.data(), audio.size() / channels, &reason))
             return recordFailure(*writer, reason);
         audio.clear();
-        if (haveFrame &&
-            !encodePicture(writer->encoding, writer->ring[frame % kQueuedFrames].data(), &reason))
+        if (haveFrame && !encodeVideoPicture(writer->encoding,
+                                             writer->ring[frame % kQueuedFrames].data(), &reason))
             return recordFailure(*writer, reason);
         if (haveFrame) {
             std::lock_guard<std::mutex> lock(writer->mutex);

@@ -4,13 +4,15 @@
 
 #include "app/bridge/audio_bridge.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <vector>
 
 #include "common/audio_levels.h"
+#include "common/log.h"
 #include "visualizer/visualizer.h"
 
 // ---- State ------------------------------------------------------------------
@@ -26,9 +28,7 @@ constexpr size_t kMaxPendingBeats = 32;
 AudioAnalysis::GainSettings analysisGain;  // from the command line
 
 AudioAnalysis::BeatSource beatSource = AudioAnalysis::BeatSource::AUTO;
-double avOffsetMs = 0.0;                  // beats fire this much later than heard
-constexpr double kAvOffsetStepMs = 10.0;  // one press of [ or ]
-constexpr double kAvOffsetLimitMs = 1000.0;
+double avOffsetMs = 0.0;  // beats fire this much later than heard
 
 AudioAnalysis::AnalysisParams bridgeAnalysisParams() {
     AudioAnalysis::AnalysisParams params;
@@ -58,25 +58,40 @@ void createConfiguredPlayer() {
     audio_player->set_av_offset(avOffsetMs / 1000.0);
     audio_player->add_continuous_callback(on_audio_event);
     audio_player->add_specific_event_callback(on_beat_detected);
+    logDebug("Beats: %s, A/V offset %+.0f ms; analysis gain %s\n",
+             beatSource == AudioAnalysis::BeatSource::ENERGY ? "energy detector" : "auto",
+             avOffsetMs, gainModeName(analysisGain.mode));
 }
 
 bool createAndLoadPlayer(const std::string& path, const std::string& format) {
     createConfiguredPlayer();
     if (path.empty()) {
-        std::printf("Audio system initialized (no file loaded)\n");
+        logInfo("Audio system initialized (no file loaded)\n");
         return true;
     }
     if (!audio_player->load(path)) {
-        std::printf("Failed to load %s file: %s\n", format.c_str(), path.c_str());
+        logErrorTo(stdout, "Failed to load %s file: %s\n", format.c_str(), path.c_str());
         return false;
     }
     current_mp3_file = path;
-    std::printf("Loaded %s: %s (Duration: %.2fs)\n", format.c_str(), path.c_str(),
-                audio_player->duration.load());
+    logInfo("Loaded %s: %s (Duration: %.2fs)\n", format.c_str(), path.c_str(),
+            audio_player->duration.load());
     return true;
 }
 
 }  // namespace
+
+const char* gainModeName(AudioAnalysis::GainMode mode) {
+    switch (mode) {
+        case AudioAnalysis::GainMode::FIXED:
+            return "fixed";
+        case AudioAnalysis::GainMode::AUTOMATIC:
+            return "automatic";
+        case AudioAnalysis::GainMode::OFF:
+            break;
+    }
+    return "off";
+}
 
 void setBeatOptions(bool energyBeats, double offsetMs) {
     beatSource = energyBeats ? AudioAnalysis::BeatSource::ENERGY : AudioAnalysis::BeatSource::AUTO;
@@ -86,9 +101,9 @@ void setBeatOptions(bool energyBeats, double offsetMs) {
 bool nudgeAvOffsetByKey(unsigned char key) {
     if (key != '[' && key != ']') return false;
     const double step = key == ']' ? kAvOffsetStepMs : -kAvOffsetStepMs;
-    avOffsetMs = std::clamp(avOffsetMs + step, -kAvOffsetLimitMs, kAvOffsetLimitMs);
+    avOffsetMs = std::clamp(avOffsetMs + step, -kMaxAvOffsetMs, kMaxAvOffsetMs);
     if (audio_player) audio_player->set_av_offset(avOffsetMs / 1000.0);
-    std::printf("A/V offset: %+.0f ms\n", avOffsetMs);
+    logInfo("A/V offset: %+.0f ms\n", avOffsetMs);
     return true;
 }
 
@@ -104,24 +119,24 @@ bool initAudio(const std::string& path) {
     AudioAnalysis::AudioFormatGuess format;
     if (!path.empty()) format = AudioAnalysis::guess_audio_format(path);
     if (!path.empty() && !format.named_so) {
-        std::printf("Warning: File might not be %s %s: %s\n", format.article.c_str(),
-                    format.name.c_str(), path.c_str());
+        logWarningTo(stdout, "Warning: File might not be %s %s: %s\n", format.article.c_str(),
+                     format.name.c_str(), path.c_str());
     }
     try {
         return createAndLoadPlayer(path, format.name);
     } catch (const std::exception& error) {
-        std::printf("Audio initialization failed: %s\n", error.what());
+        logErrorTo(stdout, "Audio initialization failed: %s\n", error.what());
         return false;
     }
 }
 
 bool initCapture(const std::string& device) {
-    std::printf("Initializing live capture...\n");
+    logInfo("Initializing live capture...\n");
     try {
         createConfiguredPlayer();
         if (audio_player->start_capture(device)) return true;
     } catch (const std::exception& error) {
-        std::printf("Audio initialization failed: %s\n", error.what());
+        logErrorTo(stdout, "Audio initialization failed: %s\n", error.what());
     }
     cleanupAudio();
     return false;
@@ -133,9 +148,14 @@ bool audioIsCapturing() {
 
 void startAudioPlayback() {
     if (current_mp3_file.empty() || !audio_player) return;
-    std::printf("Starting audio playback...\n");
+    logInfo("Starting audio playback...\n");
     // The player has said why on stderr; the pictures run on without the music.
-    if (!audio_player->play()) std::printf("Audio playback failed, continuing without audio\n");
+    if (!audio_player->play()) {
+        logWarningTo(stdout, "Audio playback failed, continuing without audio\n");
+        return;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    logDebug("Audio driver: %s\n", driver ? driver : "none");
 }
 
 bool audioIsPlaying() {

@@ -16,6 +16,9 @@ extern std::string current_mp3_file;  // path of the successfully loaded file, o
 // --auto-gain (or --capture) makes it automatic, else there is none.
 void setAnalysisGain(const CommandLine& commandLine);
 
+// "off", "fixed" or "automatic".
+const char* gainModeName(AudioAnalysis::GainMode mode);
+
 // Beat source and A/V offset for the players created from now on (--beats, --av-offset).
 void setBeatOptions(bool energyBeats, double avOffsetMs);
 
@@ -53,8 +56,5 @@ void cleanupAudio();
 void on_audio_event(const AudioAnalysis::AudioFeatures& features, double position);
 void on_beat_detected(const AudioAnalysis::AudioEvent& event);
 
-// First-phase keyboard callback: Escape, space, h, i, r, s.
-void keyboard(unsigned char key, int x, int y);
-
-// First-phase special-key callback: F11 toggles full screen.
-void specialKeyboardGrid(int key, int x, int y);
+// The first phase's keys (app/bridge/transport_keys.cpp): Escape, space, h, i, r, s.
+void transportKey(unsigned char key);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/bridge/audio_bridge.h"
+#include "common/log.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void printDeviceGroup(const char* heading, const std::vector<std::string>& names
 int printAudioDevices() {
     const AudioAnalysis::AudioDeviceList list = AudioAnalysis::list_audio_devices();
     if (!list.ok) {
-        std::fprintf(stderr, "Error: no audio system: %s\n", list.error.c_str());
+        logError("Error: no audio system: %s\n", list.error.c_str());
         return 1;
     }
     std::printf("Audio driver: %s\n", list.driver.c_str());

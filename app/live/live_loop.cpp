@@ -9,6 +9,7 @@
 #include "app/live/tick_pacer.h"
 #include "app/phase.h"
 #include "common/globals.h"
+#include "common/log.h"
 #include "visualizer/visualizer.h"
 
 namespace {
@@ -66,6 +67,15 @@ void useToolkitClock() {
 void runLiveLoop(bool keepTime) {
     pacer = TickPacer{};
     pacer.keepTime = keepTime;
+    if (keepTime) {
+        logDebug(
+            "Live clock: the toolkit's; a tick every %d ms, up to %d missed ones run "
+            "before a frame\n",
+            TICK_MILLISECONDS, MAX_CATCH_UP_TICKS);
+    } else {
+        logDebug("Live clock: the toolkit's; one tick per frame, %d ms apart at the most\n",
+                 TICK_MILLISECONDS);
+    }
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(reshape);
     glutKeyboardFunc(onKey);

@@ -4,7 +4,6 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/bridge/audio_bridge.h"
@@ -12,20 +11,21 @@
 #include "app/live/toolkit_errors.h"
 #include "app/options/command_line.h"
 #include "common/globals.h"
+#include "common/log.h"
 #include "visualizer/visualizer.h"
 
 namespace {
 
 void printHelp() {
-    std::printf("\nControls:\n");
-    std::printf("  SPACE - Play/Pause audio\n");
-    std::printf("  S     - Stop audio\n");
-    std::printf("  R     - Restart audio\n");
-    std::printf("  I     - Show audio info\n");
-    std::printf("  [ ]   - Beats 10 ms earlier / later\n");
-    std::printf("  H     - Show help\n");
-    std::printf("  F11   - Full screen on/off\n");
-    std::printf("  ESC   - Exit\n\n");
+    logInfo("\nControls:\n");
+    logInfo("  SPACE - Play/Pause audio\n");
+    logInfo("  S     - Stop audio\n");
+    logInfo("  R     - Restart audio\n");
+    logInfo("  I     - Show audio info\n");
+    logInfo("  [ ]   - Beats %.0f ms earlier / later\n", kAvOffsetStepMs);
+    logInfo("  H     - Show help\n");
+    logInfo("  F11   - Full screen on/off\n");
+    logInfo("  ESC   - Exit\n\n");
 }
 
 }  // namespace
@@ -45,21 +45,24 @@ int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
 
     GLenum glewStatus = glewInit();
     if (glewStatus != GLEW_OK) {
-        std::printf("GLEW init failed: %s\n",
-                    reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+        logErrorTo(stdout, "GLEW init failed: %s\n",
+                   reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
         return 1;
     }
     glGetError();  // GLEW's probing can leave an error flag that is not ours
+    logDebug("OpenGL in the window: %s, %s\n",
+             reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 
     if (!initShaders()) {
-        std::printf("Shader initialization failed\n");
+        logErrorTo(stdout, "Shader initialization failed\n");
         return 1;
     }
 
     if (!commandLine.capture) {
-        std::printf("Initializing audio system...\n");
+        logInfo("Initializing audio system...\n");
         if (!initAudio(mp3Path)) {
-            std::printf("Audio initialization failed, continuing without audio\n");
+            logWarningTo(stdout, "Audio initialization failed, continuing without audio\n");
         } else {
             startAudioPlayback();
         }
@@ -75,7 +78,7 @@ int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
     runLiveLoop(commandLine.keepTime);
 
     // The window was closed: the user wants the program to end.
-    std::printf("Rubik's Cube Program start\n");
+    logInfo("Rubik's Cube Program start\n");
     cleanupAudio();
     return 0;
 }

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/globals.h"
+#include "common/tick.h"
 
 namespace {
-
-constexpr int kTickMilliseconds = 16;
 
 // Ticks due by `nowSeconds`, counted from the first: tick n is due at (n - 1) ticks.
 long ticksDueBy(const TickPacer& pacer, double nowSeconds) {
@@ -30,10 +28,10 @@ int ticksDueAt(TickPacer& pacer, double nowSeconds) {
 }
 
 int millisecondsToNextTick(const TickPacer& pacer, double nowSeconds) {
-    if (!pacer.keepTime || pacer.firstTickSeconds < 0.0) return kTickMilliseconds;
+    if (!pacer.keepTime || pacer.firstTickSeconds < 0.0) return TICK_MILLISECONDS;
     const double due = pacer.firstTickSeconds + pacer.ticksRun * TICK_SECONDS;
     const double wait = std::ceil((due - nowSeconds) * 1000.0);
-    return static_cast<int>(std::clamp(wait, 0.0, static_cast<double>(kTickMilliseconds)));
+    return static_cast<int>(std::clamp(wait, 0.0, static_cast<double>(TICK_MILLISECONDS)));
 }
 
 void countTick(TickPacer& pacer) {

@@ -13,7 +13,7 @@ struct TickPacer {
 };
 
 // Ticks to run now, at `nowSeconds` of toolkit clock: 1 without keep-time; with it, the ticks
-// due by now (tick n falls due at (n - 1) x 16 ms after the first), at least 1, and no more
+// due by now (tick n falls due (n - 1) ticks after the first), at least 1, and no more
 // than make MAX_CATCH_UP_TICKS since the last frame: 0 when that many ran, until a frame is
 // drawn. Ticks left over fall due again at the next call.
 int ticksDueAt(TickPacer& pacer, double nowSeconds);

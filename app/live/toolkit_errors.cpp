@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/log.h"
+
 std::string toolkitErrorText(const char* format, va_list args) {
     va_list sizing;
     va_copy(sizing, args);
@@ -29,6 +31,6 @@ std::string toolkitErrorText(const char* format, va_list args) {
 }
 
 void reportToolkitError(const char* format, va_list args) {
-    std::fprintf(stderr, "Error: %s\n", toolkitErrorText(format, args).c_str());
+    logError("Error: %s\n", toolkitErrorText(format, args).c_str());
     std::exit(1);
 }

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/render/frame_clock.h"
+#include "common/tick.h"
+
 #ifndef TAVORINE_VERSION
 #define TAVORINE_VERSION "unknown"
 #endif
@@ -17,8 +20,24 @@
 namespace {
 
 constexpr int kMaxFrameSide = 8192;  // larger than any screen, within every GL's texture limit
-constexpr int kMaxCrf = 51;          // libx264's range is 0..51
 constexpr double kMaxRenderSeconds = 24 * 3600.0;  // a day of video: 5.4 million frames
+
+// "60", "1000", "62.5": a limit or a default as the help and the messages write it.
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string widthByHeight(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// "86400 (24 hours)"
+std::string renderLengthLimitText() {
+    return numberText(kMaxRenderSeconds) + " (" + numberText(kMaxRenderSeconds / 3600.0) +
+           " hours)";
+}
 
 // Decimal digits at `at`, stopping past kMaxFrameSide so that no count of digits overflows;
 // false when there are none.
@@ -47,11 +66,11 @@ std::string parseSize(const std::string& text, int& width, int& height) {
 // ---- Render timing ----------------------------------------------------------------
 constexpr double kMaxStartSeconds = 86400.0;  // a day of demo time; ticks before it are run
 
-// "24", "25", "30", "50", "60" or "tick" (one frame per 16 ms tick); empty when it holds.
+// "24", "25", "30", "50", "60" or "tick" (one frame per tick); empty when it holds.
 std::string parseFrameRate(const std::string& text, int& numerator, int& denominator) {
     if (text == "tick") {
-        numerator = 125;
-        denominator = 2;
+        numerator = TICKS_PER_SECOND_NUMERATOR;
+        denominator = TICKS_PER_SECOND_DENOMINATOR;
         return "";
     }
     for (int rate : {24, 25, 30, 50, 60}) {
@@ -70,8 +89,8 @@ std::string parseStart(const std::string& text, double& seconds) {
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0.0 ||
         value > kMaxStartSeconds)
-        return "--start must be a number of seconds from 0 to " +
-               std::to_string(static_cast<int>(kMaxStartSeconds)) + ", got '" + text + "'";
+        return "--start must be a number of seconds from 0 to " + numberText(kMaxStartSeconds) +
+               ", got '" + text + "'";
     seconds = value;
     return "";
 }
@@ -105,6 +124,9 @@ struct Parser {
     CLI::Option* beats = nullptr;
     CLI::Option* avOffset = nullptr;
     CLI::Option* analyze = nullptr;
+    CLI::Option* quiet = nullptr;
+    CLI::Option* verbose = nullptr;
+    const CommandLine defaults;  // what the help gives as each option's default
 
     explicit Parser(CommandLine& out) {
         app.footer(
@@ -119,13 +141,17 @@ struct Parser {
                                 "Render the demo to OUT (.mp4, .mkv, or a %05d.png pattern) "
                                 "instead of showing it")
                      ->type_name("OUT");
-        size = app.add_option("--size", sizeText, "Video size WxH, both even (default 1280x720)")
+        size = app.add_option("--size", sizeText,
+                              "Video size WxH, both even (default " +
+                                  widthByHeight(defaults.width, defaults.height) + ")")
                    ->type_name("WxH");
         seconds = app.add_option("--seconds", out.seconds,
-                                 "Video length in seconds, at most 86400 (24 hours) (default: "
-                                 "the track's length)")
+                                 "Video length in seconds, at most " + renderLengthLimitText() +
+                                     " (default: the track's length)")
                       ->type_name("S");
-        crf = app.add_option("--crf", out.crf, "H.264 quality, 0 (best) to 51 (default 18)")
+        crf = app.add_option("--crf", out.crf,
+                             "H.264 quality, 0 (best) to " + std::to_string(kMaxCrf) +
+                                 " (default " + std::to_string(defaults.crf) + ")")
                   ->type_name("N");
         seed = app.add_option("--seed", out.seed,
                               "Seed for every random choice, so runs repeat (render default: "
@@ -142,38 +168,44 @@ struct Parser {
         listDevices = app.add_flag("--list-devices", out.listDevices,
                                    "List the playback and capture devices and exit");
         windowed = app.add_option("--windowed", windowText,
-                                  "Run in a resizable window of WxH (default 1280x720) instead of "
-                                  "full screen")
+                                  "Run in a resizable window of WxH (default " +
+                                      widthByHeight(defaults.windowWidth, defaults.windowHeight) +
+                                      ") instead of full screen")
                        ->type_name("[WxH]")
                        ->expected(0, 1);
         addTimingOptions(out);
         addSensitivityOptions(out);
         addBeatOptions(out);
+        addTerminalOptions();
     }
 
     void addTimingOptions(CommandLine& out) {
+        const std::string tick = std::to_string(TICK_MILLISECONDS) + "-ms tick";
+        const FrameClock defaultRate{defaults.fpsNumerator, defaults.fpsDenominator};
         fps = app.add_option("--fps", fpsText,
-                             "Video frame rate: 24, 25, 30, 50, 60, or tick for one frame per "
-                             "16-ms tick (62.5) (default 60)")
+                             "Video frame rate: 24, 25, 30, 50, 60, or tick for one frame per " +
+                                 tick + " (" + frameRateText(TICK_FRAME_CLOCK) + ") (default " +
+                                 frameRateText(defaultRate) + ")")
                   ->type_name("N");
         start = app.add_option("--start", startText,
                                "Begin the video at S seconds of the demo; the demo runs up to "
                                "there without drawing (default 0)")
                     ->type_name("S");
         keepTime = app.add_flag("--keep-time", out.keepTime,
-                                "Live: when a frame takes longer than a 16-ms tick, run the "
-                                "ticks it missed before the next frame, so the story keeps "
-                                "pace with the music on a slow graphics driver");
+                                "Live: when a frame takes longer than a " + tick +
+                                    ", run the ticks it missed before the next frame, so the "
+                                    "story keeps pace with the music on a slow graphics driver");
     }
 
     void addSensitivityOptions(CommandLine& out) {
         autoGain = app.add_flag("--auto-gain", out.autoGain,
                                 "Analyse at a steady level whatever the loudness (always on with "
                                 "--capture)");
-        gain = app.add_option("--gain", out.gainDb,
-                              "Analyse at a fixed gain of DB decibels, -60 to 60, instead of the "
-                              "automatic one")
-                   ->type_name("DB");
+        gain =
+            app.add_option("--gain", out.gainDb,
+                           "Analyse at a fixed gain of DB decibels, " + numberText(-kMaxGainDb) +
+                               " to " + numberText(kMaxGainDb) + ", instead of the automatic one")
+                ->type_name("DB");
     }
 
     void addBeatOptions(CommandLine& out) {
@@ -183,17 +215,24 @@ struct Parser {
                     ->type_name("auto|energy");
         avOffset = app.add_option("--av-offset", out.avOffsetMs,
                                   "Fire beats MS ms later (negative: earlier) for slow sound "
-                                  "devices such as Bluetooth; keys [ and ] nudge it by 10 ms")
+                                  "devices such as Bluetooth; keys [ and ] nudge it by " +
+                                      numberText(kAvOffsetStepMs) + " ms")
                        ->type_name("MS");
         analyze = app.add_option("--analyze", out.analyzePath,
                                  "Print the beats of FILE (times, strengths, tempo) as JSON "
                                  "and exit; needs no display or sound device")
                       ->type_name("FILE");
     }
+
+    void addTerminalOptions() {
+        quiet =
+            app.add_flag("-q,--quiet", "Show only warnings and errors (and a render's progress)");
+        verbose = app.add_flag("-v,--verbose", "Also show details for developers");
+    }
 };
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "Error: %s\nRun with --help for more information.\n", message.c_str());
+    logError("Error: %s\nRun with --help for more information.\n", message.c_str());
     return kUsageExitCode;
 }
 
@@ -212,6 +251,11 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     } catch (const CLI::ParseError& e) {
         return usageError(e.what());
     }
+    if (parser.quiet->count() > 0 && parser.verbose->count() > 0)
+        return usageError("--quiet and --verbose cannot be used together");
+    out.logLevel = parser.quiet->count() > 0     ? LogLevel::Quiet
+                   : parser.verbose->count() > 0 ? LogLevel::Verbose
+                                                 : LogLevel::Normal;
     out.hasSeconds = parser.seconds->count() > 0;
     out.hasSeed = parser.seed->count() > 0;
     out.capture = parser.capture->count() > 0;
@@ -227,9 +271,8 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     if (out.capture && rendering) return usageError("--render needs a music file, not --capture");
     if (out.windowed && rendering) return usageError("--render draws no window: drop --windowed");
     if (out.hasSeconds && !(out.seconds > 0.0 && out.seconds <= kMaxRenderSeconds))
-        return usageError(
-            "--seconds must be a positive number of seconds, at most 86400 (24 "
-            "hours)");
+        return usageError("--seconds must be a positive number of seconds, at most " +
+                          renderLengthLimitText());
     if (out.crf < 0 || out.crf > kMaxCrf)
         return usageError("--crf must be between 0 and " + std::to_string(kMaxCrf) + ", got " +
                           std::to_string(out.crf));
@@ -255,13 +298,14 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     if (out.hasGain && out.autoGain)
         return usageError("--gain sets a fixed gain: drop --auto-gain or --gain");
     if (out.hasGain && !(std::fabs(out.gainDb) <= kMaxGainDb))
-        return usageError("--gain must be between -60 and 60 dB, got " +
-                          parser.gain->as<std::string>());
+        return usageError("--gain must be between " + numberText(-kMaxGainDb) + " and " +
+                          numberText(kMaxGainDb) + " dB, got " + parser.gain->as<std::string>());
     if (parser.beatsText != "auto" && parser.beatsText != "energy")
         return usageError("--beats must be auto or energy, got '" + parser.beatsText + "'");
     out.energyBeats = parser.beatsText == "energy";
     if (!(std::fabs(out.avOffsetMs) <= kMaxAvOffsetMs))
-        return usageError("--av-offset must be between -1000 and 1000 ms, got " +
+        return usageError("--av-offset must be between " + numberText(-kMaxAvOffsetMs) + " and " +
+                          numberText(kMaxAvOffsetMs) + " ms, got " +
                           parser.avOffset->as<std::string>());
     if (parser.analyze->count() > 0) {
         if (rendering || out.capture || out.listDevices || !out.musicPath.empty())

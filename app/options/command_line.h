@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/log.h"
+#include "video/video.h"
+
 constexpr std::uint32_t kDefaultRenderSeed = 20261215;  // render mode's seed when none is given
 
 struct CommandLine {
@@ -16,12 +19,12 @@ struct CommandLine {
     int height = 720;        // --size, pixels, even
     double seconds = 0.0;    // --seconds; meaningful only when hasSeconds
     bool hasSeconds = false;
-    int crf = 18;                             // --crf, libx264 constant rate factor
+    int crf = kDefaultCrf;                    // --crf, libx264 constant rate factor
     std::uint32_t seed = kDefaultRenderSeed;  // --seed; live runs use it only when hasSeed
     bool hasSeed = false;
 
     // ---- Render timing: frame rate and where the video begins ----------------------
-    int fpsNumerator = 60;  // --fps as a fraction: N / 1, or 125 / 2 for "tick" (62.5)
+    int fpsNumerator = 60;  // --fps as a fraction: N / 1, or the tick rate for "tick"
     int fpsDenominator = 1;
     double start = 0.0;  // --start, seconds of demo time at which the video begins
 
@@ -46,11 +49,15 @@ struct CommandLine {
     bool energyBeats = false;  // --beats energy; the default (auto) uses the beat map
     double avOffsetMs = 0.0;   // --av-offset, signed milliseconds; beats fire this much later
     std::string analyzePath;   // --analyze FILE: prints the beats as JSON and exits
+
+    // ---- Terminal ----------------------------------------------------------------
+    LogLevel logLevel = LogLevel::Normal;  // --quiet, --verbose
 };
 
 constexpr double kMaxGainDb = 60.0;
 
 constexpr double kMaxAvOffsetMs = 1000.0;  // --av-offset's range either way
+constexpr double kAvOffsetStepMs = 10.0;   // one press of [ or ]
 
 // Exit code of a usage error (unknown option, malformed or conflicting values).
 constexpr int kUsageExitCode = 2;
@@ -62,7 +69,3 @@ int parseCommandLine(int argc, char** argv, CommandLine& out);
 
 // The lines --help prints, for the manual page's completeness check.
 std::string commandLineHelp();
-
-// The MP3 to play: the FILE given, else the bundled track (app/options/default_track.h);
-// prints which one it is.
-std::string chooseMusicPath(const CommandLine& commandLine);

@@ -3,11 +3,11 @@
 
 #include "app/options/default_track.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "app/options/command_line.h"
+#include "common/log.h"
 
 #ifndef TAVORINE_TRACK_FROM_BIN
 #define TAVORINE_TRACK_FROM_BIN "../share/tavorine"
@@ -45,10 +45,10 @@ std::string defaultTrackPath(const std::string& executable) {
 
 std::string chooseMusicPath(const CommandLine& commandLine) {
     if (!commandLine.musicPath.empty()) {
-        std::printf("MP3 file specified: %s\n", commandLine.musicPath.c_str());
+        logInfo("MP3 file specified: %s\n", commandLine.musicPath.c_str());
         return commandLine.musicPath;
     }
     const std::string path = defaultTrackPath(executablePath());
-    std::printf("No MP3 file specified, trying default: %s\n", path.c_str());
+    logInfo("No MP3 file specified, trying default: %s\n", path.c_str());
     return path;
 }

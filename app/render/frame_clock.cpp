@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Frame instants in whole numbers: a tick is 2/125 s, a frame denominator/numerator s, so
+// Frame instants in whole numbers: a tick and a frame are both fractions of a second, so
 // every comparison between them is exact.
 
 #include "app/render/frame_clock.h"
@@ -7,16 +7,11 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-constexpr long long kTicksPerSecondNumerator = 125;  // 62.5 ticks per second
-constexpr long long kTicksPerSecondDenominator = 2;
-}  // namespace
-
 long ticksBeforeFrame(const FrameClock& clock, long frame) {
-    // floor(frame / rate / tick) + 1, with rate = n / d and tick = 2 / 125 s.
-    const long long ticks = static_cast<long long>(frame) * clock.denominator *
-                            kTicksPerSecondNumerator /
-                            (static_cast<long long>(clock.numerator) * kTicksPerSecondDenominator);
+    // floor(frame / rate x tick rate) + 1, with both rates as fractions.
+    const long long ticks =
+        static_cast<long long>(frame) * clock.denominator * TICKS_PER_SECOND_NUMERATOR /
+        (static_cast<long long>(clock.numerator) * TICKS_PER_SECOND_DENOMINATOR);
     return static_cast<long>(ticks) + 1;
 }
 

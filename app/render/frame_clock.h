@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <string>
 
-// Frames per second as numerator / denominator: 60 / 1, or 125 / 2 for one frame per tick.
+#include "common/tick.h"
+
+// Frames per second as numerator / denominator: 60 / 1, or one frame per tick (125 / 2).
 struct FrameClock {
-    int numerator = 125;
-    int denominator = 2;
+    int numerator = TICKS_PER_SECOND_NUMERATOR;
+    int denominator = TICKS_PER_SECOND_DENOMINATOR;
 };
 
+constexpr FrameClock TICK_FRAME_CLOCK{TICKS_PER_SECOND_NUMERATOR, TICKS_PER_SECOND_DENOMINATOR};
+
 // Frame `frame` (counted from demo time 0) is at frame / rate seconds and shows the state
-// after the last tick at or before that instant. Tick n runs at (n - 1) x 16 ms, as the live
+// after the last tick at or before that instant. Tick n runs at (n - 1) ticks, as the live
 // timer's first tick runs at once: so this is the number of ticks run before the frame, >= 1.
 long ticksBeforeFrame(const FrameClock& clock, long frame);
 // Seconds of demo time at which frame `frame` is shown.

@@ -26,12 +26,12 @@
 #include "app/render/render_progress.h"
 #include "app/render/render_session.h"
 #include "common/globals.h"
+#include "common/log.h"
 #include "video/video.h"
 #include "visualizer/visualizer.h"
 
 namespace {
 
-constexpr double kTickSeconds = TICK_SECONDS;
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
 // What a render takes per pixel of its size, measured: framebuffer, read-back buffers, the
 // writer's queue and the encoder's pictures (3.3 GB at 8192x8192).
@@ -43,7 +43,7 @@ long ticksDone = 0;                            // the render's demo clock, in ti
 volatile std::sig_atomic_t interruptedBy = 0;  // SIGINT or SIGTERM once asked to stop
 
 double tickClockSeconds() {
-    return ticksDone * kTickSeconds;
+    return ticksDone * TICK_SECONDS;
 }
 
 void setInterruptAction(void (*handler)(int)) {
@@ -80,8 +80,8 @@ void installInterruptHandlers() {
 
 // Stopped before any frame: no file was touched.
 int reportCutBeforeFirstFrame(const CommandLine& commandLine) {
-    std::fprintf(stderr, "Render cut short by %s before its first frame: %s was not written\n",
-                 interruptName(), commandLine.renderPath.c_str());
+    logWarning("Render cut short by %s before its first frame: %s was not written\n",
+               interruptName(), commandLine.renderPath.c_str());
     return interruptExitCode();
 }
 
@@ -106,7 +106,7 @@ bool runTicksUntil(RenderSession& session, long tick) {
         ++ticksDone;
         analyzeUntil(session.audio, tickClockSeconds());
         if (!currentPhase->tick()) {
-            std::fprintf(stderr, "Error: the cube demo could not be set up\n");
+            logError("Error: the cube demo could not be set up\n");
             return false;
         }
     }
@@ -138,7 +138,7 @@ struct QuietStdout {
 bool startPhasesOffscreen(const CommandLine& commandLine) {
     demoClock = tickClockSeconds;
     if (!initShaders()) {
-        std::printf("Shader initialization failed\n");
+        logErrorTo(stdout, "Shader initialization failed\n");
         return false;
     }
     setUpGridPhase(commandLine.width, commandLine.height);
@@ -148,12 +148,31 @@ bool startPhasesOffscreen(const CommandLine& commandLine) {
 bool writeReadBackFrame(VideoWriter& writer, const FrameTarget& target, long frame) {
     const std::uint8_t* pixels = mapFramePixels(target, frame);
     if (!pixels) {
-        std::fprintf(stderr, "Error: frame %ld could not be read back\n", frame);
+        logError("Error: frame %ld could not be read back\n", frame);
         return false;
     }
     const bool written = writeVideoFrame(writer, pixels);
     unmapFramePixels();
     return written;
+}
+
+// The frame whose pixels are on their way back from the GPU while the next one is drawn, and
+// what one renderFrames call has handed to the writer.
+struct FrameInFlight {
+    long frame = -1;       // the frame being read back; -1 when none waits
+    long written = 0;      // frames handed to the writer
+    bool refused = false;  // a frame could not be read back or written: nothing more is
+};
+
+// Hands the frame in flight to the writer, if one waits and nothing was refused before.
+void handOverFrameInFlight(RenderSession& session, FrameInFlight& inFlight) {
+    if (inFlight.frame < 0 || inFlight.refused) return;
+    if (!writeReadBackFrame(*session.writer, session.target, inFlight.frame)) {
+        inFlight.refused = true;
+        return;
+    }
+    inFlight.frame = -1;
+    ++inFlight.written;
 }
 
 }  // namespace
@@ -166,11 +185,9 @@ RenderRun renderFrames(RenderSession& session, long frames) {
     RenderRun run;
     RenderProgress progress = startRenderProgress(frames, stderr);
     QuietStdout quiet;
-    const long first = session.framesDone;  // frame numbers go on from an earlier stretch
-    long framesDrawn = 0;
-    bool writing = true;  // false once the writer refused a frame
+    FrameInFlight inFlight;
     for (long done = 0; done < frames && interruptedBy == 0; ++done) {
-        const long frame = first + done;
+        const long frame = session.framesDone;            // numbers go on from an earlier call
         const long instant = session.firstFrame + frame;  // counted from demo time 0
         if (!runTicksUntil(session, ticksBeforeFrame(clock, instant))) {
             run.failed = true;
@@ -179,23 +196,18 @@ RenderRun renderFrames(RenderSession& session, long frames) {
         session.framesDone = frame + 1;
         currentPhase->draw(commandLine.width, commandLine.height);
         queueFrameReadback(session.target, frame);
-        framesDrawn = done + 1;
-        if (done > 0) {
-            writing = writeReadBackFrame(*session.writer, session.target, frame - 1);
-            if (!writing) break;
-            run.framesWritten = done;
-        }
+        handOverFrameInFlight(session, inFlight);
+        if (inFlight.refused) break;
+        inFlight.frame = frame;
         const std::vector<float>& samples = takeSampleFramesUntil(
             session.audio, sampleFramesBefore(clock, instant + 1, session.audio.sampleRate));
         writeVideoAudio(*session.writer, samples.data(), samples.size() / session.audio.channels);
         showRenderProgress(progress, done + 1);
     }
-    if (!run.failed && writing && framesDrawn > run.framesWritten) {
-        writing = writeReadBackFrame(*session.writer, session.target, first + framesDrawn - 1);
-        if (writing) run.framesWritten = framesDrawn;
-    }
+    if (!run.failed) handOverFrameInFlight(session, inFlight);
+    run.framesWritten = inFlight.written;
     // A writer that failed has its own reason; a frame that could not be read back has not.
-    if (!writing && videoWriterError(*session.writer).empty()) run.failed = true;
+    if (inFlight.refused && videoWriterError(*session.writer).empty()) run.failed = true;
     endRenderProgress(progress, run.framesWritten);
     return run;
 }
@@ -207,10 +219,10 @@ void printSummary(const CommandLine& commandLine, long frames, double wallSecond
     char length[32], wall[32];
     formatDuration(frameSeconds(clock, frames), length, sizeof length);
     formatDuration(wallSeconds, wall, sizeof wall);
-    std::printf("Rendered %s: %s (%.3f s), %ld frames at %s fps, %dx%d, in %s (%.1f fps)\n",
-                commandLine.renderPath.c_str(), length, frameSeconds(clock, frames), frames,
-                frameRateText(clock).c_str(), commandLine.width, commandLine.height, wall,
-                wallSeconds > 0.0 ? frames / wallSeconds : 0.0);
+    logInfo("Rendered %s: %s (%.3f s), %ld frames at %s fps, %dx%d, in %s (%.1f fps)\n",
+            commandLine.renderPath.c_str(), length, frameSeconds(clock, frames), frames,
+            frameRateText(clock).c_str(), commandLine.width, commandLine.height, wall,
+            wallSeconds > 0.0 ? frames / wallSeconds : 0.0);
 }
 
 int finishRender(RenderSession& session, const RenderRun& run, double wallSeconds) {
@@ -225,16 +237,15 @@ int finishRender(RenderSession& session, const RenderRun& run, double wallSecond
     std::string closeError;
     const bool closed = closeVideoWriter(*session.writer, &closeError);
     if (!writeError.empty() || !closed) {
-        std::fprintf(stderr, "Error: writing %s failed: %s\n", commandLine.renderPath.c_str(),
-                     (writeError.empty() ? closeError : writeError).c_str());
+        logError("Error: writing %s failed: %s\n", commandLine.renderPath.c_str(),
+                 (writeError.empty() ? closeError : writeError).c_str());
         return 1;
     }
     // Every frame written is a finished render, whatever signal came while it was closed.
     if (run.framesWritten < session.frames) {
-        std::fprintf(stderr,
-                     "Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
-                     interruptName(), commandLine.renderPath.c_str(), run.framesWritten,
-                     session.frames, frameSeconds(frameClockOf(commandLine), run.framesWritten));
+        logWarning("Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
+                   interruptName(), commandLine.renderPath.c_str(), run.framesWritten,
+                   session.frames, frameSeconds(frameClockOf(commandLine), run.framesWritten));
         return interruptExitCode();
     }
     printSummary(commandLine, session.frames, wallSeconds);
@@ -258,10 +269,10 @@ bool framesFitInMemory(const CommandLine& commandLine) {
                                  static_cast<std::uint64_t>(commandLine.height) *
                                  kRenderBytesPerPixel;
     if (available == 0 || needed <= available) return true;
-    std::fprintf(stderr,
-                 "Error: a %dx%d render needs about %.1f GB of memory, but only %.1f GB is "
-                 "available; choose a smaller --size\n",
-                 commandLine.width, commandLine.height, needed / 1e9, available / 1e9);
+    logError(
+        "Error: a %dx%d render needs about %.1f GB of memory, but only %.1f GB is "
+        "available; choose a smaller --size\n",
+        commandLine.width, commandLine.height, needed / 1e9, available / 1e9);
     return false;
 }
 
@@ -273,13 +284,11 @@ bool outputMayBeWritten(const CommandLine& commandLine) {
     if (stat(out.c_str(), &output) != 0) return true;
     if (stat(commandLine.musicPath.c_str(), &music) == 0 && output.st_dev == music.st_dev &&
         output.st_ino == music.st_ino) {
-        std::fprintf(stderr, "Error: %s is the music file itself; choose another output\n",
-                     out.c_str());
+        logError("Error: %s is the music file itself; choose another output\n", out.c_str());
         return false;
     }
     if (commandLine.overwrite) return true;
-    std::fprintf(stderr, "Error: %s already exists; add --overwrite (-y) to replace it\n",
-                 out.c_str());
+    logError("Error: %s already exists; add --overwrite (-y) to replace it\n", out.c_str());
     return false;
 }
 
@@ -297,8 +306,7 @@ bool openWriter(RenderSession& session) {
     std::string error;
     session.writer = openVideoWriter(settings, &error);
     if (session.writer) return true;
-    std::fprintf(stderr, "Error: cannot write %s: %s\n", commandLine.renderPath.c_str(),
-                 error.c_str());
+    logError("Error: cannot write %s: %s\n", commandLine.renderPath.c_str(), error.c_str());
     return false;
 }
 
@@ -308,21 +316,23 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
     session.commandLine = commandLine;
     installInterruptHandlers();
     seedRandomSources(commandLine.seed);
-    std::printf("Initializing audio system...\n");
+    logInfo("Initializing audio system...\n");
     const bool loaded = initAudio(commandLine.musicPath) && waitForWholeTrack();
     if (interruptedBy != 0) return false;
     if (!loaded || !startOfflineAudio(session.audio, *audio_player)) {
-        std::fprintf(stderr, "Error: a video needs music, and %s could not be loaded\n",
-                     commandLine.musicPath.c_str());
+        logError("Error: a video needs music, and %s could not be loaded\n",
+                 commandLine.musicPath.c_str());
         return false;
     }
     std::string error;
     if (!createOffscreenContext(&error)) {
-        std::fprintf(stderr, "Error: no OpenGL context for rendering: %s\n", error.c_str());
+        logError("Error: no OpenGL context for rendering: %s\n", error.c_str());
         return false;
     }
+    logDebug("OpenGL offscreen: %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     if (!createFrameTarget(session.target, commandLine.width, commandLine.height, &error)) {
-        std::fprintf(stderr, "Error: %s\n", error.c_str());
+        logError("Error: %s\n", error.c_str());
         return false;
     }
     if (!startPhasesOffscreen(commandLine)) return false;
@@ -333,10 +343,10 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
         sampleFramesBefore(clock, session.firstFrame, session.audio.sampleRate);
     session.frames = framesFor(session, audio_player->duration);
     if (session.frames == 0) {
-        std::fprintf(stderr,
-                     "Error: --start %.3f is at or past the end of the track (%.3f s); give "
-                     "--seconds to render the music's loop from there\n",
-                     commandLine.start, audio_player->duration.load());
+        logError(
+            "Error: --start %.3f is at or past the end of the track (%.3f s); give "
+            "--seconds to render the music's loop from there\n",
+            commandLine.start, audio_player->duration.load());
         return false;
     }
     // The last moment at which stopping leaves every file as it was.
@@ -358,20 +368,24 @@ void closeRenderSession(RenderSession& session) {
 int runRender(const CommandLine& commandLine) {
     if (!outputMayBeWritten(commandLine) || !framesFitInMemory(commandLine)) return 1;
     RenderSession session;
+    const auto setUpStart = std::chrono::steady_clock::now();
     if (!openRenderSession(session, commandLine)) {
         closeRenderSession(session);
         return interruptedBy == 0 ? 1 : reportCutBeforeFirstFrame(commandLine);
     }
+    logDebug("Set-up (decoding, beat map, context, writer) took %.2f s\n",
+             secondsSince(setUpStart));
     const FrameClock clock = frameClockOf(commandLine);
-    std::printf("Rendering %ld frames (%.3f s) at %s fps from %.3f s at %dx%d into %s\n",
-                session.frames, frameSeconds(clock, session.frames), frameRateText(clock).c_str(),
-                frameSeconds(clock, session.firstFrame), commandLine.width, commandLine.height,
-                commandLine.renderPath.c_str());
+    logInfo("Rendering %ld frames (%.3f s) at %s fps from %.3f s at %dx%d into %s\n",
+            session.frames, frameSeconds(clock, session.frames), frameRateText(clock).c_str(),
+            frameSeconds(clock, session.firstFrame), commandLine.width, commandLine.height,
+            commandLine.renderPath.c_str());
+    logDebug("Frame clock: %s frames against %s ticks a second; the first frame shows tick %ld\n",
+             frameRateText(clock).c_str(), frameRateText(TICK_FRAME_CLOCK).c_str(),
+             ticksBeforeFrame(clock, session.firstFrame));
     const auto start = std::chrono::steady_clock::now();
     const RenderRun run = renderFrames(session, session.frames);
-    const double wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int exitCode = finishRender(session, run, wallSeconds);
+    const int exitCode = finishRender(session, run, secondsSince(start));
     closeRenderSession(session);
     return exitCode;
 }

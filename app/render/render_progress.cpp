@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "common/log.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -13,20 +15,15 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kInPlacePeriod = std::chrono::milliseconds(250);
 constexpr auto kPlainLinePeriod = std::chrono::seconds(10);
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void printLine(const RenderProgress& progress, long framesDone) {
     const double elapsed = secondsSince(progress.start);
     const double fps = elapsed > 0.0 ? framesDone / elapsed : 0.0;
     char left[32] = "?";
     if (fps > 0.0) formatDuration((progress.totalFrames - framesDone) / fps, left, sizeof left);
     const double percent = 100.0 * framesDone / progress.totalFrames;
-    std::fprintf(progress.out, "%sRendering: %ld/%ld frames (%.1f %%), %.1f fps, %s left%s",
-                 progress.inPlace ? "\r\033[K" : "", framesDone, progress.totalFrames, percent, fps,
-                 left, progress.inPlace ? "" : "\n");
-    std::fflush(progress.out);
+    logProgress(progress.out, "%sRendering: %ld/%ld frames (%.1f %%), %.1f fps, %s left%s",
+                progress.inPlace ? "\r\033[K" : "", framesDone, progress.totalFrames, percent, fps,
+                left, progress.inPlace ? "" : "\n");
 }
 
 }  // namespace
@@ -52,7 +49,11 @@ void showRenderProgress(RenderProgress& progress, long framesDone) {
 void endRenderProgress(RenderProgress& progress, long framesDone) {
     if (!progress.inPlace) return;
     printLine(progress, framesDone);
-    std::fputc('\n', progress.out);
+    logProgress(progress.out, "\n");
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void formatDuration(double seconds, char* text, int size) {

@@ -19,5 +19,8 @@ void showRenderProgress(RenderProgress& progress, long framesDone);
 // Ends the in-place line so that later lines start on their own.
 void endRenderProgress(RenderProgress& progress, long framesDone);
 
+// Wall-clock seconds from `start` to now.
+double secondsSince(std::chrono::steady_clock::time_point start);
+
 // "1:05" for 65 seconds, "1:02:03" past an hour.
 void formatDuration(double seconds, char* text, int size);

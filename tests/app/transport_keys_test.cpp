@@ -19,7 +19,7 @@ namespace {
 
 std::string press(unsigned char key) {
     testing::internal::CaptureStdout();
-    keyboard(key, 0, 0);
+    transportKey(key);
     return testing::internal::GetCapturedStdout();
 }
 

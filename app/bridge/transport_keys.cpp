@@ -1,29 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first phase's keys: transport, help and information about the music.
+// The first phase's keys: transport, help and information about the music. The cube's own
+// keys live with the cube; [ and ] work in both phases (the bridge's nudgeAvOffsetByKey).
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "app/bridge/audio_bridge.h"
 #include "common/audio_levels.h"
-#include "common/window_mode.h"
+#include "common/log.h"
 
 namespace {
 
 constexpr unsigned char kEscapeKey = 27;
 
 void printAudioHelp() {
-    std::printf("Audio Visualizer Controls:\n");
-    std::printf("  SPACE - Play/Pause\n");
-    std::printf("  S     - Stop\n");
-    std::printf("  R     - Restart\n");
-    std::printf("  I     - Show audio info\n");
-    std::printf("  [ ]   - Beats 10 ms earlier / later\n");
-    std::printf("  H     - Show this help\n");
-    std::printf("  ESC   - Exit\n");
+    logInfo("Audio Visualizer Controls:\n");
+    logInfo("  SPACE - Play/Pause\n");
+    logInfo("  S     - Stop\n");
+    logInfo("  R     - Restart\n");
+    logInfo("  I     - Show audio info\n");
+    logInfo("  [ ]   - Beats %.0f ms earlier / later\n", kAvOffsetStepMs);
+    logInfo("  H     - Show this help\n");
+    logInfo("  ESC   - Exit\n");
 }
 
 // The bridge's values, read together under their lock.
@@ -43,37 +43,36 @@ void printGain(const AudioAnalysis::GainStage& gain) {
     if (gain.settings().mode == GainMode::OFF) return;
     constexpr double kQuietestLevel = 1e-5;  // -100 dBFS stands for silence
     const double level = gain.input_level();
-    std::printf("  Level: %.4f RMS (%.1f dBFS) before the gain\n", level,
-                20.0 * std::log10(std::max(level, kQuietestLevel)));
-    std::printf("  Gain: %+.1f dB (%s)\n", gain.gain_db(),
-                gain.settings().mode == GainMode::FIXED ? "fixed" : "automatic");
+    logInfo("  Level: %.4f RMS (%.1f dBFS) before the gain\n", level,
+            20.0 * std::log10(std::max(level, kQuietestLevel)));
+    logInfo("  Gain: %+.1f dB (%s)\n", gain.gain_db(), gainModeName(gain.settings().mode));
 }
 
 void printAudioInfo() {
     const AudioLevels levels = readAudioLevels();
-    std::printf("Audio Info:\n");
-    std::printf("  File: %s\n", current_mp3_file.c_str());
-    std::printf("  Position: %.2f / %.2f seconds\n", audio_player->current_position.load(),
-                audio_player->duration.load());
-    std::printf("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
+    logInfo("Audio Info:\n");
+    logInfo("  File: %s\n", current_mp3_file.c_str());
+    logInfo("  Position: %.2f / %.2f seconds\n", audio_player->current_position.load(),
+            audio_player->duration.load());
+    logInfo("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
     printGain(audio_player->gain());
-    std::printf("  Energy: %.2f\n", levels.energy);
-    std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
+    logInfo("  Energy: %.2f\n", levels.energy);
+    logInfo("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }
 
 void printCaptureInfo() {
     const AudioLevels levels = readAudioLevels();
     const AudioAnalysis::CaptureStatus capture = audio_player->capture_status();
-    std::printf("Audio Info:\n");
-    std::printf("  Capturing: %s%s\n", capture.device.c_str(),
-                capture.lost ? " (device lost: silent)" : "");
-    std::printf("  Format: %d Hz, %u channels\n", capture.sample_rate,
-                static_cast<unsigned>(capture.channels));
-    std::printf("  Captured: %.2f seconds\n", audio_player->current_position.load());
+    logInfo("Audio Info:\n");
+    logInfo("  Capturing: %s%s\n", capture.device.c_str(),
+            capture.lost ? " (device lost: silent)" : "");
+    logInfo("  Format: %d Hz, %u channels\n", capture.sample_rate,
+            static_cast<unsigned>(capture.channels));
+    logInfo("  Captured: %.2f seconds\n", audio_player->current_position.load());
     printGain(audio_player->gain());
-    std::printf("  Energy: %.2f\n", levels.energy);
-    std::printf("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
-    std::printf("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
+    logInfo("  Energy: %.2f\n", levels.energy);
+    logInfo("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
+    logInfo("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }
 
 // Live audio has no transport: the keys say so instead of acting.
@@ -82,25 +81,25 @@ void refuseTransportWhileCapturing(unsigned char key) {
                        : key == 's' ? "stop"
                        : key == 'r' ? "restart"
                                     : nullptr;
-    if (what != nullptr) std::printf("Capturing live audio: nothing to %s\n", what);
+    if (what != nullptr) logInfo("Capturing live audio: nothing to %s\n", what);
 }
 
 void togglePlayback() {
     if (audio_player->is_playing && !audio_player->is_paused) {
         audio_player->pause();
-        std::printf("Audio paused\n");
+        logInfo("Audio paused\n");
     } else if (audio_player->play()) {
-        std::printf("Audio playing\n");
+        logInfo("Audio playing\n");
     } else {
-        std::printf("No audio loaded\n");  // play refuses without decoded samples
+        logInfo("No audio loaded\n");  // play refuses without decoded samples
     }
 }
 
 }  // namespace
 
-void keyboard(unsigned char key, int, int) {
+void transportKey(unsigned char key) {
     if (key == kEscapeKey) {
-        std::printf("ESC pressed - exiting program\n");
+        logInfo("ESC pressed - exiting program\n");
         cleanupAudio();  // joins the engine's threads before the process ends
         std::exit(0);
     }
@@ -123,17 +122,13 @@ void keyboard(unsigned char key, int, int) {
             break;
         case 'r':
             audio_player->seek(0.0);
-            std::printf(audio_player->play() ? "Audio restarted\n" : "No audio loaded\n");
+            logInfo("%s", audio_player->play() ? "Audio restarted\n" : "No audio loaded\n");
             break;
         case 's':
             audio_player->stop();
-            std::printf("Audio stopped\n");
+            logInfo("Audio stopped\n");
             break;
         default:
             break;
     }
-}
-
-void specialKeyboardGrid(int key, int, int) {
-    toggleFullScreenOnF11(key);
 }
