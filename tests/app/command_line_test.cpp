@@ -202,6 +202,8 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--analyze", "a.mp3", "b.mp3"}, "--analyze FILE takes no other FILE"},
         {{"--analyze", "a.mp3", "--render", "a.mp4"}, "--analyze FILE takes no"},
         {{"--analyze", "a.mp3", "--capture"}, "--analyze FILE takes no"},
+        {{"--quiet", "--verbose"}, "--quiet and --verbose cannot be used together"},
+        {{"-v", "song.mp3", "-q"}, "--quiet and --verbose cannot be used together"},
     };
     for (const Case& c : cases) {
         CommandLine out;
@@ -238,6 +240,21 @@ TEST(CommandLine, FrameRateStartAndKeepTimeAreRead) {
         EXPECT_EQ(out.fpsDenominator, c.denominator) << label;
         EXPECT_EQ(out.start, c.start) << label;
         EXPECT_EQ(out.keepTime, c.keepTime) << label;
+    }
+}
+
+TEST(CommandLine, QuietAndVerboseSetTheLogLevel) {
+    struct Case {
+        std::vector<std::string> args;
+        LogLevel level;
+    };
+    for (const Case& c : {Case{{}, LogLevel::Normal}, Case{{"--quiet"}, LogLevel::Quiet},
+                          Case{{"-q", "--render", "a.mp4"}, LogLevel::Quiet},
+                          Case{{"--verbose"}, LogLevel::Verbose},
+                          Case{{"song.mp3", "-v"}, LogLevel::Verbose}}) {
+        CommandLine out;
+        ASSERT_EQ(parse(c.args, out), -1);
+        EXPECT_EQ(out.logLevel, c.level) << (c.args.empty() ? "none" : c.args[0]);
     }
 }
 
