@@ -8,7 +8,7 @@
 
 #include "app/analyze/beat_export.h"
 #include "app/bridge/audio_bridge.h"
-#include "app/live/live_loop.h"
+#include "app/live/live_window.h"
 #include "app/options/command_line.h"
 #include "app/options/default_track.h"
 #include "app/render/render.h"

@@ -5,7 +5,7 @@
 constexpr double PHASE_SWITCH_SECONDS = 65.0;  // demo clock time at which the cube demo starts
 
 struct PhaseCallbacks {
-    // One 16 ms step of the phase's own clock. False when the demo cannot go on (the cube
+    // One tick (TICK_SECONDS) of the phase's own clock. False when the demo cannot go on (the cube
     // demo could not be set up at the switch): the loop stops ticking.
     bool (*tick)();
     // The frame for the current state into whatever framebuffer is bound; false when the

@@ -141,9 +141,8 @@ void removeVideoOutput(const VideoEncoding& encoding) {
         return;
     }
     // The image muxer may have started the file after the last counted frame.
-    char name[4096];
     for (std::int64_t frame = 0; frame <= encoding.picture.nextPts; ++frame) {
-        if (av_get_frame_filename2(name, sizeof name, encoding.muxer.path.c_str(), frame, 0) == 0)
-            std::remove(name);
+        const std::string name = pngFrameFile(encoding.muxer.path, frame);
+        if (!name.empty()) std::remove(name.c_str());
     }
 }

@@ -88,8 +88,7 @@ bool resolveVideoTarget(const VideoSettings& settings, VideoTarget* target, std:
     } else if (extension == ".png") {
         // Exactly one frame-number field such as %05d; without it every frame would land in
         // the same file.
-        char probe[4096];
-        if (av_get_frame_filename2(probe, sizeof probe, settings.path.c_str(), 0, 0) < 0) {
+        if (pngFrameFile(settings.path, 0).empty()) {
             *error = "PNG output '" + settings.path +
                      "' needs one frame-number field, as in frames/%05d.png";
             return false;
@@ -103,11 +102,13 @@ bool resolveVideoTarget(const VideoSettings& settings, VideoTarget* target, std:
     return checkDirectory(settings.path, error);
 }
 
-std::string firstVideoOutputFile(const std::string& path) {
+std::string pngFrameFile(const std::string& pattern, std::int64_t frame) {
     char name[4096];
-    if (lowerCaseExtension(path) != ".png" ||
-        av_get_frame_filename2(name, sizeof name, path.c_str(), 0, 0) < 0) {
-        return path;
-    }
+    if (av_get_frame_filename2(name, sizeof name, pattern.c_str(), frame, 0) < 0) return "";
     return name;
+}
+
+std::string firstVideoOutputFile(const std::string& path) {
+    const std::string first = lowerCaseExtension(path) == ".png" ? pngFrameFile(path, 0) : "";
+    return first.empty() ? path : first;
 }

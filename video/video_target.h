@@ -2,6 +2,7 @@
 // Internal to video/: what kind of output a path asks for, decided before anything is opened.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "video/video.h"
@@ -12,6 +13,10 @@ struct VideoTarget {
     VideoOutputKind kind = VideoOutputKind::Discard;
     const char* muxer = nullptr;  // FFmpeg muxer name: "mp4", "matroska", "image2"
 };
+
+// The file frame `frame` of a PNG pattern such as frames/%05d.png lands in; empty when the
+// pattern has not exactly one frame-number field.
+std::string pngFrameFile(const std::string& pattern, std::int64_t frame);
 
 // Checks the settings and the place the output goes; false with a user-facing reason.
 bool resolveVideoTarget(const VideoSettings& settings, VideoTarget* target, std::string* error);

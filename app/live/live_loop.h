@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The live window: its start-up and its event loop.
+// The live window's event loop: the toolkit's clock and callbacks onto the current phase.
 #pragma once
-
-#include <string>
-
-struct CommandLine;
-
-// Opens the window the command line asks for, builds the grid programs, starts the music at
-// `mp3Path` (unless capturing) and runs the event loop; returns the process exit code.
-int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
-                  const std::string& mp3Path);
 
 // The demo clock becomes the toolkit's elapsed time (from glutInit).
 void useToolkitClock();

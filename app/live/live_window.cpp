@@ -2,6 +2,8 @@
 // The live window's start-up: toolkit, window, extension loader, grid programs, the music,
 // then the event loop until the window closes.
 
+#include "app/live/live_window.h"
+
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "app/live/live_loop.h"
 #include "app/live/toolkit_errors.h"
 #include "app/options/command_line.h"
+#include "app/phase.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "visualizer/visualizer.h"
@@ -68,9 +71,7 @@ int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
         }
     }
 
-    initVisualizer();
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glEnable(GL_DEPTH_TEST);
+    setUpGridPhase(windowWidth, windowHeight);
     printHelp();
 
     std::atexit(cleanupAudio);

@@ -66,21 +66,30 @@ std::string parseSize(const std::string& text, int& width, int& height) {
 // ---- Render timing ----------------------------------------------------------------
 constexpr double kMaxStartSeconds = 86400.0;  // a day of demo time; ticks before it are run
 
-// "24", "25", "30", "50", "60" or "tick" (one frame per tick); empty when it holds.
+constexpr int kWholeFrameRates[] = {24, 25, 30, 50, 60};  // --fps besides "tick"
+
+// "24, 25, 30, 50, 60"
+std::string wholeFrameRatesText() {
+    std::string text;
+    for (int rate : kWholeFrameRates) text += (text.empty() ? "" : ", ") + std::to_string(rate);
+    return text;
+}
+
+// One of kWholeFrameRates or "tick" (one frame per tick); empty when it holds.
 std::string parseFrameRate(const std::string& text, int& numerator, int& denominator) {
     if (text == "tick") {
-        numerator = TICKS_PER_SECOND_NUMERATOR;
-        denominator = TICKS_PER_SECOND_DENOMINATOR;
+        numerator = TICK_FRAME_CLOCK.numerator;
+        denominator = TICK_FRAME_CLOCK.denominator;
         return "";
     }
-    for (int rate : {24, 25, 30, 50, 60}) {
+    for (int rate : kWholeFrameRates) {
         if (text == std::to_string(rate)) {
             numerator = rate;
             denominator = 1;
             return "";
         }
     }
-    return "--fps must be 24, 25, 30, 50, 60 or tick, got '" + text + "'";
+    return "--fps must be " + wholeFrameRatesText() + " or tick, got '" + text + "'";
 }
 
 // A finite number of seconds from 0 up to kMaxStartSeconds; empty when it holds.
@@ -183,8 +192,9 @@ struct Parser {
         const std::string tick = std::to_string(TICK_MILLISECONDS) + "-ms tick";
         const FrameClock defaultRate{defaults.fpsNumerator, defaults.fpsDenominator};
         fps = app.add_option("--fps", fpsText,
-                             "Video frame rate: 24, 25, 30, 50, 60, or tick for one frame per " +
-                                 tick + " (" + frameRateText(TICK_FRAME_CLOCK) + ") (default " +
+                             "Video frame rate: " + wholeFrameRatesText() +
+                                 ", or tick for one frame per " + tick + " (" +
+                                 frameRateText(TICK_FRAME_CLOCK) + ") (default " +
                                  frameRateText(defaultRate) + ")")
                   ->type_name("N");
         start = app.add_option("--start", startText,

@@ -58,11 +58,6 @@ void analyzeUntil(OfflineAudio& audio, double seconds) {
     }
 }
 
-const std::vector<float>& takeSamplesUntil(OfflineAudio& audio, double seconds) {
-    return takeSampleFramesUntil(
-        audio, static_cast<std::uint64_t>(std::llround(seconds * audio.sampleRate)));
-}
-
 const std::vector<float>& takeSampleFramesUntil(OfflineAudio& audio, std::uint64_t until) {
     const std::uint64_t frames = until > audio.framesHandedOut ? until - audio.framesHandedOut : 0;
     audio.span.resize(frames * audio.channels);

@@ -30,9 +30,8 @@ bool startOfflineAudio(OfflineAudio& audio, AudioAnalysis::MP3Player& player);
 // `seconds` of demo time, each at the music position of its own time.
 void analyzeUntil(OfflineAudio& audio, double seconds);
 
-// The samples from where the last call ended up to `seconds` of demo time, in audio.span.
-const std::vector<float>& takeSamplesUntil(OfflineAudio& audio, double seconds);
-// The same up to sample frame `until` (from the track's start, counting its loops).
+// The samples from where the last call ended up to sample frame `until` (from the track's
+// start, counting its loops), in audio.span.
 const std::vector<float>& takeSampleFramesUntil(OfflineAudio& audio, std::uint64_t until);
 
 // Interleaved samples of the track from sample frame `first` on, wrapping at its end.

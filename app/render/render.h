@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Render mode: the whole demo into a video file, one frame per tick, with no display.
+// Render mode: the whole demo into a video file at the video's frame rate, with no display.
 #pragma once
 
 struct CommandLine;

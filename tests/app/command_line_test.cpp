@@ -248,10 +248,10 @@ TEST(CommandLine, QuietAndVerboseSetTheLogLevel) {
         std::vector<std::string> args;
         LogLevel level;
     };
-    for (const Case& c : {Case{{}, LogLevel::Normal}, Case{{"--quiet"}, LogLevel::Quiet},
-                          Case{{"-q", "--render", "a.mp4"}, LogLevel::Quiet},
-                          Case{{"--verbose"}, LogLevel::Verbose},
-                          Case{{"song.mp3", "-v"}, LogLevel::Verbose}}) {
+    for (const Case& c :
+         {Case{{}, LogLevel::Normal}, Case{{"--quiet"}, LogLevel::Quiet},
+          Case{{"-q", "--render", "a.mp4"}, LogLevel::Quiet},
+          Case{{"--verbose"}, LogLevel::Verbose}, Case{{"song.mp3", "-v"}, LogLevel::Verbose}}) {
         CommandLine out;
         ASSERT_EQ(parse(c.args, out), -1);
         EXPECT_EQ(out.logLevel, c.level) << (c.args.empty() ? "none" : c.args[0]);

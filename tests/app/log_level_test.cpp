@@ -18,8 +18,8 @@ TEST(LogLevel, QuietKeepsWarningsAndProgressVerboseAddsDetail) {
         makeFixture("tone.mp3", "sox -n -r 44100 -c 1 -t wav \"$OUT\" synth 2 sine 440 vol 0.5");
     const std::string video = fixtureDirectory() + "/levels.mkv";
     const std::vector<std::string> analyze = {"--analyze", track};
-    const std::vector<std::string> render = {"--render", video, "-y", "--size", "64x36",
-                                             "--seconds", "0.2", track};
+    const std::vector<std::string> render = {"--render", video,       "-y",  "--size",
+                                             "64x36",    "--seconds", "0.2", track};
     const std::string warning = "Warning: File might not be a WAV: " + track;
     struct Case {
         std::vector<std::string> args;
@@ -37,8 +37,7 @@ TEST(LogLevel, QuietKeepsWarningsAndProgressVerboseAddsDetail) {
         {render,
          "-q",
          {warning, "Rendering: 12/12 frames"},
-         {"Tavorine Visualizer", "Initializing audio system", "Rendering 12 frames",
-          "Rendered "}},
+         {"Tavorine Visualizer", "Initializing audio system", "Rendering 12 frames", "Rendered "}},
         {render, "--verbose", {"Rendered ", "OpenGL offscreen: ", "Frame clock: "}, {}},
     };
     for (const Case& c : cases) {
@@ -50,10 +49,12 @@ TEST(LogLevel, QuietKeepsWarningsAndProgressVerboseAddsDetail) {
         ASSERT_EQ(result.exitCode, 0) << label << "\n" << result.output;
         for (const std::string& text : c.shown)
             EXPECT_NE(result.output.find(text), std::string::npos)
-                << label << " hides " << text << "\n" << result.output;
+                << label << " hides " << text << "\n"
+                << result.output;
         for (const std::string& text : c.hidden)
             EXPECT_EQ(result.output.find(text), std::string::npos)
-                << label << " shows " << text << "\n" << result.output;
+                << label << " shows " << text << "\n"
+                << result.output;
     }
 }
 

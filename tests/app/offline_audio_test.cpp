@@ -59,7 +59,8 @@ TEST(OfflineAudio, SpansAddUpToTheVideoLengthAndLoopAtTheTrackEnd) {
     copyLoopedSamples(track.audio, 0, whole.size(), whole.data());
     size_t handed = 0;
     for (int tick = 1; tick <= 100; ++tick) {  // 1.6 s: more than three times the track
-        const std::vector<float>& span = takeSamplesUntil(track.audio, tick * 0.016);
+        const std::vector<float>& span =
+            takeSampleFramesUntil(track.audio, std::llround(tick * 0.016 * 8000));
         for (size_t i = 0; i < span.size(); ++i) {
             ASSERT_EQ(span[i], whole[(handed + i) % whole.size()]) << "sample " << handed + i;
         }

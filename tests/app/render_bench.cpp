@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/phase.h"
+#include "app/render/frame_clock.h"
 #include "app/render/render_session.h"
 
 namespace {
@@ -51,8 +52,8 @@ Measured measure(const Stretch& stretch, const std::string& output, const std::s
         commandLine.musicPath = track;
         commandLine.hasSeconds = true;
         commandLine.seconds = stretch.seconds;
-        commandLine.fpsNumerator = 125;  // one frame per tick: the cost of a drawn tick
-        commandLine.fpsDenominator = 2;
+        commandLine.fpsNumerator = TICK_FRAME_CLOCK.numerator;  // the cost of a drawn tick
+        commandLine.fpsDenominator = TICK_FRAME_CLOCK.denominator;
         Measured measured;
         RenderSession session;
         std::FILE* chatter = std::freopen("/dev/null", "w", stdout);
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
         const Measured renderOnly = measure(stretch, "", track);
         const Measured encoded = measure(stretch, mp4, track);
         std::printf("%-26s %8ld %10.2f %10.2f %9.1f%% %12.1f %12.1f\n", stretch.name,
-                    std::lround(stretch.seconds / 0.016), renderOnly.fps, encoded.fps,
+                    std::lround(stretch.seconds / TICK_SECONDS), renderOnly.fps, encoded.fps,
                     100.0 * (renderOnly.fps / encoded.fps - 1.0), renderOnly.cpuPerFrame,
                     encoded.cpuPerFrame);
     }
