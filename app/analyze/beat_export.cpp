@@ -12,24 +12,9 @@
 #include "app/bridge/audio_bridge.h"
 #include "app/options/command_line.h"
 #include "app/render/offline_audio.h"
+#include "app/stdout_redirect.h"
 
 namespace {
-
-// Standard output carries the JSON alone: the engine's lines go to standard error meanwhile.
-struct StdoutToStderr {
-    int saved = -1;
-    StdoutToStderr() {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StdoutToStderr() {
-        std::fflush(stdout);
-        if (saved < 0) return;
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-};
 
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
@@ -94,7 +79,8 @@ int printBeatsAsJson(const CommandLine& commandLine) {
     BeatExport beats;
     beats.file = commandLine.analyzePath;
     {
-        StdoutToStderr quiet;
+        // Standard output carries the JSON alone: the engine's lines go to standard error.
+        StdoutRedirect toStandardError(STDERR_FILENO);
         if (!initAudio(commandLine.analyzePath)) {
             cleanupAudio();
             return 1;

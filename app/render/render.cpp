@@ -25,6 +25,7 @@
 #include "app/phase.h"
 #include "app/render/render_progress.h"
 #include "app/render/render_session.h"
+#include "app/stdout_redirect.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "video/video.h"
@@ -116,21 +117,10 @@ bool runTicksUntil(RenderSession& session, long tick) {
 // The phases' console chatter (shuffle moves, switch messages) would tear the progress line
 // apart; it goes nowhere while frames are rendered.
 struct QuietStdout {
-    int saved = -1;
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDOUT_FILENO);
-            close(devNull);
-        }
-    }
+    int devNull = open("/dev/null", O_WRONLY);
+    StdoutRedirect redirect{devNull};
     ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved < 0) return;
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
+        if (devNull >= 0) close(devNull);
     }
 };
 
