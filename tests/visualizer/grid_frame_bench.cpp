@@ -28,7 +28,7 @@
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/literal_grid_frame.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/twin/grid_math.h"
 #include "visualizer/visualizer.h"
 
@@ -79,7 +79,7 @@ GLuint floorProgram = 0;
 bool drawFloorFrame() {
     glUseProgram(floorProgram);
     const glm::mat4 toClip =
-        projection * gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
+        gridProjection() * gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
     glUniformMatrix4fv(glGetUniformLocation(floorProgram, "toClip"), 1, GL_FALSE,
                        glm::value_ptr(toClip));
     drawGridIndexed();

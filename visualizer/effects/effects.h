@@ -110,6 +110,5 @@ bool isTurn(Direction a, Direction b);
 // ---- The music ------------------------------------------------------------------
 extern float EFFECT_TIME_SCALE;  // 0.8 * energy + 0.2 while music plays, 1 before
 
-// ---- The first phase's clock ------------------------------------------------------
-constexpr float GRID_SETTLE_TIME = 12.0f;  // seconds of globalTime; every pixel has landed
+// ---- The first phase's clock (GRID_SETTLE_TIME and the cycle: grid_layout.h) -------------
 extern float morphStartTime;  // seconds of globalTime at which the strip and the maze start
