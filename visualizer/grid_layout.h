@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first phase's grid layout, the one home of these numbers: the C++ uses the constants,
-// the grid's shader stages splice GRID_LAYOUT_GLSL, made from the same macros, into their text.
+// The first phase's grid layout and clock, the one home of these numbers: the C++ uses the
+// constants, the grid's shader stages splice GRID_LAYOUT_GLSL, made from the same macros, into
+// their text.
 #pragma once
 
 // Macros only so that the shader text can carry the same digits; use the constants below.

@@ -98,7 +98,7 @@ void updateSnowParticles() {
 }
 
 void updateSnowflakeEffects() {
-    // Stable removal: the shader receives the 16 oldest live effects.
+    // Stable removal: the shader receives the GRID_MAX_EFFECTS oldest live effects.
     snowflakeEffects.erase(std::remove_if(snowflakeEffects.begin(), snowflakeEffects.end(),
                                           [](const SnowflakeEffect& effect) {
                                               return globalTime - effect.startTime >

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/gl_program.h"
 #include "common/log.h"
@@ -71,9 +72,7 @@ GLuint gridRainInProgram() {
 }
 
 GLuint replaceGridRainInProgram(GLuint program) {
-    const GLuint previous = programs.rainIn;
-    programs.rainIn = program;
-    return previous;
+    return std::exchange(programs.rainIn, program);
 }
 
 bool initShaders() {

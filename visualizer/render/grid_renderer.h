@@ -109,8 +109,8 @@ void drawGridPixelsBatched();
 // to unit PIXEL_STATE_TEXTURE_UNIT.
 constexpr GLuint PIXEL_STATE_TEXTURE_UNIT = 3;
 void uploadPixelState();
-// The grid's vertex array with the two-triangles-per-pixel index buffer, one draw, with the grid's
-// error checks.
+// Every grid pixel as two indexed triangles, submitted in a few flushed parts, with the
+// grid's error checks.
 void drawGridIndexed();
 // Every falling flake in one draw, its pattern number carried by its vertices.
 void drawSnowflakesBatched();

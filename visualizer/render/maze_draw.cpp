@@ -2,6 +2,7 @@
 // The maze's program, buffers and per-frame line list, drawn behind the grid.
 
 #include <string>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -139,9 +140,7 @@ GLuint mazeProgram() {
 }
 
 GLuint replaceMazeProgram(GLuint program) {
-    const GLuint previous = maze.program;
-    maze.program = program;
-    return previous;
+    return std::exchange(maze.program, program);
 }
 
 void releaseMazeObjects() {
