@@ -3,6 +3,7 @@
 // releases every GL object of the first phase at the phase switch.
 
 #include <GL/glew.h>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -76,6 +77,7 @@ GLuint replaceGridRainInProgram(GLuint program) {
 }
 
 bool initShaders() {
+    const auto start = std::chrono::steady_clock::now();
     if (!buildGridPrograms(vertexShaderSource, fragmentShaderSource)) return false;
     buildGridFastPrograms();  // without them the frame shades every vertex in full
     if (!initMazeShader()) {
@@ -83,6 +85,9 @@ bool initShaders() {
         std::exit(1);
     }
     glUseProgram(programs.rainIn);  // the maze builds its own program last
+    logDebug("Grid programs built in %.0f ms\n",
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count());
     return true;
 }
 
