@@ -54,6 +54,11 @@ void updateLayers();
 
 // ---- Snow falling onto the grid and the snowflake effects it (and the music) leaves ----
 constexpr int MAX_SNOW_PARTICLES = 100;  // the snow buffer holds 100 x 18 vertices
+// Where new and respawned flakes start, beat flakes included: a disc around the grid centre,
+// wider than the grid, at a height between the two.
+constexpr float SNOW_SPAWN_RADIUS = 200.0f;  // grid units
+constexpr float SNOW_SPAWN_LOWEST = 200.0f;
+constexpr float SNOW_SPAWN_HIGHEST = 300.0f;
 
 struct SnowParticle {
     float x, y;          // grid units, centre (160, 100)

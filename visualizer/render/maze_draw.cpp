@@ -17,8 +17,9 @@
 // ---- Constants --------------------------------------------------------------
 namespace {
 constexpr int kMazeBufferVertices = 10000;  // the full lattice needs at most 8000
-constexpr float kCellWidth = 0.05f;         // 40 columns across normalised [-1, 1]
-constexpr float kCellHeight = 0.08f;        // 25 rows up normalised [-1, 1]
+// The lattice fills normalised [-1, 1] both ways: 0.05 by 0.08.
+constexpr float kCellWidth = 2.0f / MAZE_COLUMNS;
+constexpr float kCellHeight = 2.0f / MAZE_ROWS;
 static_assert(MAZE_COLUMNS * MAZE_ROWS * 4 * 2 <= kMazeBufferVertices,
               "every wall of every cell fits the buffer, so uploads never overrun it");
 
