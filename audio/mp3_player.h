@@ -31,6 +31,8 @@ struct FrequencyBands {
     double treble = 0.0;    // 4000 Hz and above
 };
 
+constexpr size_t kMfccBands = 13;  // equal-width spectrum bands of AudioFeatures::mfcc
+
 // Features of one analysed frame.
 struct AudioFeatures {
     double tempo = 0.0;              // smoothed BPM, 0 until the first estimate
@@ -44,9 +46,9 @@ struct AudioFeatures {
     double harmonic_ratio = 0.0;      // 0..1
     double zero_crossing_rate = 0.0;  // sign changes per sample
     double spectral_rolloff = 0.0;    // fraction of the spectrum holding 85 % of the magnitude
-    std::array<double, 13> mfcc{};    // log energies of 13 equal-width spectrum bands
-    double onset_strength = 0.0;      // mean positive magnitude rise against the previous frame
-    bool is_silence = false;          // RMS below 0.01
+    std::array<double, kMfccBands> mfcc{};  // log energy of each band
+    double onset_strength = 0.0;  // mean positive magnitude rise against the previous frame
+    bool is_silence = false;      // RMS below 0.01
     // Live capture: steady-clock seconds at which the frame's newest sample reached the
     // program; 0 for files.
     double newest_sample_arrival = 0.0;
@@ -323,6 +325,7 @@ class MP3Player {
     std::unique_ptr<DecodingJob> decoding;  // the samples and the thread still decoding them
     uint64_t channels = 0;
     int32_t sample_rate = 0;  // Hz
+    double samples_per_second() const { return static_cast<double>(sample_rate) * channels; }
     std::string current_file;
     // MemAvailable in bytes; tests put a small figure here.
     std::function<uint64_t()> available_memory;

@@ -34,6 +34,8 @@ struct SourceFormat {
     int64_t frames = -1;      // length estimate in sample frames, -1 when unknown
     uint64_t file_bytes = 0;  // the file's size when it was opened
     std::string kind;         // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus": used in the messages
+
+    double samples_per_second() const { return static_cast<double>(rate) * channels; }
 };
 
 class SampleSource {

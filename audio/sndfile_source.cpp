@@ -5,15 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "audio/sample_sources.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
 namespace {
 
 constexpr sf_count_t kBlockFrames = 4096;
+constexpr int kMostChannels = 255;  // a sound device takes a channel count of one byte
 
 std::string kindOf(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {
@@ -58,8 +59,8 @@ class SndfileSource : public SampleSource {
         if (got <= 0) {
             ended_ = true;
             if (sf_error(file_) != SF_ERR_NO_ERROR) {
-                std::cerr << "Warning: " << format_.kind
-                          << " decoding stopped early: " << sf_strerror(file_) << std::endl;
+                logWarning("Warning: %s decoding stopped early: %s\n", format_.kind.c_str(),
+                           sf_strerror(file_));
             }
             return 0;
         }
@@ -81,16 +82,16 @@ std::unique_ptr<SampleSource> open_sndfile_source(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        std::cerr << "Failed to read audio file: " << path << " (" << sf_strerror(nullptr) << ")"
-                  << std::endl;
+        logError("Failed to read audio file: %s (%s)\n", path.c_str(), sf_strerror(nullptr));
         return nullptr;
     }
-    if (info.channels < 1 || info.channels > 255 || info.samplerate < kLowestSampleRate ||
+    if (info.channels < 1 || info.channels > kMostChannels || info.samplerate < kLowestSampleRate ||
         info.samplerate > kHighestSampleRate) {
-        std::cerr << "Failed to read audio file: " << path << " (" << info.channels
-                  << " channels at " << info.samplerate
-                  << " Hz cannot be played: up to 255 channels at " << kLowestSampleRate << " to "
-                  << kHighestSampleRate << " Hz can)" << std::endl;
+        logError(
+            "Failed to read audio file: %s (%d channels at %d Hz cannot be played: up to %d "
+            "channels at %ld to %ld Hz can)\n",
+            path.c_str(), info.channels, info.samplerate, kMostChannels, kLowestSampleRate,
+            kHighestSampleRate);
         sf_close(file);
         return nullptr;
     }
@@ -98,8 +99,8 @@ std::unique_ptr<SampleSource> open_sndfile_source(const std::string& path) {
     stat(path.c_str(), &status);
     auto source =
         std::make_unique<SndfileSource>(file, info, static_cast<uint64_t>(status.st_size));
-    std::cout << source->format().kind << " Format: " << info.samplerate << "Hz, " << info.channels
-              << " channels, encoding=" << encodingName(file, info.format) << std::endl;
+    logInfo("%s Format: %dHz, %d channels, encoding=%s\n", source->format().kind.c_str(),
+            info.samplerate, info.channels, encodingName(file, info.format).c_str());
     return source;
 }
 
