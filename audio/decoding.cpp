@@ -22,6 +22,8 @@ constexpr double kDecodedBeforePlay = 1.0;  // seconds decoded before load retur
 // Room kept beyond the stated length, for lengths that were only an estimate.
 constexpr uint64_t kLengthSlack = 4;
 constexpr uint64_t kLengthSlackBytes = 1ull << 30;
+// Without a figure for the free memory, the samples may take this much address room.
+constexpr uint64_t kUnmeasuredRoomBytes = 64ull << 30;
 // No recording lasts a week: a header that says so is damaged, and its length is not used.
 constexpr double kLongestCredibleSeconds = 7 * 24 * 3600.0;
 // A stated length further than this from what was decoded was wrong, and is corrected.
@@ -135,7 +137,7 @@ bool MP3Player::fits_in_memory(const std::string& path, uint64_t needed,
     const uint64_t available = available_memory ? available_memory() : read_available_memory();
     const uint64_t margin = memory_margin(available);
     *room_bytes = available > margin ? available - margin : 0;
-    if (available == 0) *room_bytes = 64ull << 30;  // no figure to go by: only address room
+    if (available == 0) *room_bytes = kUnmeasuredRoomBytes;
     if (needed == 0 || available == 0 || needed <= *room_bytes) return true;
     logError(
         "Not enough memory for %s: its samples need %s, but only %s of the %s available can "

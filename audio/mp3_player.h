@@ -204,15 +204,15 @@ class MP3Player {
     // ---- Configuration: only while stopped ------------------------------------
     void set_beat_detection_params(const BeatDetectionParams& params);
     void set_analysis_params(const AnalysisParams& params);
-    void set_beat_source(BeatSource source);  // before load or start_capture
-    BeatSource get_beat_source() const { return beat_source; }
+    void set_beat_source(BeatSource source);              // before load or start_capture
+    void set_gain(const GainSettings& settings);          // the gain before the analysis
+    const GainStage& gain() const { return gain_stage; }  // its readings, any thread
 
     // ---- Beat map (beat_events.cpp) ----------------------------------------------
     // The loaded file's map once made (null before, and with BeatSource::ENERGY).
     std::shared_ptr<const BeatMapResult> beat_map() const;
     // Blocks until the map is made; null with BeatSource::ENERGY or without a file.
     std::shared_ptr<const BeatMapResult> wait_for_beat_map() const;
-    double beat_map_cpu_seconds() const;  // the map job's CPU time, once made
     // Map beats fire this much later than heard (a slow device such as Bluetooth); any thread.
     void set_av_offset(double seconds) { av_offset = seconds; }
     double get_av_offset() const { return av_offset; }
@@ -227,9 +227,6 @@ class MP3Player {
     // For a caller that owns the clock: fires the map beats passed at `position` (seconds).
     void fire_map_beats_until(double position);
 
-    void set_gain(const GainSettings& settings);          // the gain before the analysis
-    const GainStage& gain() const { return gain_stage; }  // its readings, any thread
-
     // ---- Callbacks and getters (events.cpp) -----------------------------------
     void add_event_callback(FeatureCallback callback);
     void add_continuous_callback(FeatureCallback callback);
@@ -243,7 +240,7 @@ class MP3Player {
     double get_current_dynamics() const;
     double get_current_harmonic_ratio() const;
 
-    // ---- Analysis in the caller's own time (offline.cpp) -------------------------
+    // ---- Analysis in the caller's own time (offline.cpp; the intervals beside their threads) --
     // For a caller that owns the clock (rendering to a file): the analysis thread's frame and
     // the monitoring thread's callbacks, run on the calling thread while no threads run.
     void analyze_frame_at(double seconds);       // sets current_position, then one frame there

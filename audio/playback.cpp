@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <system_error>
 
 #include "audio/live_beat_tracker.h"
@@ -70,10 +69,11 @@ struct HeardClock {
     }
 };
 
-// Sample index of a position, on a channel boundary so left stays left.
-size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels, size_t total) {
+// Sample index of a position, on a channel boundary so left stays left. It may lie past the
+// decoded samples: the end is known once they are all there.
+size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels) {
     const double frame = std::floor(std::max(0.0, seconds) * rate);
-    return std::min(static_cast<size_t>(frame) * channels, total);
+    return static_cast<size_t>(frame) * channels;
 }
 
 }  // namespace
@@ -269,12 +269,11 @@ void MP3Player::audio_playback_loop() {
     const size_t chunk = channels * kChunkFrames;
     const SampleStore& samples = decoding->samples();
     const float* data = samples.data();
-    const size_t no_end = std::numeric_limits<size_t>::max();  // the end is known when decoded
     std::vector<float> buffer(chunk);
     // A seek made while stopped (or stop's 0) is where the music starts; a seek from now on
     // is left pending for the loop.
     seek_pending = false;
-    size_t queue_index = sampleIndexAt(current_position, sample_rate, channels, no_end);
+    size_t queue_index = sampleIndexAt(current_position, sample_rate, channels);
     PlaybackClock clock;
     clock.restartAt(static_cast<double>(queue_index) / samples_per_second());
 
@@ -287,7 +286,7 @@ void MP3Player::audio_playback_loop() {
         }
         if (seek_pending.exchange(false)) {
             SDL_ClearQueuedAudio(device);  // what was queued belongs to the old place
-            queue_index = sampleIndexAt(seek_target, sample_rate, channels, no_end);
+            queue_index = sampleIndexAt(seek_target, sample_rate, channels);
             clock.restartAt(static_cast<double>(queue_index) / samples_per_second());
         }
         bool whole = false;

@@ -93,9 +93,7 @@ class SampleStore {
     void wake_waiters() const;
     size_t wait_until(size_t end, const std::chrono::steady_clock::time_point* deadline) const;
 
-    void* mapping_ = nullptr;  // the reservation as mapped; base_ is its first huge page
-    size_t mapping_bytes_ = 0;
-    float* base_ = nullptr;
+    float* base_ = nullptr;  // the reservation, mapped
     size_t reserved_samples_ = 0;
     size_t committed_samples_ = 0;  // decoder thread only
     std::atomic<size_t> decoded_{0};

@@ -40,8 +40,7 @@ std::string encodingName(SNDFILE* file, int format) {
 
 class SndfileSource : public SampleSource {
   public:
-    SndfileSource(SNDFILE* file, const SF_INFO& info, uint64_t file_bytes)
-        : file_(file), file_bytes_(file_bytes) {
+    SndfileSource(SNDFILE* file, const SF_INFO& info, uint64_t file_bytes) : file_(file) {
         format_.rate = info.samplerate;
         format_.channels = info.channels;
         // Streams without a stated length report 0 or the largest count.
@@ -67,12 +66,11 @@ class SndfileSource : public SampleSource {
         return static_cast<size_t>(got) * format_.channels;
     }
     // The whole file has been read once decoding ends.
-    uint64_t bytes_read() const override { return file_bytes_; }
+    uint64_t bytes_read() const override { return format_.file_bytes; }
     size_t block_samples() const override { return kBlockFrames * format_.channels; }
 
   private:
     SNDFILE* file_;
-    uint64_t file_bytes_;
     bool ended_ = false;
 };
 
