@@ -32,8 +32,8 @@ std::uint32_t drawGeneratorSeed();
 // ---- Window and projection --------------------------------------------------
 extern int windowWidth;       // pixels; follows reshape
 extern int windowHeight;      // pixels; follows reshape
-extern glm::mat4 projection;  // grid projection in phase one, rewritten by every cube frame
-extern GLuint shaderProgram;  // grid rain-in program in phase one, cube program in phase two
+extern glm::mat4 projection;  // the cube's, rewritten by every cube frame; the grid has its own
+extern GLuint shaderProgram;  // the cube's program; the grid owns its programs
 
 // Both phases frame their scene for the height of a landscape window. In a window taller
 // than wide the camera moves this many times farther away (height / width), so that the same
