@@ -14,5 +14,3 @@ int windowWidth = 800;
 int windowHeight = 600;  // main sets 500 before the window exists
 glm::mat4 projection(1.0f);
 GLuint shaderProgram = 0;
-
-const CubeParams params{};
