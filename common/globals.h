@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program-wide state shared by both phases: the animation clock, the random source,
-// the window, the grid's projection and program handle.
+// Program-wide state shared by both phases: the animation clock, the random source and the
+// window.
 #pragma once
 
-#include <GL/glew.h>
-#include <glm/glm.hpp>
 #include <cstdint>
 #include <random>
 
@@ -29,11 +27,9 @@ void seedRandomSources(unsigned seed);
 // seed's sequence once seedRandomSources was called.
 std::uint32_t drawGeneratorSeed();
 
-// ---- Window and projection --------------------------------------------------
-extern int windowWidth;       // pixels; follows reshape
-extern int windowHeight;      // pixels; follows reshape
-extern glm::mat4 projection;  // the grid's projection; the cube keeps its own
-extern GLuint shaderProgram;  // the grid's rain-in program
+// ---- Window -----------------------------------------------------------------
+extern int windowWidth;   // pixels; follows reshape
+extern int windowHeight;  // pixels; follows reshape
 
 // Both phases frame their scene for the height of a landscape window. In a window taller
 // than wide the camera moves this many times farther away (height / width), so that the same

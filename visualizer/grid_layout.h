@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first phase's grid layout, the one home of these numbers: the C++ uses the constants,
-// the grid's shader stages splice GRID_LAYOUT_GLSL, made from the same macros, into their text.
+// The first phase's grid layout and clock, the one home of these numbers: the C++ uses the
+// constants, the grid's shader stages splice GRID_LAYOUT_GLSL, made from the same macros, into
+// their text.
 #pragma once
 
 // Macros only so that the shader text can carry the same digits; use the constants below.
@@ -8,6 +9,11 @@
 #define GRID_LAYOUT_HEIGHT 200
 #define GRID_LAYOUT_SHADER_PI 3.14159     // the shaders write pi with six digits
 #define GRID_LAYOUT_VERTEX_PASS_SHIFT 10  // the vertex pass's targets are 1 << 10 texels wide
+#define GRID_LAYOUT_SETTLE_TIME 12.0      // the rain-in's longest delay plus longest fall
+#define GRID_LAYOUT_CYCLE_SECONDS 12.0
+#define GRID_LAYOUT_STEADY_SECONDS 10.0
+#define GRID_LAYOUT_FLIGHT_DELAY 16.0
+#define GRID_LAYOUT_MAX_EFFECTS 16
 
 constexpr int GRID_WIDTH = GRID_LAYOUT_WIDTH;          // columns
 constexpr int GRID_HEIGHT = GRID_LAYOUT_HEIGHT;        // rows
@@ -20,6 +26,21 @@ constexpr float GRID_SHADER_PI = static_cast<float>(GRID_LAYOUT_SHADER_PI);
 // Vertex v of the vertex pass is texel (v % width, v / width), width = 1 << this.
 constexpr int GRID_VERTEX_PASS_SHIFT = GRID_LAYOUT_VERTEX_PASS_SHIFT;
 
+// ---- The grid's clock, seconds of globalTime ------------------------------------
+// Every pixel has landed: the effects, the flakes, the pattern cycle and the colour ring's
+// rotation start here.
+constexpr float GRID_SETTLE_TIME = static_cast<float>(GRID_LAYOUT_SETTLE_TIME);
+// One pattern of the cycle and one dive of the camera: a steady part, then the cross-fade
+// to the next pattern while the camera dives.
+constexpr float PATTERN_CYCLE_SECONDS = static_cast<float>(GRID_LAYOUT_CYCLE_SECONDS);
+constexpr float PATTERN_STEADY_SECONDS = static_cast<float>(GRID_LAYOUT_STEADY_SECONDS);
+constexpr float PATTERN_TRANSITION_SECONDS = PATTERN_CYCLE_SECONDS - PATTERN_STEADY_SECONDS;
+// From the morph's start to the flight camera along the strip.
+constexpr float FLIGHT_DELAY_SECONDS = static_cast<float>(GRID_LAYOUT_FLIGHT_DELAY);
+
+// Snowflake effects that reach the shaders each frame: the oldest live ones.
+constexpr int GRID_MAX_EFFECTS = GRID_LAYOUT_MAX_EFFECTS;
+
 #define GRID_LAYOUT_TEXT(number) #number
 #define GRID_LAYOUT_NUMBER(number) GRID_LAYOUT_TEXT(number)
 // GLSL of the same numbers, spliced in after a stage's #version line.
@@ -28,4 +49,9 @@ constexpr int GRID_VERTEX_PASS_SHIFT = GRID_LAYOUT_VERTEX_PASS_SHIFT;
     "const int GRID_HEIGHT = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_HEIGHT) ";\n"         \
     "const vec2 gridCenter = vec2(GRID_WIDTH / 2, GRID_HEIGHT / 2);\n"              \
     "const float PI = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_SHADER_PI) ";\n"                 \
-    "const int VERTEX_PASS_SHIFT = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_VERTEX_PASS_SHIFT) ";\n"
+    "const int VERTEX_PASS_SHIFT = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_VERTEX_PASS_SHIFT) ";\n" \
+    "const float SETTLE_TIME = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_SETTLE_TIME) ";\n"             \
+    "const float CYCLE_SECONDS = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_CYCLE_SECONDS) ";\n"         \
+    "const float STEADY_SECONDS = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_STEADY_SECONDS) ";\n"       \
+    "const float FLIGHT_DELAY = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_FLIGHT_DELAY) ";\n"           \
+    "#define MAX_EFFECTS " GRID_LAYOUT_NUMBER(GRID_LAYOUT_MAX_EFFECTS) "\n"

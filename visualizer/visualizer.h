@@ -3,7 +3,7 @@
 #pragma once
 
 // ---- Start-up, in the order main calls them -----------------------------------
-bool initShaders();     // grid, simple and maze programs; false on a build failure
+bool initShaders();     // grid, fast-path and maze programs; false on a build failure
 void initVisualizer();  // grid, effects, buffers and projection, after initShaders
 
 // ---- One tick and one frame -----------------------------------------------------
@@ -22,4 +22,6 @@ void reshape(int width, int height);
 // ticks run beside the frames drawn (fewer frames than ticks: drawing fell behind or was
 // skipped).
 void printFirstPhaseSummary(long ticksRun);
-void releaseGridObjects();  // deletes the grid programs, VAO, VBO and snowVAO
+// Deletes every GL object the first phase made (programs, vertex arrays, buffers, textures)
+// and forgets them: safe to call twice, and before or after the cube sets up its own.
+void releaseGridObjects();

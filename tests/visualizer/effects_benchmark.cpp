@@ -13,7 +13,7 @@
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 

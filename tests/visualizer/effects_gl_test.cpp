@@ -8,7 +8,7 @@
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/vertex_layout_expectations.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/shaders/shaders.h"
 
 namespace {
@@ -41,30 +41,32 @@ class EffectsGl : public ::testing::Test {
 std::string EffectsGl::initStdout;
 
 TEST_F(EffectsGl, MazeBuffersAreAnnouncedAndLaidOutWithoutTheIndex) {
-    EXPECT_NE(mazeVAO, 0u);
-    EXPECT_EQ(initStdout,
-              "Maze VAO: " + std::to_string(mazeVAO) + ", VBO: " + std::to_string(mazeVBO) + "\n");
+    EXPECT_NE(mazeVertexArray(), 0u);
+    EXPECT_EQ(initStdout, "Maze VAO: " + std::to_string(mazeVertexArray()) +
+                              ", VBO: " + std::to_string(mazeVertexBuffer()) + "\n");
     EXPECT_EQ(gameOfLifeState.size(), 4000u);
     EXPECT_EQ(mazeGrid.size(), 1000u);
     EXPECT_EQ(growthPoints.size(), 5u);
-    expectBuffer(mazeVBO, 320000);
-    expectVertexDataLayout(mazeVAO, mazeVBO, {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}}, 3);
+    expectBuffer(mazeVertexBuffer(), 320000);
+    expectVertexDataLayout(mazeVertexArray(), mazeVertexBuffer(),
+                           {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}}, 3);
 }
 
 TEST_F(EffectsGl, SnowBufferHoldsEighteenHundredVerticesOfTheSharedLayout) {
-    EXPECT_NE(snowVAO, 0u);
-    expectBuffer(snowVBO, 57600);
-    expectVertexDataLayout(snowVAO, snowVBO, {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}, 0);
-    EXPECT_GE(snowflakeVertexData.capacity(), 400u);
+    EXPECT_NE(snowVertexArray(), 0u);
+    expectBuffer(snowVertexBuffer(), 57600);
+    expectVertexDataLayout(snowVertexArray(), snowVertexBuffer(),
+                           {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}, 0);
+    EXPECT_GE(snowflakeVertices().capacity(), 400u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(EffectsGl, MazeProgramHasItsUniformsAndAttributes) {
-    ASSERT_NE(mazeShaderProgram, 0u);
+    ASSERT_NE(mazeProgram(), 0u);
     for (const char* name : {"model", "view", "projection"})
-        EXPECT_GE(glGetUniformLocation(mazeShaderProgram, name), 0) << name;
-    EXPECT_EQ(glGetAttribLocation(mazeShaderProgram, "aPos"), 0);
-    EXPECT_EQ(glGetAttribLocation(mazeShaderProgram, "aColor"), 1);
+        EXPECT_GE(glGetUniformLocation(mazeProgram(), name), 0) << name;
+    EXPECT_EQ(glGetAttribLocation(mazeProgram(), "aPos"), 0);
+    EXPECT_EQ(glGetAttribLocation(mazeProgram(), "aColor"), 1);
 }
 
 TEST_F(EffectsGl, BrokenMazeSourcesReportTheFailingStep) {
@@ -82,7 +84,7 @@ TEST_F(EffectsGl, BrokenMazeSourcesReportTheFailingStep) {
         {mazeVertexShaderSource, broken, "Maze fragment shader compilation failed: "},
         {mazeVertexShaderSource, wantsVec4, "Maze shader program linking failed: "},
     };
-    const GLuint working = mazeShaderProgram;
+    const GLuint working = mazeProgram();
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_FALSE(buildMazeProgram(c.vertex, c.fragment));
@@ -90,7 +92,7 @@ TEST_F(EffectsGl, BrokenMazeSourcesReportTheFailingStep) {
         EXPECT_EQ(out.rfind(c.message, 0), 0u) << out;
         EXPECT_GT(out.size(), std::string(c.message).size() + 1) << "the driver's log follows";
     }
-    mazeShaderProgram = working;
+    replaceMazeProgram(working);
     glGetError();
 }
 
@@ -140,7 +142,7 @@ TEST_F(EffectsGl, VisitedCellIsDrawnAsWhiteWallsFromTwentyTwoSecondsOn) {
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     GLint program = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    EXPECT_EQ(static_cast<GLuint>(program), shaderProgram);
+    EXPECT_EQ(static_cast<GLuint>(program), gridRainInProgram());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -17,3 +17,8 @@ tavorine_add_test(grid_guard_tests
 # Not a test: literal and batched frames alternating, per-frame costs (run under Xvfb).
 add_executable(grid_frame_bench grid_frame_bench.cpp literal_grid_frame.cpp)
 target_link_libraries(grid_frame_bench PRIVATE tavorine_visualizer tavorine_test_support)
+# Releases the whole grid: a process of its own.
+tavorine_add_test(grid_release_tests
+  SOURCES grid_release_test.cpp
+  LIBS tavorine_visualizer
+  LABELS visualizer)

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/globals.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/visualizer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/vertex_layout_expectations.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class GridBuffer : public ::testing::Test {
     }
     static VertexData vertexAt(int index) {
         VertexData v{};
-        glBindBuffer(GL_ARRAY_BUFFER, VBO);
+        glBindBuffer(GL_ARRAY_BUFFER, gridVertexBuffer());
         glGetBufferSubData(GL_ARRAY_BUFFER, index * sizeof(VertexData), sizeof v, &v);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         return v;
@@ -29,7 +29,7 @@ class GridBuffer : public ::testing::Test {
 
 TEST_F(GridBuffer, Holds256000VerticesOf32Bytes) {
     GLint size = 0;
-    glBindBuffer(GL_ARRAY_BUFFER, VBO);
+    glBindBuffer(GL_ARRAY_BUFFER, gridVertexBuffer());
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     EXPECT_EQ(size, 8192000);
@@ -63,7 +63,8 @@ TEST_F(GridBuffer, CornersRunClockwiseFromTopLeft) {
 }
 
 TEST_F(GridBuffer, AttributeLayoutIsRecordedInTheVertexArray) {
-    expectVertexDataLayout(VAO, VBO, {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}, 0);
+    expectVertexDataLayout(gridVertexArray(), gridVertexBuffer(),
+                           {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}, {3, 1, 28}}, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

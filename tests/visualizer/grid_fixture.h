@@ -7,6 +7,7 @@
 
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/visualizer.h"
 
 inline void setUpWholeGrid() {
@@ -14,7 +15,7 @@ inline void setUpWholeGrid() {
     if (ready) return;
     ensureGlContext();
     testing::internal::CaptureStdout();  // start-up chatter
-    const bool built = shaderProgram != 0 || initShaders();
+    const bool built = gridRainInProgram() != 0 || initShaders();
     windowWidth = 800;
     windowHeight = 500;
     initVisualizer();

@@ -28,7 +28,7 @@
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/literal_grid_frame.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/twin/grid_math.h"
 #include "visualizer/visualizer.h"
 
@@ -79,7 +79,7 @@ GLuint floorProgram = 0;
 bool drawFloorFrame() {
     glUseProgram(floorProgram);
     const glm::mat4 toClip =
-        projection * gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
+        gridProjection() * gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
     glUniformMatrix4fv(glGetUniformLocation(floorProgram, "toClip"), 1, GL_FALSE,
                        glm::value_ptr(toClip));
     drawGridIndexed();
@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     glEnable(GL_DEPTH_TEST);
     std::vector<float> times = {6.0f, 30.0f, 50.0f};  // rain-in; spiral and strip; wave, flight
     if (argc > 2) times = {static_cast<float>(std::atof(argv[2]))};
-    const int effects = argc > 3 ? std::clamp(std::atoi(argv[3]), 0, 16) : 16;
+    const int effects =
+        argc > 3 ? std::clamp(std::atoi(argv[3]), 0, GRID_MAX_EFFECTS) : GRID_MAX_EFFECTS;
     std::fprintf(stderr, "%d frames each, alternating, %d effects; load average %s\n", frames,
                  effects, loadAverage().c_str());
     for (float time : times) {

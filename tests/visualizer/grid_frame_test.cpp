@@ -13,7 +13,7 @@
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/visualizer.h"
 
 namespace {
@@ -24,12 +24,14 @@ class GridFrame : public ::testing::Test {
     void TearDown() override { snowflakeEffects.clear(); }
     static float uniformFloat(const char* name) {
         float value = 0.0f;
-        glGetUniformfv(shaderProgram, glGetUniformLocation(shaderProgram, name), &value);
+        glGetUniformfv(gridRainInProgram(), glGetUniformLocation(gridRainInProgram(), name),
+                       &value);
         return value;
     }
     static int uniformInt(const char* name) {
         int value = 0;
-        glGetUniformiv(shaderProgram, glGetUniformLocation(shaderProgram, name), &value);
+        glGetUniformiv(gridRainInProgram(), glGetUniformLocation(gridRainInProgram(), name),
+                       &value);
         return value;
     }
 };
@@ -46,8 +48,8 @@ TEST_F(GridFrame, UploadsOnlyTheFirstSixteenEffectsAndAnUnclampedMorph) {
     const SnowflakeEffect& sixteenth = snowflakeEffects[15];
     EXPECT_EQ(uniformInt("numEffects"), 16);
     float position[2] = {};
-    glGetUniformfv(shaderProgram, glGetUniformLocation(shaderProgram, "effects[15].position"),
-                   position);
+    glGetUniformfv(gridRainInProgram(),
+                   glGetUniformLocation(gridRainInProgram(), "effects[15].position"), position);
     EXPECT_EQ(position[0], sixteenth.position.x);
     EXPECT_EQ(position[1], sixteenth.position.y);
     EXPECT_EQ(position[0], 15.0f);
@@ -83,13 +85,12 @@ TEST_F(GridFrame, MorphProgressIsZeroUntilTheStartThenRisesPastOne) {
 }
 
 TEST_F(GridFrame, WithoutAProgramTheFrameEndsEarlyWithItsMessage) {
-    const GLuint saved = shaderProgram;
-    shaderProgram = 0;
+    const GLuint saved = replaceGridRainInProgram(0);
     globalTime = 1.0f;
     testing::internal::CaptureStdout();
     const bool drawn = drawGridFrame();
     const std::string out = testing::internal::GetCapturedStdout();
-    shaderProgram = saved;
+    replaceGridRainInProgram(saved);
     EXPECT_FALSE(drawn);
     EXPECT_NE(out.find("Error: Shader program not initialized\n"), std::string::npos) << out;
 }
@@ -103,13 +104,12 @@ TEST_F(GridFrame, AProgramWithoutTheGridUniformsEndsTheFrameEarly) {
     const GLuint stranger = buildTestProgram(vertexSource, fragmentSource);
     ASSERT_FALSE(HasFailure());
 
-    const GLuint saved = shaderProgram;
-    shaderProgram = stranger;
+    const GLuint saved = replaceGridRainInProgram(stranger);
     globalTime = 1.0f;
     testing::internal::CaptureStdout();
     const bool drawn = drawGridFrame();
     const std::string out = testing::internal::GetCapturedStdout();
-    shaderProgram = saved;
+    replaceGridRainInProgram(saved);
     EXPECT_FALSE(drawn);
     const std::string expected = "Error: Failed to get uniform locations for shader program " +
                                  std::to_string(stranger) + "\n";
@@ -162,9 +162,9 @@ TEST_F(GridFrame, ProjectionFollowsTheWindowAndAMinimisedWindowKeepsIt) {
         windowWidth = c.width;
         windowHeight = c.height;
         updateProjection();
-        EXPECT_NEAR(projection[0][0], c.xScale, 1e-5f) << c.width << "x" << c.height;
-        EXPECT_NEAR(projection[1][1], c.yScale, 1e-5f) << c.width << "x" << c.height;
-        for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(projection[k][k]));
+        EXPECT_NEAR(gridProjection()[0][0], c.xScale, 1e-5f) << c.width << "x" << c.height;
+        EXPECT_NEAR(gridProjection()[1][1], c.yScale, 1e-5f) << c.width << "x" << c.height;
+        for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(gridProjection()[k][k]));
         EXPECT_NEAR(baseCameraZ, 241.42136f, 1e-3f);
     }
     windowWidth = 800;
@@ -186,23 +186,23 @@ TEST(SnowflakeGeometry, SixThinArmsPerFlakeAtItsDepth) {
     second.spin = 0.5f;
     snowParticles = {first, second};
     buildSnowflakeVertices();
-    ASSERT_EQ(snowflakeVertexData.size(), 36u);
-    const VertexData* arm = &snowflakeVertexData[0];
+    ASSERT_EQ(snowflakeVertices().size(), 36u);
+    const VertexData* arm = &snowflakeVertices()[0];
     EXPECT_EQ(arm[0].position[0], 10.0f);  // centre first
     EXPECT_EQ(arm[0].position[1], 20.0f);
     // Arm 0 points along +x: the tip (12, 20) with half-width 0.2 across it.
     EXPECT_NEAR(arm[1].position[0], 12.0f, 1e-5f);
     EXPECT_NEAR(arm[1].position[1], 20.2f, 1e-5f);
     EXPECT_NEAR(arm[2].position[1], 19.8f, 1e-5f);
-    for (size_t v = 0; v < snowflakeVertexData.size(); ++v) {
-        const VertexData& d = snowflakeVertexData[v];
+    for (size_t v = 0; v < snowflakeVertices().size(); ++v) {
+        const VertexData& d = snowflakeVertices()[v];
         EXPECT_EQ(d.position[2], 7.0f);
         EXPECT_EQ(d.color[0], 0.8f);
         EXPECT_EQ(d.color[2], 1.0f);
         EXPECT_EQ(d.brightness, 0.8f);
         EXPECT_EQ(d.index, v < 18 ? 0.0f : 1.0f);
     }
-    const VertexData& spunTip = snowflakeVertexData[18 + 1];
+    const VertexData& spunTip = snowflakeVertices()[18 + 1];
     EXPECT_NEAR(spunTip.position[0], 100.0f + 2.0f * std::cos(0.5f) - 0.2f * std::sin(0.5f), 1e-4f);
     snowParticles.clear();
 }

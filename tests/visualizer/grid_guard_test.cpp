@@ -13,7 +13,7 @@
 #include "tests/visualizer/grid_fixture.h"
 #include "tests/visualizer/literal_grid_frame.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "tests/visualizer/grid_fixture.h"
 #include "tests/support/process.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 

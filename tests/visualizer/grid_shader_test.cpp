@@ -14,7 +14,7 @@
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/shaders/shaders.h"
 #include "visualizer/twin/grid_math.h"
 #include "visualizer/visualizer.h"
@@ -23,60 +23,46 @@ namespace {
 
 void ensureGridPrograms() {
     ensureGlContext();
-    if (shaderProgram == 0) {
+    if (gridRainInProgram() == 0) {
         ASSERT_TRUE(initShaders());
     }
 }
 
 TEST(GridPrograms, BuildWithTheirUniformsAndLeaveTheRainInProgramCurrent) {
     ensureGridPrograms();
-    ASSERT_NE(simpleShaderProgram, 0u);
+    const GLuint program = gridRainInProgram();
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    EXPECT_EQ(static_cast<GLuint>(current), shaderProgram);
-    const char* rainNames[] = {"isAlive",        "layerHeight",   "effectType",
-                               "morphStartTime", "morphProgress", "effectType"};
-    for (int i = 4; i < 10; ++i) {
-        EXPECT_EQ(uniforms[i], glGetUniformLocation(shaderProgram, rainNames[i - 4])) << i;
-        EXPECT_NE(uniforms[i], -1) << i;
-    }
-    const char* simpleNames[] = {"model", "view", "projection", "time"};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(uniforms[i], glGetUniformLocation(simpleShaderProgram, simpleNames[i])) << i;
-    }
-    for (const char* name : {"numEffects", "maxGridRadius", "effects[15].blend"}) {
-        EXPECT_NE(glGetUniformLocation(shaderProgram, name), -1) << name;
+    EXPECT_EQ(static_cast<GLuint>(current), program);
+    for (const char* name : {"isAlive", "layerHeight", "effectType", "morphStartTime",
+                             "morphProgress", "numEffects", "maxGridRadius", "effects[15].blend"}) {
+        EXPECT_NE(glGetUniformLocation(program, name), -1) << name;
     }
     // aColor only feeds Color, which the fragment stage ignores: the driver may drop it.
-    EXPECT_EQ(glGetAttribLocation(shaderProgram, "aPos"), 0);
-    EXPECT_EQ(glGetAttribLocation(shaderProgram, "aBrightness"), 2);
-    EXPECT_EQ(glGetAttribLocation(shaderProgram, "aIndex"), 3);
+    EXPECT_EQ(glGetAttribLocation(program, "aPos"), 0);
+    EXPECT_EQ(glGetAttribLocation(program, "aBrightness"), 2);
+    EXPECT_EQ(glGetAttribLocation(program, "aIndex"), 3);
 }
 
 TEST(GridPrograms, ABrokenStageReportsItsMessageWithTheDriverLog) {
     ensureGridPrograms();
-    const GLuint savedRain = shaderProgram, savedSimple = simpleShaderProgram;
+    const GLuint saved = gridRainInProgram();
     const char* broken = "#version 330 core\nvoid main() { gl_Position = undefinedThing; }\n";
     // Compiles alone, but nothing defines the function it calls: only the link can fail.
     const char* unmatched =
         "#version 330 core\nout vec4 FragColor;\nvec3 paletteColour(float t);\n"
         "void main() { FragColor = vec4(paletteColour(0.5), 1.0); }\n";
     struct Case {
-        const char *rain, *simple, *fragment, *message;
+        const char *rain, *fragment, *message;
     };
     const Case cases[] = {
-        {broken, simpleVertexShaderSource, fragmentShaderSource,
-         "Rain-in vertex shader compilation failed: "},
-        {vertexShaderSource, broken, fragmentShaderSource,
-         "Simple vertex shader compilation failed: "},
-        {vertexShaderSource, simpleVertexShaderSource, broken,
-         "Fragment shader compilation failed: "},
-        {vertexShaderSource, simpleVertexShaderSource, unmatched,
-         "Rain-in shader program linking failed: "},
+        {broken, fragmentShaderSource, "Rain-in vertex shader compilation failed: "},
+        {vertexShaderSource, broken, "Fragment shader compilation failed: "},
+        {vertexShaderSource, unmatched, "Rain-in shader program linking failed: "},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
-        const bool built = buildGridPrograms(c.rain, c.simple, c.fragment);
+        const bool built = buildGridPrograms(c.rain, c.fragment);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(built) << c.message;
         const size_t at = out.find(c.message);
@@ -84,12 +70,11 @@ TEST(GridPrograms, ABrokenStageReportsItsMessageWithTheDriverLog) {
         // Something of the driver's log follows the message on its line.
         EXPECT_GT(out.size(), at + std::string(c.message).size() + 2) << out;
     }
-    shaderProgram = savedRain;
-    simpleShaderProgram = savedSimple;
+    replaceGridRainInProgram(saved);
     glGetError();
     glUseProgram(0);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(initShaders());  // the messages name the tenth entry; rebuild a clean state
+    ASSERT_TRUE(initShaders());  // rebuild a clean state
     testing::internal::GetCapturedStdout();
 }
 
@@ -281,30 +266,6 @@ TEST_F(RainInStage, MatchesTheTwinWithOverlappingEffectsHeightsAndFlakes) {
     }
 }
 
-// The simple stage: no rain-in, no effects, the cross-faded cycle even for grid pixels.
-TEST(SimpleStage, ShowsTheCrossFadedCycleInPlace) {
-    ensureGlContext();
-    const GLuint program = buildCaptureProgram(simpleVertexShaderSource);
-    const std::vector<Corner> corners = sampleCorners();
-    for (float time : {0.0f, 23.0f, 30.0f, 47.0f}) {
-        RainUniforms u = frameUniforms(time, {});
-        u.isAlive = true;
-        u.layerHeight = -0.5f;
-        const std::vector<Captured> gpu = captureVertices(program, corners, u);
-        for (size_t k = 0; k < corners.size(); ++k) {
-            const glm::vec3 p = corners[k].pos;
-            const float pattern = crossFadedCycleValue(glm::vec2(p) - glm::vec2(160, 100), time);
-            const float z = p.z + 2.0f - 0.5f + patternHeight(pattern, time);
-            const glm::vec4 clip = u.projection * u.view * glm::vec4(p.x, p.y, z, 1.0f);
-            ASSERT_NEAR(gpu[k].patternValue, pattern, 2e-3f) << time << " " << corners[k].index;
-            ASSERT_LE(glm::length(gpu[k].clip - clip), 1e-3f * (1.0f + glm::length(clip)))
-                << time << " " << corners[k].index;
-            ASSERT_EQ(gpu[k].effectBlend, 0.0f);
-        }
-    }
-    glDeleteProgram(program);
-}
-
 // ---- Fragment stage against the twin --------------------------------------------
 
 // Feeds a fragment stage constant inputs; the fast stage takes the brightness flat and only
@@ -318,14 +279,15 @@ uniform float feedBrightness;
 uniform vec2 feedScreen;
 out float PatternValue;
 out float EffectBlend;
-)glsl") + (fast ? R"glsl(
+)glsl") +
+           (fast ? R"glsl(
 flat out float Brightness;
 out float ScreenY;
 void main() {
     Brightness = feedBrightness;
     ScreenY = feedScreen.y;
 )glsl"
-                    : R"glsl(
+                 : R"glsl(
 out vec3 Color;
 out float Brightness;
 out vec2 ScreenPos;
@@ -346,8 +308,9 @@ void main() {
 TEST(GridFragmentStage, ColoursAsTheTwinDoes) {
     ensureGlContext();
     for (const bool fast : {false, true}) {
-        const GLuint program = buildTestProgram(
-            fragmentFeeder(fast).c_str(), fast ? gridFastFragmentShaderSource : fragmentShaderSource);
+        const GLuint program =
+            buildTestProgram(fragmentFeeder(fast).c_str(),
+                             fast ? gridFastFragmentShaderSource : fragmentShaderSource);
         ASSERT_FALSE(HasFailure());
 
         const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -365,10 +328,11 @@ TEST(GridFragmentStage, ColoursAsTheTwinDoes) {
         struct Case {
             float pattern, blend, brightness, screenY, time;
         };
-        std::vector<Case> cases = {{0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.7f, 0.3f, 5.0f},
-                                   {0.6f, 0.0f, 0.9f, -0.5f, 11.0f}, {-0.8f, 0.0f, 1.0f, 0.1f, 20.0f},
-                                   {0.3f, 0.75f, 0.8f, 0.2f, 30.0f}, {1.0f, 0.2f, 1.0f, -0.9f, 47.0f},
-                                   {0.5f, 1.0f, 0.75f, 0.77f, 61.0f}};
+        std::vector<Case> cases = {
+            {0.0f, 0.0f, 1.0f, 0.0f, 0.0f},   {0.0f, 0.0f, 0.7f, 0.3f, 5.0f},
+            {0.6f, 0.0f, 0.9f, -0.5f, 11.0f}, {-0.8f, 0.0f, 1.0f, 0.1f, 20.0f},
+            {0.3f, 0.75f, 0.8f, 0.2f, 30.0f}, {1.0f, 0.2f, 1.0f, -0.9f, 47.0f},
+            {0.5f, 1.0f, 0.75f, 0.77f, 61.0f}};
         // Around the whole ring, both colours, in steps of a fifth of a ring colour.
         for (int step = 0; step < 40; ++step) {
             const float pattern = -1.0f + step * 0.05f;

@@ -9,7 +9,7 @@
 
 #include "common/globals.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 
@@ -23,16 +23,17 @@ bool pixelIsAlive(int i) {
 void drawFlakesLiterally() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUniform1i(gridFrameLocations.isAlive, 0);
-    glUniform1f(gridFrameLocations.layerHeight, 0.0f);
-    glBindVertexArray(snowVAO);
-    glBindBuffer(GL_ARRAY_BUFFER, snowVBO);
+    glUniform1i(gridFrameLocations().isAlive, 0);
+    glUniform1f(gridFrameLocations().layerHeight, 0.0f);
+    const GLint effectType = glGetUniformLocation(gridRainInProgram(), "effectType");
+    glBindVertexArray(snowVertexArray());
+    glBindBuffer(GL_ARRAY_BUFFER, snowVertexBuffer());
     buildSnowflakeVertices();
     const size_t flakes = std::min(snowParticles.size(), static_cast<size_t>(MAX_SNOW_PARTICLES));
     glBufferSubData(GL_ARRAY_BUFFER, 0, flakes * kFlakeVertices * sizeof(VertexData),
-                    snowflakeVertexData.data());
+                    snowflakeVertices().data());
     for (size_t n = 0; n < flakes; ++n) {
-        glUniform1i(uniforms[9], snowParticles[n].effectType);
+        glUniform1i(effectType, snowParticles[n].effectType);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(n) * kFlakeVertices, kFlakeVertices);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -44,13 +45,13 @@ void drawFlakesLiterally() {
 
 bool drawGridSceneLiterally() {
     if (!prepareGridDraw()) return false;
-    const GridFrameLocations& loc = gridFrameLocations;
+    const GridFrameLocations& loc = gridFrameLocations();
     glUniform1i(loc.batchedDraw, 0);
-    glBindVertexArray(VAO);
+    glBindVertexArray(gridVertexArray());
     for (int i = 0; i < GRID_PIXELS; ++i) {
         glUniform1i(loc.isAlive, pixelIsAlive(i) ? 1 : 0);
         glUniform1f(loc.layerHeight, layerPixels[i].height);
-        glUniform1i(glGetUniformLocation(shaderProgram, "effectType"), -1);
+        glUniform1i(glGetUniformLocation(gridRainInProgram(), "effectType"), -1);
         glDrawArrays(GL_TRIANGLE_FAN, 4 * i, 4);
     }
     glBindVertexArray(0);

@@ -8,7 +8,7 @@
 
 #include "common/globals.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 
@@ -85,12 +85,12 @@ TEST(Maze, FullyGrownMazeDrawsTheSameLinesEveryFrame) {
     growWholeMaze(rng);
     // 4000 cell sides, 2 x 999 of them opened: 2002 segments of two vertices.
     buildMazeLines();
-    EXPECT_EQ(mazeLines.size(), 4004u);
+    EXPECT_EQ(mazeLineVertices().size(), 4004u);
     MazePath path;
     advanceMazeWalk(path, rng, 5);  // restarts at the centre, finds nothing, pops
     EXPECT_TRUE(path.empty());
     buildMazeLines();
-    EXPECT_EQ(mazeLines.size(), 4004u);
+    EXPECT_EQ(mazeLineVertices().size(), 4004u);
 }
 
 TEST(Maze, DirectionsAndTurns) {
@@ -215,7 +215,7 @@ TEST(Maze, SeedsComeFromRandAsColumnThenRowAndDrawAsClosedBoxes) {
     }
     for (auto [x, y] : expected) EXPECT_TRUE(cellAt(x, y).active);
     buildMazeLines();
-    EXPECT_EQ(mazeLines.size(), 8u * active) << "every seed box keeps its four walls";
+    EXPECT_EQ(mazeLineVertices().size(), 8u * active) << "every seed box keeps its four walls";
 }
 
 TEST(Maze, LinesSitOnTheSharedSidesWithRowZeroAtTheBottom) {
@@ -232,14 +232,16 @@ TEST(Maze, LinesSitOnTheSharedSidesWithRowZeroAtTheBottom) {
     const Vertex expected[] = {{-1.0f, -0.92f}, {-0.95f, -0.92f},  // cell (0, 0) wall 2
                                {-1.0f, -1.0f},  {-1.0f, -0.92f},   // cell (0, 0) wall 3
                                {1.0f, 1.0f},    {1.0f, 0.92f}};    // cell (39, 24) wall 1
-    ASSERT_EQ(mazeLines.size(), 6u);
+    ASSERT_EQ(mazeLineVertices().size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_NEAR(mazeLines[i].position[0], expected[i].x, 1e-5f) << i;
-        EXPECT_NEAR(mazeLines[i].position[1], expected[i].y, 1e-5f) << i;
-        EXPECT_EQ(mazeLines[i].position[2], 0.0f);
-        EXPECT_EQ(mazeLines[i].color[0] + mazeLines[i].color[1] + mazeLines[i].color[2], 3.0f);
-        EXPECT_EQ(mazeLines[i].brightness, 1.0f);
-        EXPECT_EQ(mazeLines[i].index, 1.0f);
+        EXPECT_NEAR(mazeLineVertices()[i].position[0], expected[i].x, 1e-5f) << i;
+        EXPECT_NEAR(mazeLineVertices()[i].position[1], expected[i].y, 1e-5f) << i;
+        EXPECT_EQ(mazeLineVertices()[i].position[2], 0.0f);
+        EXPECT_EQ(mazeLineVertices()[i].color[0] + mazeLineVertices()[i].color[1] +
+                      mazeLineVertices()[i].color[2],
+                  3.0f);
+        EXPECT_EQ(mazeLineVertices()[i].brightness, 1.0f);
+        EXPECT_EQ(mazeLineVertices()[i].index, 1.0f);
     }
 }
 
@@ -250,7 +252,7 @@ TEST(Maze, NothingHappensBeforeTheLatticeExists) {
     advanceMazeWalk(path, rng, 5);
     EXPECT_TRUE(path.empty());
     buildMazeLines();
-    EXPECT_TRUE(mazeLines.empty());
+    EXPECT_TRUE(mazeLineVertices().empty());
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ SnowParticle makeBeatFlake(float intensity, float energy) {
     const float u1 = unit(globalRng), u2 = unit(globalRng), u3 = unit(globalRng),
                 u4 = unit(globalRng);
     SnowParticle p{};
-    p.x = GRID_CENTRE_X + 200.0f * u2 * std::cos(glm::two_pi<float>() * u1);
-    p.y = GRID_CENTRE_Y + 200.0f * u2 * std::sin(glm::two_pi<float>() * u1);
-    p.z = 200.0f + 100.0f * u3;
+    p.x = GRID_CENTRE_X + SNOW_SPAWN_RADIUS * u2 * std::cos(glm::two_pi<float>() * u1);
+    p.y = GRID_CENTRE_Y + SNOW_SPAWN_RADIUS * u2 * std::sin(glm::two_pi<float>() * u1);
+    p.z = SNOW_SPAWN_LOWEST + (SNOW_SPAWN_HIGHEST - SNOW_SPAWN_LOWEST) * u3;
     p.size = 1.0f + 4.0f * intensity;
     p.speed = 30.0f + 30.0f * energy;
     p.spin = glm::two_pi<float>() * u4;

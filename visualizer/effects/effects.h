@@ -54,6 +54,11 @@ void updateLayers();
 
 // ---- Snow falling onto the grid and the snowflake effects it (and the music) leaves ----
 constexpr int MAX_SNOW_PARTICLES = 100;  // the snow buffer holds 100 x 18 vertices
+// Where new and respawned flakes start, beat flakes included: a disc around the grid centre,
+// wider than the grid, at a height between the two.
+constexpr float SNOW_SPAWN_RADIUS = 200.0f;  // grid units
+constexpr float SNOW_SPAWN_LOWEST = 200.0f;
+constexpr float SNOW_SPAWN_HIGHEST = 300.0f;
 
 struct SnowParticle {
     float x, y;          // grid units, centre (160, 100)
@@ -110,6 +115,5 @@ bool isTurn(Direction a, Direction b);
 // ---- The music ------------------------------------------------------------------
 extern float EFFECT_TIME_SCALE;  // 0.8 * energy + 0.2 while music plays, 1 before
 
-// ---- The first phase's clock ------------------------------------------------------
-constexpr float GRID_SETTLE_TIME = 12.0f;  // seconds of globalTime; every pixel has landed
+// ---- The first phase's clock (GRID_SETTLE_TIME and the cycle: grid_layout.h) -------------
 extern float morphStartTime;  // seconds of globalTime at which the strip and the maze start

@@ -14,7 +14,6 @@
 // ---- Constants --------------------------------------------------------------
 namespace {
 constexpr float kTwoPi = glm::two_pi<float>();
-constexpr float kSpawnRadius = 200.0f;       // spawn disc around the grid centre, grid units
 constexpr double kDriftAmplitude = 0.2;      // sideways drift per update, grid units
 constexpr float kDriftRate = 0.5f;           // drift phase per second of globalTime, radians
 constexpr float kLandedLifetime = 5.0f;      // seconds a flake lies before it respawns
@@ -36,10 +35,10 @@ static int32_t drawEffectType() {
     return std::uniform_int_distribution<int32_t>(0, 3)(globalRng);
 }
 
-// Draws theta, then r: a disc of radius 200, denser towards the grid centre.
+// Draws theta, then r: the spawn disc, denser towards the grid centre.
 static void placeInSpawnDisc(SnowParticle& flake) {
     const float theta = drawUniform(0.0f, kTwoPi);
-    const float r = drawUniform(0.0f, kSpawnRadius);
+    const float r = drawUniform(0.0f, SNOW_SPAWN_RADIUS);
     flake.x = static_cast<float>(r * std::cos(static_cast<double>(theta)) + GRID_CENTRE_X);
     flake.y = static_cast<float>(r * std::sin(static_cast<double>(theta)) + GRID_CENTRE_Y);
 }
@@ -47,7 +46,7 @@ static void placeInSpawnDisc(SnowParticle& flake) {
 static SnowParticle spawnSnowParticle() {
     SnowParticle flake{};
     placeInSpawnDisc(flake);
-    flake.z = drawUniform(200.0f, 300.0f);
+    flake.z = drawUniform(SNOW_SPAWN_LOWEST, SNOW_SPAWN_HIGHEST);
     flake.size = drawUniform(1.0f, 5.0f);
     flake.speed = drawUniform(30.0f, 60.0f);
     flake.spin = drawUniform(0.0f, kTwoPi);
@@ -81,7 +80,7 @@ static void fallSnowParticle(SnowParticle& flake) {
 // Size, speed, spin rate and alpha survive the respawn, so treble-scaled flakes stay scaled.
 static void respawnSnowParticle(SnowParticle& flake) {
     placeInSpawnDisc(flake);
-    flake.z = drawUniform(200.0f, 300.0f);
+    flake.z = drawUniform(SNOW_SPAWN_LOWEST, SNOW_SPAWN_HIGHEST);
     flake.landed = false;
     flake.spin = drawUniform(0.0f, kTwoPi);
     flake.effectType = drawEffectType();
@@ -98,7 +97,7 @@ void updateSnowParticles() {
 }
 
 void updateSnowflakeEffects() {
-    // Stable removal: the shader receives the 16 oldest live effects.
+    // Stable removal: the shader receives the GRID_MAX_EFFECTS oldest live effects.
     snowflakeEffects.erase(std::remove_if(snowflakeEffects.begin(), snowflakeEffects.end(),
                                           [](const SnowflakeEffect& effect) {
                                               return globalTime - effect.startTime >

@@ -7,14 +7,14 @@
 
 #include "common/globals.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/twin/grid_math.h"
 
 namespace {
 
 // From here the rain-in's clamp holds every pixel at exactly its place, with a margin over
-// the rounding of delay + duration (at most 12 s); the corner pass relies on it.
-constexpr float kCornerPassFrom = 12.1f;
+// the rounding of delay + duration (at most the settle time); the corner pass relies on it.
+constexpr float kCornerPassFrom = GRID_SETTLE_TIME + 0.1f;
 
 }  // namespace
 
@@ -28,7 +28,7 @@ bool drawGridScene() {
     } else {
         drawGridPixelsBatched();
     }
-    glUseProgram(shaderProgram);  // the flakes and the next frame's uniforms are its own
+    glUseProgram(gridRainInProgram());  // the flakes and the next frame's uniforms are its own
     if (globalTime >= GRID_SETTLE_TIME) drawSnowflakesBatched();
     return true;
 }

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "common/globals.h"
-#include "visualizer/render/render.h"
+#include "common/log.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 // 65 s of frames at the 16 ms tick is about 4 100; later frames are counted, not kept.
@@ -35,7 +35,7 @@ double medianGridFrameMilliseconds() {
 }
 
 void printFirstPhaseSummary(long ticksRun) {
-    std::printf(
+    logInfo(
         "Debug: first phase ran %d frames, globalTime %.2f s, median frame %.1f ms (%ld ticks "
         "run, %d frames drawn)\n",
         gridFramesRecorded(), globalTime, medianGridFrameMilliseconds(), ticksRun,

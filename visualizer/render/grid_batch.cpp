@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "common/gl_program.h"
-#include "visualizer/render/render.h"
 #include "visualizer/effects/effects.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 
 constexpr int kIndicesPerPixel = 6;         // fan (0 1 2 3) as triangles (0 1 2), (0 2 3)
-constexpr int kFlakeVertices = 18;          // six arms of three vertices
 constexpr GLuint kEffectTypeAttribute = 4;  // aEffectType of the rain-in stage
 // llvmpipe rasterizes what was submitted only once it is flushed: with the grid sent in
 // parts, each flushed, its threads rasterize one part while this thread shades and bins the
@@ -21,15 +20,17 @@ constexpr GLuint kEffectTypeAttribute = 4;  // aEffectType of the rain-in stage
 constexpr int kSubmitParts = 4;
 static_assert(GRID_PIXELS % kSubmitParts == 0, "whole pixels per part");
 
-GLuint gridIndexBuffer = 0;    // GRID_PIXELS * 6 indices into VBO, static
-GLuint pixelStateBuffer = 0;   // GRID_PIXELS * (alive, height) floats, rewritten per frame
-GLuint pixelStateTexture = 0;  // RG32F view of pixelStateBuffer
-GLuint flakeEffectBuffer = 0;  // MAX_SNOW_PARTICLES * 18 pattern numbers, per frame
-
-// Kept allocated for the whole phase: a per-frame allocation of this size is returned to
-// the system and faulted back in every frame.
-std::vector<float> pixelStateData;   // alive, height per pixel
-std::vector<float> flakeEffectData;  // pattern number per flake vertex
+struct BatchObjects {
+    GLuint gridIndexBuffer = 0;    // GRID_PIXELS * 6 indices into the grid's vertices, static
+    GLuint pixelStateBuffer = 0;   // GRID_PIXELS * (alive, height) floats, rewritten per frame
+    GLuint pixelStateTexture = 0;  // RG32F view of pixelStateBuffer
+    GLuint flakeEffectBuffer = 0;  // MAX_SNOW_PARTICLES * FLAKE_VERTICES pattern numbers
+    // Kept allocated for the whole phase: a per-frame allocation of this size is returned to
+    // the system and faulted back in every frame.
+    std::vector<float> pixelStateData;   // alive, height per pixel
+    std::vector<float> flakeEffectData;  // pattern number per flake vertex
+};
+BatchObjects batch;
 
 void buildGridIndexBuffer() {
     std::vector<GLuint> indices;
@@ -38,30 +39,32 @@ void buildGridIndexBuffer() {
         const GLuint first = 4 * i;
         for (GLuint corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(first + corner);
     }
-    glGenBuffers(1, &gridIndexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gridIndexBuffer);
+    glGenBuffers(1, &batch.gridIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.gridIndexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(GLuint), indices.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void ensureBatchObjects() {
-    if (gridIndexBuffer != 0) return;
+    if (batch.gridIndexBuffer != 0) return;
     buildGridIndexBuffer();
-    pixelStateData.assign(static_cast<size_t>(GRID_PIXELS) * 2, 0.0f);
-    glGenBuffers(1, &pixelStateBuffer);
-    glBindBuffer(GL_TEXTURE_BUFFER, pixelStateBuffer);
-    glBufferData(GL_TEXTURE_BUFFER, pixelStateData.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
-    glGenTextures(1, &pixelStateTexture);
-    glBindTexture(GL_TEXTURE_BUFFER, pixelStateTexture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RG32F, pixelStateBuffer);
+    batch.pixelStateData.assign(static_cast<size_t>(GRID_PIXELS) * 2, 0.0f);
+    glGenBuffers(1, &batch.pixelStateBuffer);
+    glBindBuffer(GL_TEXTURE_BUFFER, batch.pixelStateBuffer);
+    glBufferData(GL_TEXTURE_BUFFER, batch.pixelStateData.size() * sizeof(float), nullptr,
+                 GL_STREAM_DRAW);
+    glGenTextures(1, &batch.pixelStateTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, batch.pixelStateTexture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RG32F, batch.pixelStateBuffer);
     glBindTexture(GL_TEXTURE_BUFFER, 0);
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
 
-    flakeEffectData.assign(static_cast<size_t>(MAX_SNOW_PARTICLES) * kFlakeVertices, -1.0f);
-    glGenBuffers(1, &flakeEffectBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, flakeEffectBuffer);
-    glBufferData(GL_ARRAY_BUFFER, flakeEffectData.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
+    batch.flakeEffectData.assign(static_cast<size_t>(MAX_SNOW_PARTICLES) * FLAKE_VERTICES, -1.0f);
+    glGenBuffers(1, &batch.flakeEffectBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, batch.flakeEffectBuffer);
+    glBufferData(GL_ARRAY_BUFFER, batch.flakeEffectData.size() * sizeof(float), nullptr,
+                 GL_STREAM_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
@@ -78,36 +81,36 @@ void uploadPixelState() {
     ensureBatchObjects();
     const int layered = std::min(static_cast<int>(layerPixels.size()), GRID_PIXELS);
     for (int i = 0; i < GRID_PIXELS; ++i) {
-        pixelStateData[2 * i] = pixelIsAlive(i) ? 1.0f : 0.0f;
-        pixelStateData[2 * i + 1] = i < layered ? layerPixels[i].height : 0.0f;
+        batch.pixelStateData[2 * i] = pixelIsAlive(i) ? 1.0f : 0.0f;
+        batch.pixelStateData[2 * i + 1] = i < layered ? layerPixels[i].height : 0.0f;
     }
-    glBindBuffer(GL_TEXTURE_BUFFER, pixelStateBuffer);
-    glBufferSubData(GL_TEXTURE_BUFFER, 0, pixelStateData.size() * sizeof(float),
-                    pixelStateData.data());
+    glBindBuffer(GL_TEXTURE_BUFFER, batch.pixelStateBuffer);
+    glBufferSubData(GL_TEXTURE_BUFFER, 0, batch.pixelStateData.size() * sizeof(float),
+                    batch.pixelStateData.data());
     glBindBuffer(GL_TEXTURE_BUFFER, 0);
     glActiveTexture(GL_TEXTURE0 + PIXEL_STATE_TEXTURE_UNIT);
-    glBindTexture(GL_TEXTURE_BUFFER, pixelStateTexture);
+    glBindTexture(GL_TEXTURE_BUFFER, batch.pixelStateTexture);
     glActiveTexture(GL_TEXTURE0);
 }
 
 void drawGridIndexed() {
     ensureBatchObjects();
-    glBindVertexArray(VAO);
+    glBindVertexArray(gridVertexArray());
     checkGlError("glBindVertexArray grid");
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gridIndexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch.gridIndexBuffer);
     constexpr size_t perPart = static_cast<size_t>(GRID_PIXELS) * kIndicesPerPixel / kSubmitParts;
     for (int part = 0; part < kSubmitParts; ++part) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(perPart), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(part * perPart * sizeof(GLuint)));
         if (part + 1 < kSubmitParts) glFlush();
     }
-    checkGlError("glDrawArrays grid");
+    checkGlError("glDrawArrays grid");  // the error report's label from before the indexed draw
     glBindVertexArray(0);
 }
 
 void drawGridPixelsBatched() {
     uploadPixelState();
-    const GridFrameLocations& loc = gridFrameLocations;
+    const GridFrameLocations& loc = gridFrameLocations();
     glUniform1i(loc.batchedDraw, 1);
     glUniform1i(loc.pixelState, PIXEL_STATE_TEXTURE_UNIT);
     glVertexAttrib1f(kEffectTypeAttribute, -1.0f);  // grid pixels: no flake pattern
@@ -119,24 +122,24 @@ void drawSnowflakesBatched() {
     ensureBatchObjects();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const GridFrameLocations& loc = gridFrameLocations;
-    glBindVertexArray(snowVAO);
-    glBindBuffer(GL_ARRAY_BUFFER, snowVBO);
+    const GridFrameLocations& loc = gridFrameLocations();
+    glBindVertexArray(snowVertexArray());
+    glBindBuffer(GL_ARRAY_BUFFER, snowVertexBuffer());
     checkGlError("before snowflake draw");
     buildSnowflakeVertices();
     // The snow buffer holds MAX_SNOW_PARTICLES flakes; more would make the whole write fail
     // and the draw read stale vertices, so only that many are drawn.
     const size_t flakes = std::min(snowParticles.size(), static_cast<size_t>(MAX_SNOW_PARTICLES));
     if (flakes > 0) {
-        const size_t vertices = flakes * kFlakeVertices;
+        const size_t vertices = flakes * FLAKE_VERTICES;
         glBufferSubData(GL_ARRAY_BUFFER, 0, vertices * sizeof(VertexData),
-                        snowflakeVertexData.data());
+                        snowflakeVertices().data());
         for (size_t n = 0; n < flakes; ++n) {
-            std::fill_n(flakeEffectData.begin() + n * kFlakeVertices, kFlakeVertices,
+            std::fill_n(batch.flakeEffectData.begin() + n * FLAKE_VERTICES, FLAKE_VERTICES,
                         static_cast<float>(snowParticles[n].effectType));
         }
-        glBindBuffer(GL_ARRAY_BUFFER, flakeEffectBuffer);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, vertices * sizeof(float), flakeEffectData.data());
+        glBindBuffer(GL_ARRAY_BUFFER, batch.flakeEffectBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, vertices * sizeof(float), batch.flakeEffectData.data());
         glVertexAttribPointer(kEffectTypeAttribute, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
         glEnableVertexAttribArray(kEffectTypeAttribute);
         glUniform1i(loc.batchedDraw, 1);
@@ -150,9 +153,9 @@ void drawSnowflakesBatched() {
 }
 
 void releaseGridBatchObjects() {
-    glDeleteBuffers(1, &gridIndexBuffer);
-    glDeleteBuffers(1, &pixelStateBuffer);
-    glDeleteTextures(1, &pixelStateTexture);
-    glDeleteBuffers(1, &flakeEffectBuffer);
-    gridIndexBuffer = pixelStateBuffer = pixelStateTexture = flakeEffectBuffer = 0;
+    glDeleteBuffers(1, &batch.gridIndexBuffer);
+    glDeleteBuffers(1, &batch.pixelStateBuffer);
+    glDeleteTextures(1, &batch.pixelStateTexture);
+    glDeleteBuffers(1, &batch.flakeEffectBuffer);
+    batch = BatchObjects{};
 }

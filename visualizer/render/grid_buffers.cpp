@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The grid's vertex buffer: four corners per pixel, clockwise from (x, y + 1).
 
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 #include <vector>
 
 #include "visualizer/effects/effects.h"
 
-GLuint VAO = 0;
-GLuint VBO = 0;
+namespace {
+struct GridBuffers {
+    GLuint vao = 0;  // grid vertex array, attributes 0..3
+    GLuint vbo = 0;  // GRID_VERTICES vertices, static
+};
+GridBuffers buffers;
+}  // namespace
 
 void setVertexDataAttributes(bool withIndex) {
     const GLsizei stride = sizeof(VertexData);
@@ -29,10 +34,10 @@ void setVertexDataAttributes(bool withIndex) {
 }
 
 void initBuffers() {
-    glGenVertexArrays(1, &VAO);
-    glBindVertexArray(VAO);
-    glGenBuffers(1, &VBO);
-    glBindBuffer(GL_ARRAY_BUFFER, VBO);
+    glGenVertexArrays(1, &buffers.vao);
+    glBindVertexArray(buffers.vao);
+    glGenBuffers(1, &buffers.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
 
     std::vector<VertexData> vertices;
     vertices.reserve(GRID_VERTICES);
@@ -56,4 +61,18 @@ void initBuffers() {
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
+}
+
+GLuint gridVertexArray() {
+    return buffers.vao;
+}
+
+GLuint gridVertexBuffer() {
+    return buffers.vbo;
+}
+
+void releaseGridBuffers() {
+    glDeleteVertexArrays(1, &buffers.vao);  // zero names are skipped: safe to call twice
+    glDeleteBuffers(1, &buffers.vbo);
+    buffers = GridBuffers{};
 }

@@ -9,7 +9,7 @@
 
 #include "common/gl_program.h"
 #include "visualizer/render/grid_fast_paths.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/shaders/shaders.h"
 #include "visualizer/effects/effects.h"
 

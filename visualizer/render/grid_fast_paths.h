@@ -7,7 +7,7 @@
 #include <GL/glew.h>
 #include <string>
 
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 // A framebuffer of one or two float textures that a fragment pass fills, one texel per grid
 // vertex or corner, and that later passes and draws read with texelFetch.

@@ -3,11 +3,11 @@
 // stays on the per-vertex path.
 
 #include <GL/glew.h>
-#include <cstdio>
 #include <string>
 
+#include "common/log.h"
 #include "visualizer/render/grid_fast_paths.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 
@@ -20,8 +20,11 @@ bool buildGridFastPrograms() {
     fastPathsBuilt = buildGridCameraPass(log) && buildGridVertexPass(log) &&
                      buildGridRainPass(log) && buildGridCornerPass(log);
     if (!fastPathsBuilt) {
-        std::printf("Warning: grid fast paths unavailable, drawing per vertex: %s\n", log.c_str());
+        logWarningTo(stdout, "Warning: grid fast paths unavailable, drawing per vertex: %s\n",
+                     log.c_str());
         releaseGridFastObjects();
+    } else {
+        logDebug("Grid fast paths built: rain-in by vertex pass, landed grid by corner pass\n");
     }
     return fastPathsBuilt;
 }

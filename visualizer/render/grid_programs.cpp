@@ -1,116 +1,105 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Builds the grid's rain-in and simple programs (and through the maze, its program), and
-// releases the grid's GL objects at the phase switch.
+// Builds the grid's rain-in program (and through the maze and the fast paths, theirs), and
+// releases every GL object of the first phase at the phase switch.
 
 #include <GL/glew.h>
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/gl_program.h"
-#include "common/globals.h"
-#include "visualizer/render/render.h"
+#include "common/log.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/shaders/shaders.h"
-
-GLuint simpleShaderProgram = 0;  // built and checked at start-up; no frame draws with it
-GLint uniforms[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 namespace {
 
-// Fills uniforms[0 .. count - 1] from `program`; true when every name was found.
-bool findUniforms(GLuint program, const char* const* names, int count) {
-    glUseProgram(program);
-    bool found = true;
-    for (int i = 0; i < count; ++i) {
-        uniforms[i] = glGetUniformLocation(program, names[i]);
-        found = found && uniforms[i] != -1;
-    }
-    return found;
-}
+struct GridPrograms {
+    GLuint rainIn = 0;  // draws the grid and the flakes; the fast paths own theirs
+};
+GridPrograms programs;
 
-bool lookUpRainInUniforms() {
+// The rain-in stage's per-draw uniforms, checked once after linking.
+bool rainInHasItsUniforms() {
     static const char* const names[9] = {"model",      "view",           "projection",
                                          "time",       "isAlive",        "layerHeight",
                                          "effectType", "morphStartTime", "morphProgress"};
-    if (findUniforms(shaderProgram, names, 9)) return true;
-    std::printf("Error: Failed to get uniform locations for rain-in shader program\n");
-    std::printf(
-        "Model: %d, View: %d, Projection: %d, Time: %d, isAlive: %d, layerHeight: %d, "
-        "effectType: %d, morphStartTime: %d, morphProgress: %d\n",
-        uniforms[0], uniforms[1], uniforms[2], uniforms[3], uniforms[4], uniforms[5], uniforms[6],
-        uniforms[7], uniforms[8]);
-    return false;
-}
-
-bool lookUpSimpleUniforms() {
-    static const char* const names[4] = {"model", "view", "projection", "time"};
-    if (findUniforms(simpleShaderProgram, names, 4)) return true;
-    std::printf("Error: Failed to get uniform locations for simple shader program\n");
-    std::printf("Model: %d, View: %d, Projection: %d, Time: %d\n", uniforms[0], uniforms[1],
-                uniforms[2], uniforms[3]);
+    glUseProgram(programs.rainIn);
+    GLint found[9];
+    bool all = true;
+    for (int i = 0; i < 9; ++i) {
+        found[i] = glGetUniformLocation(programs.rainIn, names[i]);
+        all = all && found[i] != -1;
+    }
+    if (all) return true;
+    logErrorTo(stdout, "Error: Failed to get uniform locations for rain-in shader program\n");
+    logErrorTo(stdout,
+               "Model: %d, View: %d, Projection: %d, Time: %d, isAlive: %d, layerHeight: %d, "
+               "effectType: %d, morphStartTime: %d, morphProgress: %d\n",
+               found[0], found[1], found[2], found[3], found[4], found[5], found[6], found[7],
+               found[8]);
     return false;
 }
 
 }  // namespace
 
-bool buildGridPrograms(const char* rainVertexSource, const char* simpleVertexSource,
-                       const char* fragmentSource) {
-    const ProgramStage fragment = {GL_FRAGMENT_SHADER, fragmentSource,
-                                   "Fragment shader compilation failed: %s\n",
-                                   "Failed to create fragment shader"};
+bool buildGridPrograms(const char* rainVertexSource, const char* fragmentSource) {
     std::string log;
     if (!buildProgram(
             {{GL_VERTEX_SHADER, rainVertexSource, "Rain-in vertex shader compilation failed: %s\n",
               "Failed to create rain-in vertex shader"},
-             fragment},
+             {GL_FRAGMENT_SHADER, fragmentSource, "Fragment shader compilation failed: %s\n",
+              "Failed to create fragment shader"}},
             {"Rain-in shader program linking failed: %s\n",
              "Failed to create rain-in shader program"},
-            shaderProgram, log) ||
-        !buildProgram(
-            {{GL_VERTEX_SHADER, simpleVertexSource, "Simple vertex shader compilation failed: %s\n",
-              "Failed to create simple vertex shader"},
-             fragment},
-            {"Simple shader program linking failed: %s\n",
-             "Failed to create simple shader program"},
-            simpleShaderProgram, log)) {
+            programs.rainIn, log) ||
+        !rainInHasItsUniforms()) {
         return false;
     }
-    // The simple program's look-up overwrites the first four entries on purpose.
-    if (!lookUpRainInUniforms() || !lookUpSimpleUniforms()) return false;
 
-    GLint lastStatus = GL_FALSE;
-    glGetProgramiv(simpleShaderProgram, GL_LINK_STATUS, &lastStatus);
-    glUseProgram(shaderProgram);
-    std::printf("[DEBUG] Shader compile/link status: %d\n", lastStatus);
+    GLint linked = GL_FALSE;  // true here: a failed link returned above
+    glGetProgramiv(programs.rainIn, GL_LINK_STATUS, &linked);
+    logInfo("[DEBUG] Shader compile/link status: %d\n", linked);
 
-    lookUpGridFrameLocations(shaderProgram);
-    uniforms[9] = glGetUniformLocation(shaderProgram, "effectType");
-    if (uniforms[9] == -1)
-        std::printf("Warning: Failed to get snowflake effectType uniform location\n");
+    lookUpGridFrameLocations(programs.rainIn);
+    if (glGetUniformLocation(programs.rainIn, "effectType") == -1)
+        logWarningTo(stdout, "Warning: Failed to get snowflake effectType uniform location\n");
     return true;
+}
+
+GLuint gridRainInProgram() {
+    return programs.rainIn;
+}
+
+GLuint replaceGridRainInProgram(GLuint program) {
+    return std::exchange(programs.rainIn, program);
 }
 
 bool initShaders() {
-    if (!buildGridPrograms(vertexShaderSource, simpleVertexShaderSource, fragmentShaderSource)) {
-        return false;
-    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!buildGridPrograms(vertexShaderSource, fragmentShaderSource)) return false;
     buildGridFastPrograms();  // without them the frame shades every vertex in full
     if (!initMazeShader()) {
-        std::printf("Maze shader failed to initialize!\n");
+        logErrorTo(stdout, "Maze shader failed to initialize!\n");
         std::exit(1);
     }
-    glUseProgram(shaderProgram);  // the maze builds its own program last
+    glUseProgram(programs.rainIn);  // the maze builds its own program last
+    logDebug("Grid programs built in %.0f ms\n",
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count());
     return true;
 }
 
+// Each part releases what it made and forgets it, so this is safe to call twice and touches
+// nothing the cube makes, whichever comes first.
 void releaseGridObjects() {
     releaseGridBatchObjects();
     releaseGridFastObjects();
-    glDeleteProgram(shaderProgram);
-    glDeleteProgram(simpleShaderProgram);
-    glDeleteVertexArrays(1, &VAO);
-    glDeleteBuffers(1, &VBO);
-    glDeleteVertexArrays(1, &snowVAO);
-    shaderProgram = simpleShaderProgram = 0;
-    VAO = VBO = snowVAO = 0;
+    glDeleteProgram(programs.rainIn);
+    programs.rainIn = 0;
+    releaseGridBuffers();
+    releaseSnowBuffers();
+    releaseMazeObjects();
+    logDebug("Grid objects released\n");
 }

@@ -10,27 +10,29 @@
 
 #include "common/gl_program.h"
 #include "common/globals.h"
+#include "common/log.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/twin/grid_math.h"
-
-GridFrameLocations gridFrameLocations;
 
 namespace {
 
-constexpr int kMaxUploadedEffects = 16;  // MAX_EFFECTS of the rain-in stage
-constexpr float kMorphDuration = 12.0f;  // seconds; morphProgress is not clamped at 1
+// morphProgress runs from 0 at the morph's start to 1 this many seconds later and on past 1;
+// the strip's weight reaches 1 at 0.3 of it.
+constexpr float kMorphProgressSeconds = 12.0f;
+
+GridFrameLocations rainInLocations;  // the rain-in program's, for prepareGridDraw
 
 void setCameraUniforms(const GridFrameLocations& loc, const glm::mat4& view) {
     const glm::mat4 model(1.0f);
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix4fv(loc.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(loc.projection, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniformMatrix4fv(loc.projection, 1, GL_FALSE, glm::value_ptr(gridProjection()));
     glUniform1f(loc.time, globalTime);
 }
 
 void uploadEffects(const GridFrameLocations& loc) {
-    const int count = std::min(static_cast<int>(snowflakeEffects.size()), kMaxUploadedEffects);
+    const int count = std::min(static_cast<int>(snowflakeEffects.size()), GRID_MAX_EFFECTS);
     glUniform1i(loc.numEffects, count);
     for (int i = 0; i < count; ++i) {
         const SnowflakeEffect& e = snowflakeEffects[i];
@@ -49,7 +51,11 @@ bool hasGridUniforms(const GridFrameLocations& loc) {
 }  // namespace
 
 void lookUpGridFrameLocations(GLuint program) {
-    gridFrameLocations = findGridFrameLocations(program);
+    rainInLocations = findGridFrameLocations(program);
+}
+
+const GridFrameLocations& gridFrameLocations() {
+    return rainInLocations;
 }
 
 GridFrameLocations findGridFrameLocations(GLuint program) {
@@ -70,7 +76,7 @@ GridFrameLocations findGridFrameLocations(GLuint program) {
     loc.pixelState = find("pixelState");
     static const char* const members[4] = {"position", "radius", "effectType", "blend"};
     char name[64];
-    for (int i = 0; i < kMaxUploadedEffects; ++i) {
+    for (int i = 0; i < GRID_MAX_EFFECTS; ++i) {
         for (int m = 0; m < 4; ++m) {
             std::snprintf(name, sizeof name, "effects[%d].%s", i, members[m]);
             loc.effects[i][m] = find(name);
@@ -88,22 +94,23 @@ void setGridFrameUniforms(const GridFrameLocations& loc) {
 }
 
 float morphProgressAt(float time) {
-    return time > morphStartTime ? (time - morphStartTime) / kMorphDuration : 0.0f;
+    return time > morphStartTime ? (time - morphStartTime) / kMorphProgressSeconds : 0.0f;
 }
 
 bool prepareGridDraw() {
-    if (shaderProgram == 0) {
-        std::printf("Error: Shader program not initialized\n");
+    const GLuint program = gridRainInProgram();
+    if (program == 0) {
+        logErrorTo(stdout, "Error: Shader program not initialized\n");
         return false;
     }
-    glUseProgram(shaderProgram);
+    glUseProgram(program);
     checkGlError("glUseProgram");
     // Locations come from the link; a program swapped in since then is looked up once.
-    if (gridFrameLocations.program != shaderProgram) lookUpGridFrameLocations(shaderProgram);
-    const GridFrameLocations& loc = gridFrameLocations;
+    if (rainInLocations.program != program) lookUpGridFrameLocations(program);
+    const GridFrameLocations& loc = rainInLocations;
     if (!hasGridUniforms(loc)) {
-        std::printf("Error: Failed to get uniform locations for shader program %d\n",
-                    static_cast<int>(shaderProgram));
+        logErrorTo(stdout, "Error: Failed to get uniform locations for shader program %d\n",
+                   static_cast<int>(program));
         return false;
     }
     setGridFrameUniforms(loc);

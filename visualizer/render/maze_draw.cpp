@@ -1,48 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The maze's program, buffers and per-frame line list, drawn behind the grid.
 
-#include <cstdio>
 #include <string>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "common/gl_program.h"
 #include "common/globals.h"
+#include "common/log.h"
 #include "visualizer/effects/effects.h"
+#include "visualizer/render/grid_renderer.h"
 #include "visualizer/shaders/shaders.h"
-#include "visualizer/render/render.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
 constexpr int kMazeBufferVertices = 10000;  // the full lattice needs at most 8000
-constexpr float kCellWidth = 0.05f;         // 40 columns across normalised [-1, 1]
-constexpr float kCellHeight = 0.08f;        // 25 rows up normalised [-1, 1]
+// The lattice fills normalised [-1, 1] both ways: 0.05 by 0.08.
+constexpr float kCellWidth = 2.0f / MAZE_COLUMNS;
+constexpr float kCellHeight = 2.0f / MAZE_ROWS;
 static_assert(MAZE_COLUMNS * MAZE_ROWS * 4 * 2 <= kMazeBufferVertices,
               "every wall of every cell fits the buffer, so uploads never overrun it");
-}  // namespace
 
 // ---- State ------------------------------------------------------------------
-std::vector<VertexData> mazeLines;  // this frame's line vertices, two per standing wall
-GLuint mazeVAO = 0;                 // maze vertex array, attributes 0..2
-GLuint mazeVBO = 0;                 // maze stream buffer, 320000 bytes
-GLuint mazeShaderProgram = 0;
+struct MazeRenderer {
+    std::vector<VertexData> lines;  // this frame's line vertices, two per standing wall
+    GLuint vao = 0;                 // maze vertex array, attributes 0..2
+    GLuint vbo = 0;                 // maze stream buffer, 320000 bytes
+    GLuint program = 0;
+};
+MazeRenderer maze;
+}  // namespace
 
 // ---- Functions --------------------------------------------------------------
 static void createMazeBuffers() {
-    glGenVertexArrays(1, &mazeVAO);
-    glGenBuffers(1, &mazeVBO);
-    glBindVertexArray(mazeVAO);
-    glBindBuffer(GL_ARRAY_BUFFER, mazeVBO);
+    glGenVertexArrays(1, &maze.vao);
+    glGenBuffers(1, &maze.vbo);
+    glBindVertexArray(maze.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, maze.vbo);
     glBufferData(GL_ARRAY_BUFFER, kMazeBufferVertices * sizeof(VertexData), nullptr,
                  GL_DYNAMIC_DRAW);
     setVertexDataAttributes(false);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
-    mazeLines.reserve(kMazeBufferVertices);
-    std::printf("Maze VAO: %u, VBO: %u\n", mazeVAO, mazeVBO);
+    maze.lines.reserve(kMazeBufferVertices);
+    logInfo("Maze VAO: %u, VBO: %u\n", maze.vao, maze.vbo);
     const GLenum error = glGetError();
-    if (error != GL_NO_ERROR) std::printf("OpenGL error after maze buffer init: %d\n", error);
+    if (error != GL_NO_ERROR)
+        logErrorTo(stdout, "OpenGL error after maze buffer init: %d\n", error);
 }
 
 bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
@@ -50,7 +56,7 @@ bool buildMazeProgram(const char* vertexSource, const char* fragmentSource) {
     return buildProgram(
         {{GL_VERTEX_SHADER, vertexSource, "Maze vertex shader compilation failed: %s\n"},
          {GL_FRAGMENT_SHADER, fragmentSource, "Maze fragment shader compilation failed: %s\n"}},
-        {"Maze shader program linking failed: %s\n"}, mazeShaderProgram, log);
+        {"Maze shader program linking failed: %s\n"}, maze.program, log);
 }
 
 bool initMazeShader() {
@@ -63,12 +69,12 @@ void initMazeBackground() {
 }
 
 static void appendMazeSegment(float x0, float y0, float x1, float y1) {
-    mazeLines.push_back({{x0, y0, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
-    mazeLines.push_back({{x1, y1, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
+    maze.lines.push_back({{x0, y0, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
+    maze.lines.push_back({{x1, y1, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
 }
 
 void buildMazeLines() {
-    mazeLines.clear();
+    maze.lines.clear();
     if (mazeGrid.size() < static_cast<size_t>(MAZE_COLUMNS * MAZE_ROWS)) return;
     for (int y = 0; y < MAZE_ROWS; ++y) {
         for (int x = 0; x < MAZE_COLUMNS; ++x) {
@@ -88,31 +94,59 @@ void buildMazeLines() {
 static void uploadMazeUniforms() {
     const glm::mat4 identity(1.0f);
     const glm::mat4 box = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);  // diag(1, 1, -1, 1)
-    glUniformMatrix4fv(glGetUniformLocation(mazeShaderProgram, "model"), 1, GL_FALSE,
+    glUniformMatrix4fv(glGetUniformLocation(maze.program, "model"), 1, GL_FALSE,
                        glm::value_ptr(identity));
-    glUniformMatrix4fv(glGetUniformLocation(mazeShaderProgram, "view"), 1, GL_FALSE,
+    glUniformMatrix4fv(glGetUniformLocation(maze.program, "view"), 1, GL_FALSE,
                        glm::value_ptr(identity));
-    glUniformMatrix4fv(glGetUniformLocation(mazeShaderProgram, "projection"), 1, GL_FALSE,
+    glUniformMatrix4fv(glGetUniformLocation(maze.program, "projection"), 1, GL_FALSE,
                        glm::value_ptr(box));
 }
 
 void drawMazeBackground() {
-    if (globalTime < morphStartTime) return;  // the maze appears with the morph
+    // From the morph's start on; the frame calls it only after that instant.
+    if (globalTime < morphStartTime) return;
     glDisable(GL_DEPTH_TEST);
     buildMazeLines();
-    std::printf("Generated %zu maze lines\n", mazeLines.size());
-    if (!mazeLines.empty()) {
-        glUseProgram(mazeShaderProgram);
+    logInfo("Generated %zu maze lines\n", maze.lines.size());
+    if (!maze.lines.empty()) {
+        glUseProgram(maze.program);
         uploadMazeUniforms();
-        glBindVertexArray(mazeVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, mazeVBO);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, mazeLines.size() * sizeof(VertexData),
-                        mazeLines.data());
+        glBindVertexArray(maze.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, maze.vbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, maze.lines.size() * sizeof(VertexData),
+                        maze.lines.data());
         glLineWidth(1.0f);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(mazeLines.size()));
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(maze.lines.size()));
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindVertexArray(0);
-        glUseProgram(shaderProgram);
+        glUseProgram(gridRainInProgram());
     }
     glEnable(GL_DEPTH_TEST);
+}
+
+const std::vector<VertexData>& mazeLineVertices() {
+    return maze.lines;
+}
+
+GLuint mazeVertexArray() {
+    return maze.vao;
+}
+
+GLuint mazeVertexBuffer() {
+    return maze.vbo;
+}
+
+GLuint mazeProgram() {
+    return maze.program;
+}
+
+GLuint replaceMazeProgram(GLuint program) {
+    return std::exchange(maze.program, program);
+}
+
+void releaseMazeObjects() {
+    glDeleteProgram(maze.program);
+    glDeleteVertexArrays(1, &maze.vao);
+    glDeleteBuffers(1, &maze.vbo);
+    maze.program = maze.vao = maze.vbo = 0;
 }

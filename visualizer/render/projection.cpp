@@ -8,13 +8,18 @@
 
 #include "common/globals.h"
 #include "visualizer/grid_layout.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 namespace {
 constexpr float kFov = glm::quarter_pi<float>();  // vertical field of view, radians
-}
+glm::mat4 perspective(1.0f);                      // the grid's perspective, by updateProjection
+}  // namespace
 
 float baseCameraZ = 600.0f;  // replaced by updateProjection at start-up
+
+const glm::mat4& gridProjection() {
+    return perspective;
+}
 
 // The grid's height fills a landscape view; a portrait one is filled by its width instead.
 void updateProjection() {
@@ -26,7 +31,7 @@ void updateProjection() {
     // A 0 x 0 window (minimised) has no aspect ratio; keep the last projection.
     if (windowWidth == 0 && windowHeight == 0) return;
     const float aspect = static_cast<float>(windowWidth) / static_cast<float>(windowHeight);
-    projection = glm::perspective(kFov, aspect, 0.1f, 2000.0f);
+    perspective = glm::perspective(kFov, aspect, 0.1f, 2000.0f);
 }
 
 void reshape(int width, int height) {

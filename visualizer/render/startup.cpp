@@ -2,7 +2,7 @@
 // The grid phase's start-up, in the order its parts depend on each other.
 
 #include "visualizer/effects/effects.h"
-#include "visualizer/render/render.h"
+#include "visualizer/render/grid_renderer.h"
 
 void initVisualizer() {
     initPixels();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// GLSL sources of the first phase: the grid's rain-in and simple vertex stages and their
-// fragment stage, the fast paths' passes, and the maze's lines. What the grid's stages share
-// is in the .inc pieces beside this file. visualizer/twin/grid_math.cpp holds the same
-// formulas in C++; change both together.
+// GLSL sources of the first phase: the grid's rain-in vertex stage and its fragment stage, the
+// fast paths' passes, and the maze's lines. What the grid's stages share is in the .inc pieces
+// beside this file; the numbers they share with the C++ come from grid_layout.h.
+// visualizer/twin/grid_math.cpp holds the same formulas in C++; change both together.
 #pragma once
 
 #include "visualizer/grid_layout.h"
@@ -164,31 +164,7 @@ void main() {
 }
 )glsl";
 
-inline const char* const simpleVertexShaderSource = R"glsl(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aColor;
-layout(location = 2) in float aBrightness;
-
-
-)glsl"
-#include "visualizer/shaders/grid_patterns.inc"
-                                                    R"glsl(
-void main() {
-    vec2 world = aPos.xy - gridCenter;
-    PatternValue = crossFadedCycleValue(world, time);
-    float z = aPos.z;
-    if (isAlive) z += 2.0;
-    z += layerHeight;
-    z += patternHeight(PatternValue, time);
-    gl_Position = projection * view * model * vec4(aPos.xy, z, 1.0);
-    Color = aColor;
-    Brightness = aBrightness;
-    ScreenPos = gl_Position.xy / gl_Position.w;
-    EffectBlend = 0.0;
-}
-)glsl";
-
-inline const char* const fragmentShaderSource = R"glsl(#version 330 core
+inline const char* const fragmentShaderSource = "#version 330 core\n" GRID_LAYOUT_GLSL R"glsl(
 in vec3 Color;
 in float Brightness;
 in vec2 ScreenPos;
@@ -196,7 +172,7 @@ in float PatternValue;
 in float EffectBlend;
 )glsl"
 #include "visualizer/shaders/grid_fragment_stage.inc"
-    R"glsl(
+                                                R"glsl(
 vec3 ringColour(float s) {
     vec3 c[8] = vec3[8](vec3(0.0, 0.0, 0.5), vec3(0.0, 0.0, 1.0), vec3(0.0, 1.0, 1.0),
                         vec3(0.0, 1.0, 0.0), vec3(1.0, 1.0, 0.0), vec3(1.0, 0.5, 0.0),
@@ -214,7 +190,8 @@ void main() {
 // (the brightness is the same at a pixel's four corners; only the screen height is used),
 // the ring walked without indexing (a SIMD software renderer fetches an indexed array lane
 // by lane) and the frame-wide glow and shimmer computed once by the camera pass.
-inline const char* const gridFastFragmentShaderSource = R"glsl(#version 330 core
+inline const char* const gridFastFragmentShaderSource =
+    "#version 330 core\n" GRID_LAYOUT_GLSL R"glsl(
 flat in float Brightness;
 in float ScreenY;
 in float PatternValue;

@@ -13,12 +13,8 @@ namespace {
 
 constexpr float kPi = GRID_SHADER_PI;
 const glm::vec2 kGridCenter(GRID_CENTRE_X, GRID_CENTRE_Y);
-constexpr float kCycleSeconds = 12.0f;   // one pattern and one camera cycle
-constexpr float kEffectSeconds = 10.0f;  // steady part of a cycle
 constexpr float kLemniscateScale = 100.0f;
 constexpr float kTwistHeight = 30.0f;
-constexpr float kMorphDuration = 16.0f;  // seconds from the morph start to the flight
-constexpr int kMaxEffects = 16;
 
 float smoothUnit(float x) {
     return x * x * (3.0f - 2.0f * x);
@@ -84,10 +80,12 @@ float patternByNumber(int number, glm::vec2 pos, float t, float otherwise) {
 
 PatternCycle patternCycleAt(float time) {
     PatternCycle cycle{};
-    cycle.effectTime = std::max(0.0f, time - 12.0f);
-    cycle.effectIndex = static_cast<int>(std::floor(cycle.effectTime / kCycleSeconds));
-    const float progress = glslFract(cycle.effectTime / kCycleSeconds);
-    const float ramp = std::clamp((progress * kCycleSeconds - kEffectSeconds) / 2.0f, 0.0f, 1.0f);
+    cycle.effectTime = std::max(0.0f, time - GRID_SETTLE_TIME);
+    cycle.effectIndex = static_cast<int>(std::floor(cycle.effectTime / PATTERN_CYCLE_SECONDS));
+    const float progress = glslFract(cycle.effectTime / PATTERN_CYCLE_SECONDS);
+    const float ramp = std::clamp(
+        (progress * PATTERN_CYCLE_SECONDS - PATTERN_STEADY_SECONDS) / PATTERN_TRANSITION_SECONDS,
+        0.0f, 1.0f);
     cycle.transitionProgress = glslSmoothstep(0.0f, 1.0f, ramp);
     return cycle;
 }
@@ -175,7 +173,7 @@ glm::vec3 stripPoint(float T, float v) {
 }
 
 glm::mat4 flightView(float time, float morphStartTime) {
-    const float cT = (time - (morphStartTime + kMorphDuration)) * 0.5f;
+    const float cT = (time - (morphStartTime + FLIGHT_DELAY_SECONDS)) * 0.5f;
     const glm::vec3 camera = stripPoint(cT, 0.0f);
     const float lT = cT + 0.6f;
     const glm::vec3 look = stripPoint(lT, 0.0f);
@@ -196,19 +194,29 @@ glm::mat4 flightView(float time, float morphStartTime) {
     return view;
 }
 
+namespace {
+// Camera cycles since the settle time, fractional; `s` is the effect time scale, never 0.
+float cycleAt(float globalTime, float s) {
+    return (globalTime - GRID_SETTLE_TIME) * s /
+           (PATTERN_STEADY_SECONDS * s + PATTERN_TRANSITION_SECONDS * s);
+}
+}  // namespace
+
 float gridCycleCount(float globalTime, float effectTimeScale) {
     const float s = effectTimeScale > 0.0f ? effectTimeScale : 1.0f;
-    return std::floor((globalTime - 12.0f) * s / (10.0f * s + 2.0f * s));
+    return std::floor(cycleAt(globalTime, s));
 }
 
 glm::vec3 swoopCameraEye(float globalTime, float effectTimeScale, float baseCameraZ) {
     // The scale is a common factor of the cycle's numerator and denominator; a zero scale
     // would only turn it into 0/0.
     const float s = effectTimeScale > 0.0f ? effectTimeScale : 1.0f;
-    const float c = (globalTime - 12.0f) * s / (10.0f * s + 2.0f * s);
+    const float c = cycleAt(globalTime, s);
     const float f = c - std::floor(c);
-    if (f <= 10.0f / 12.0f) return glm::vec3(kGridCenter, baseCameraZ);
-    const float p = (f - 10.0f / 12.0f) / (2.0f / 12.0f);
+    constexpr float kSteadyShare = PATTERN_STEADY_SECONDS / PATTERN_CYCLE_SECONDS;
+    constexpr float kDiveShare = PATTERN_TRANSITION_SECONDS / PATTERN_CYCLE_SECONDS;
+    if (f <= kSteadyShare) return glm::vec3(kGridCenter, baseCameraZ);
+    const float p = (f - kSteadyShare) / kDiveShare;
     const float w = p < 0.5f ? smoothUnit(2.0f * p) : 1.0f - smoothUnit(2.0f * p - 1.0f);
     const float ox = 0.5f * std::sin(30.0f * p) + 0.3f * std::cos(20.0f * p);
     const float oy = 0.4f * std::cos(25.0f * p) + 0.2f * std::sin(15.0f * p);
@@ -232,7 +240,7 @@ RainVertexOutput rainPatternAt(const RainUniforms& u, glm::vec2 world) {
         return out;
     }
     float totalWeight = 0.0f, accumulated = 0.0f;
-    const int count = std::min(static_cast<int>(u.effects.size()), kMaxEffects);
+    const int count = std::min(static_cast<int>(u.effects.size()), GRID_MAX_EFFECTS);
     for (int i = 0; i < count; ++i) {
         const ShaderEffect& e = u.effects[i];
         const float dist = glm::length(world - e.position);
@@ -261,7 +269,7 @@ RainVertexOutput rainInVertex(const RainUniforms& u, glm::vec3 aPos, float aInde
     const float v = (pos.y - kGridCenter.y) / u.maxGridRadius;
     const float amount = glslSmoothstep(0.0f, 0.3f, u.morphProgress);
     const glm::vec3 morphed = mixVec(pos, stripPoint(T, v), amount);
-    if (u.time <= u.morphStartTime + kMorphDuration) {
+    if (u.time <= u.morphStartTime + FLIGHT_DELAY_SECONDS) {
         out.clipPosition = u.projection * u.view * u.model * glm::vec4(morphed, 1.0f);
     } else {
         out.clipPosition =
@@ -286,7 +294,7 @@ glm::vec3 gridFragmentColor(float patternValue, float effectBlend, float brightn
                             float time) {
     const float scanline = 0.5f + 0.5f * std::sin(screenY * 1000.0f);
     const float glow = 0.9f + 0.1f * std::sin(time * 2.0f);
-    const float rotationTime = std::max(0.0f, time - 12.0f);
+    const float rotationTime = std::max(0.0f, time - GRID_SETTLE_TIME);
     glm::vec3 colour = plasmaColor(patternValue + rotationTime * 0.2f) * brightness;
     if (effectBlend != 0.0f) {
         const glm::vec3 effectColour = plasmaColor(effectBlend + rotationTime * 0.2f);

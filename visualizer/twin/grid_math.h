@@ -68,7 +68,7 @@ struct RainUniforms {
     float morphStartTime = MORPH_START_TIME;
     float morphProgress = 0.0f;
     float maxGridRadius = GRID_HALF_DIAGONAL;
-    std::vector<ShaderEffect> effects;  // at most 16 reach the shader
+    std::vector<ShaderEffect> effects;  // at most GRID_MAX_EFFECTS reach the shader
 };
 struct RainVertexOutput {
     glm::vec4 clipPosition;

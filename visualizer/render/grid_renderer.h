@@ -1,23 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How a grid frame is drawn: the programs, the grid's buffers, the uniforms set once per
-// frame, the batched and the fast draws and the choice between them, the maze and flake
-// buffers, the projection and the frame times.
+// Inside the grid renderer: what the files of visualizer/render/ share about how a grid frame
+// is drawn (the programs, the grid's buffers, the uniforms set once per frame, the batched and
+// the fast draws and the choice between them, the maze and flake buffers, the projection and
+// the frame times). Each file keeps its GL objects in a private state; the accessors below
+// hand out names, for the draws of other files and for the tests. Other folders use
+// visualizer/visualizer.h only.
 #pragma once
 
 #include <GL/glew.h>
 #include <cstddef>
+#include <glm/glm.hpp>
 #include <vector>
 
+#include "visualizer/grid_layout.h"
 #include "visualizer/visualizer.h"
 
 // ---- Programs -------------------------------------------------------------------
-extern GLuint simpleShaderProgram;  // built and checked at start-up, never drawn with
-// Locations: model, view, projection, time (simple program), isAlive, layerHeight,
-// effectType, morphStartTime, morphProgress, effectType for snowflakes (rain-in program).
-extern GLint uniforms[10];
-// The grid's two programs from the given sources, with the start-up messages; no maze.
-bool buildGridPrograms(const char* rainVertexSource, const char* simpleVertexSource,
-                       const char* fragmentSource);
+// The rain-in program from the given sources, with the start-up messages; no maze, no fast
+// paths. Keeps the program it had when a step fails before the stages all compiled.
+bool buildGridPrograms(const char* rainVertexSource, const char* fragmentSource);
+GLuint gridRainInProgram();  // 0 before initShaders and after releaseGridObjects
+// Puts `program` in the rain-in program's place and returns the one it held: lets a test
+// draw with a stranger or none, then put the real one back.
+GLuint replaceGridRainInProgram(GLuint program);
 
 // ---- The grid's vertex buffer and the 32-byte vertex shared by grid, snow and maze ----
 struct VertexData {
@@ -31,38 +36,41 @@ static_assert(offsetof(VertexData, color) == 12 && offsetof(VertexData, brightne
                   offsetof(VertexData, index) == 28,
               "attribute offsets are fixed");
 
-constexpr int GRID_VERTICES = 256000;  // four corners per pixel
+constexpr int GRID_VERTICES = 4 * GRID_PIXELS;  // four corners per pixel
 
-extern GLuint VAO;  // grid vertex array
-extern GLuint VBO;  // grid vertex buffer, 8 192 000 bytes, never rewritten
+GLuint gridVertexArray();   // 0 before initBuffers and after releaseGridBuffers
+GLuint gridVertexBuffer();  // GRID_VERTICES vertices, never rewritten
 
 // Points attributes 0..3 at the VertexData layout of the bound array buffer.
 // `withIndex` false leaves attribute 3 disabled (the maze lines do not carry it).
 void setVertexDataAttributes(bool withIndex);
 
-// Builds VAO/VBO from `pixels`; leaves nothing bound.
+// Builds the grid's vertex array and buffer from `pixels`; leaves nothing bound.
 void initBuffers();
+void releaseGridBuffers();
 
 // ---- Flakes: 18 vertices per snow particle, streamed each frame ------------------
-extern std::vector<VertexData> snowflakeVertexData;  // per-frame flake geometry
-extern GLuint snowVAO;
-extern GLuint snowVBO;
-
+constexpr int FLAKE_VERTICES = 18;  // six arms of one triangle each
 void initSnowBuffers();
-void buildSnowflakeVertices();  // 18 vertices per snow particle into snowflakeVertexData
+void buildSnowflakeVertices();  // FLAKE_VERTICES per snow particle, from the first
+const std::vector<VertexData>& snowflakeVertices();  // the last buildSnowflakeVertices
+GLuint snowVertexArray();
+GLuint snowVertexBuffer();  // MAX_SNOW_PARTICLES flakes
+void releaseSnowBuffers();
 
 // ---- The maze, drawn as white lines behind the grid from morphStartTime on ------
-extern std::vector<VertexData> mazeLines;
-extern GLuint mazeVAO;
-extern GLuint mazeVBO;
-extern GLuint mazeShaderProgram;
-
 bool initMazeShader();  // buildMazeProgram with the maze sources
-// Compiles, links and stores mazeShaderProgram; prints the failing step's message and log.
+// Compiles, links and stores the maze program; prints the failing step's message and log.
 bool buildMazeProgram(const char* vertexSource, const char* fragmentSource);
-void initMazeBackground();  // plantMazeSeeds, then mazeVAO and its 320000-byte mazeVBO
-void buildMazeLines();      // mazeLines from the lattice: two vertices per standing wall
-void drawMazeBackground();
+void initMazeBackground();  // plantMazeSeeds, then the maze's vertex array and stream buffer
+void buildMazeLines();      // the line list from the lattice: two vertices per standing wall
+const std::vector<VertexData>& mazeLineVertices();  // the last buildMazeLines
+void drawMazeBackground();                          // nothing before morphStartTime
+GLuint mazeVertexArray();
+GLuint mazeVertexBuffer();
+GLuint mazeProgram();
+GLuint replaceMazeProgram(GLuint program);  // as replaceGridRainInProgram
+void releaseMazeObjects();                  // program, vertex array and buffer
 
 // ---- Camera, projection and the morph's clock (morphStartTime: effects.h) ------------
 extern float baseCameraZ;  // distance at which the grid fills the view: its 200 units of
@@ -70,6 +78,7 @@ extern float baseCameraZ;  // distance at which the grid fills the view: its 200
 void updateProjection();   // baseCameraZ and projection from the window size
 // (time - morphStartTime) / 12 s after the start, unclamped.
 float morphProgressAt(float time);
+const glm::mat4& gridProjection();  // updateProjection's perspective
 
 // ---- Uniforms set once per frame ---------------------------------------------------
 // Uniform locations of the rain-in program the frame draws with, looked up after linking.
@@ -78,17 +87,17 @@ struct GridFrameLocations {
     GLint model = -1, view = -1, projection = -1, time = -1, isAlive = -1, layerHeight = -1;
     GLint numEffects = -1, maxGridRadius = -1, morphStartTime = -1, morphProgress = -1;
     GLint batchedDraw = -1, pixelState = -1;
-    GLint effects[16][4] = {};  // position, radius, effectType, blend of each slot
+    GLint effects[GRID_MAX_EFFECTS][4] = {};  // position, radius, effectType, blend of each slot
 };
-extern GridFrameLocations gridFrameLocations;
 
 // Looks up every location the frame sets in `program` (current or not).
 GridFrameLocations findGridFrameLocations(GLuint program);
-void lookUpGridFrameLocations(GLuint program);  // into gridFrameLocations
+void lookUpGridFrameLocations(GLuint program);   // the rain-in program's, for prepareGridDraw
+const GridFrameLocations& gridFrameLocations();  // the last look-up
 // Sets camera, clock, morph and effect uniforms of the current program.
 void setGridFrameUniforms(const GridFrameLocations& loc);
 
-// Makes shaderProgram current and sets the per-frame uniforms (camera, clock, morph,
+// Makes the rain-in program current and sets the per-frame uniforms (camera, clock, morph,
 // effects). False, after its message, when the frame must end without a swap.
 bool prepareGridDraw();
 
@@ -100,17 +109,18 @@ void drawGridPixelsBatched();
 // to unit PIXEL_STATE_TEXTURE_UNIT.
 constexpr GLuint PIXEL_STATE_TEXTURE_UNIT = 3;
 void uploadPixelState();
-// VAO with the two-triangles-per-pixel index buffer, one draw, with the grid's error checks.
+// Every grid pixel as two indexed triangles, submitted in a few flushed parts, with the
+// grid's error checks.
 void drawGridIndexed();
 // Every falling flake in one draw, its pattern number carried by its vertices.
 void drawSnowflakesBatched();
-// GL objects of the batched draws, made on first use; deleted with the grid's programs.
+// GL objects of the batched draws, made on first use; released with the grid's objects.
 void releaseGridBatchObjects();
 
 // ---- Fast paths: the same picture with the heavy vertex work done less often ----------
-// Before 12.1 s the rain-in draw shades each vertex with the camera computed once per frame
-// and each effect pattern once per vertex; from 12.1 s, when every pixel has landed, the
-// corner pass shades each lattice corner once. Builds all their programs; false (after a
+// While the pixels fall the rain-in draw shades each vertex with the camera computed once
+// per frame and each effect pattern once per vertex; once every pixel has landed the corner
+// pass shades each lattice corner once. Builds all their programs; false (after a
 // warning) leaves the frame on the per-vertex path.
 bool buildGridFastPrograms();
 bool gridFastPathsReady();
