@@ -4,10 +4,11 @@
 #include "app/phase.h"
 
 #include <GL/glew.h>
-#include <cstdio>
+#include <chrono>
 
 #include "app/bridge/audio_bridge.h"
 #include "common/globals.h"
+#include "common/log.h"
 #include "common/window_mode.h"
 #include "cube/cube.h"
 #include "visualizer/visualizer.h"
@@ -73,9 +74,12 @@ void setUpGridPhase(int width, int height) {
     glEnable(GL_DEPTH_TEST);
 }
 
+// The grid releases what it owns and the cube builds what it owns: no GL name passes from one
+// to the other, so neither depends on when the other releases.
 bool switchToCubeDemo() {
-    std::printf("Transitioning to Rubik's Cube demo\n");
+    logInfo("Transitioning to Rubik's Cube demo\n");
     printFirstPhaseSummary(gridTicksRun);
+    const auto started = std::chrono::steady_clock::now();
     releaseGridObjects();
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -84,7 +88,7 @@ bool switchToCubeDemo() {
     globalTime = 0.0f;
 
     if (!initShadersRubik() || !initBuffersRubik() || !initMirrorFloor()) {
-        std::printf("Failed to initialize Rubik's cube components\n");
+        logErrorTo(stdout, "Failed to initialize Rubik's cube components\n");
         return false;
     }
     currentPhase = &cubePhase;
@@ -92,6 +96,9 @@ bool switchToCubeDemo() {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    logDebug("Grid released and cube scene built in %.1f ms\n",
+             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                 .count());
     startAutomaticShuffle();
     return true;
 }

@@ -21,10 +21,6 @@ std::shared_ptr<const BeatMapResult> MP3Player::wait_for_beat_map() const {
     return beat_map_job ? beat_map_job->wait() : nullptr;
 }
 
-double MP3Player::beat_map_cpu_seconds() const {
-    return beat_map_job ? beat_map_job->cpu_seconds() : 0.0;
-}
-
 bool MP3Player::map_covers(const BeatMapResult* map, double position) const {
     return map != nullptr && position <= map->covered;
 }

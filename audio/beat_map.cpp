@@ -32,6 +32,7 @@ constexpr double kLocalReach = 1.25;   // a local period stays within this ratio
 constexpr double kTightness = 100.0;   // cost of a beat spacing that strays from the period
 constexpr double kSilentPower = 1e-8;  // mean square of a silent hop (-80 dBFS)
 constexpr double kSilentBelowTrack = 1e-5;  // ... or 50 dB below the track's mean
+constexpr size_t kHeardReach = 10;          // envelope values either side where a beat is heard
 constexpr int kStrengthReach = 3;           // envelope values either side of a beat
 constexpr int kTempoNeighbours = 4;         // beats either side for the local tempo
 
@@ -282,8 +283,8 @@ std::vector<size_t> audibleBeats(const std::vector<size_t>& beats, const std::ve
     mean_level /= std::max<size_t>(1, levels.size());
     const double silent = std::max(kSilentPower, kSilentBelowTrack * mean_level);
     auto heard = [&](size_t at) {
-        const size_t lo = at >= 10 ? at - 10 : 0;
-        const size_t hi = std::min(levels.size(), at + 11);
+        const size_t lo = at >= kHeardReach ? at - kHeardReach : 0;
+        const size_t hi = std::min(levels.size(), at + kHeardReach + 1);
         for (size_t i = lo; i < hi; ++i) {
             if (levels[i] > silent) return true;
         }
@@ -384,8 +385,7 @@ BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<fl
             peak = std::max(peak, strength[i] + strength[i + 1]);
         }
         peaks.push_back(peak);
-        times.push_back(
-            std::max(0.0, (at + peakOffset(strength, at)) / frame_rate));
+        times.push_back(std::max(0.0, (at + peakOffset(strength, at)) / frame_rate));
     }
     // Strong beats reach 1: the 90th percentile of the beats' onsets is the scale.
     std::vector<double> sorted = peaks;

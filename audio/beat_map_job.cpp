@@ -8,6 +8,7 @@
 
 #include "audio/beat_map.h"
 #include "audio/sample_sources.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
@@ -76,6 +77,10 @@ void BeatMapJob::run() {
         if (!cancelled_) map = std::move(made);
     }
     cpu_seconds_ = threadCpuSeconds() - cpu_start;
+    if (map) {
+        logDebug("Beat map: %zu beats, %.1f BPM over %.1f s, %.2f s of CPU\n", map->beats.size(),
+                 map->tempo, map->covered, cpu_seconds_.load());
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         result_ = std::move(map);

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <iostream>
 
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_ring.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
@@ -55,7 +55,7 @@ std::vector<std::string> deviceNames(bool capture) {
 }
 
 void printDeviceNames(const std::vector<std::string>& names) {
-    for (const std::string& name : names) std::cerr << "  " << name << std::endl;
+    for (const std::string& name : names) logError("  %s\n", name.c_str());
 }
 
 // The default device's name and format where the driver tells them; false otherwise.
@@ -157,6 +157,7 @@ const char* captureStopReason(const LiveCapture& live) {
             return "no sound has arrived since the device was opened";
         }
     } else if (now - latest > std::chrono::nanoseconds(kSilenceWatchdog).count()) {
+        static_assert(kSilenceWatchdog == std::chrono::seconds(2), "the message says two seconds");
         return "no sound has arrived for two seconds";
     }
     return nullptr;
@@ -164,18 +165,17 @@ const char* captureStopReason(const LiveCapture& live) {
 
 void printCaptureFormat(const std::string& name, const std::string& why, int index,
                         const SDL_AudioSpec& obtained) {
-    std::cout << "Capturing from " << name << (why.empty() ? "" : " (" + why + ")") << ": "
-              << obtained.freq << " Hz, " << static_cast<unsigned>(obtained.channels)
-              << " channels, 32-bit float" << std::endl;
+    const std::string because = why.empty() ? "" : " (" + why + ")";
+    logInfo("Capturing from %s%s: %d Hz, %u channels, 32-bit float\n", name.c_str(),
+            because.c_str(), obtained.freq, static_cast<unsigned>(obtained.channels));
     SDL_AudioSpec native{};
     std::string ignored;
     const bool known = index >= 0 ? SDL_GetAudioDeviceSpec(index, 1, &native) == 0
                                   : defaultDevice(true, ignored, native);
     if (known && native.freq > 0 && native.channels > 0 &&
         (native.freq != obtained.freq || native.channels != obtained.channels)) {
-        std::cout << "  (the device delivers " << native.freq << " Hz, "
-                  << static_cast<unsigned>(native.channels) << " channels; SDL converts)"
-                  << std::endl;
+        logInfo("  (the device delivers %d Hz, %u channels; SDL converts)\n", native.freq,
+                static_cast<unsigned>(native.channels));
     }
 }
 
@@ -267,13 +267,13 @@ int choose_capture_device(const std::string& requested, const std::vector<std::s
 bool MP3Player::start_capture(const std::string& device_name) {
     if (is_playing) stop();
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        std::cerr << "Error: no audio system to capture from: " << SDL_GetError() << std::endl;
+        logError("Error: no audio system to capture from: %s\n", SDL_GetError());
         return false;
     }
     const int count = deviceCount(true);
     if (count == 0) {
-        std::cerr << "Error: no audio capture device found (audio driver: "
-                  << SDL_GetCurrentAudioDriver() << ")" << std::endl;
+        logError("Error: no audio capture device found (audio driver: %s)\n",
+                 SDL_GetCurrentAudioDriver());
         return false;
     }
     const std::vector<std::string> names = deviceNames(true);
@@ -287,9 +287,8 @@ bool MP3Player::start_capture(const std::string& device_name) {
     } else if (count > 0) {
         index = choose_capture_device(device_name, names);
         if (index < 0) {
-            std::cerr << "Error: " << (index == kNoDevice ? "no" : "more than one")
-                      << " capture device matches '" << device_name
-                      << "'. Capture devices:" << std::endl;
+            logError("Error: %s capture device matches '%s'. Capture devices:\n",
+                     index == kNoDevice ? "no" : "more than one", device_name.c_str());
             printDeviceNames(names);
             return false;
         }
@@ -313,8 +312,7 @@ bool MP3Player::start_capture(const std::string& device_name) {
     SDL_AudioSpec obtained{};
     live->device = openCaptureDevice(*live, &obtained);
     if (live->device == 0) {
-        std::cerr << "Error: cannot open capture device " << live->name << ": " << SDL_GetError()
-                  << std::endl;
+        logError("Error: cannot open capture device %s: %s\n", live->name.c_str(), SDL_GetError());
         return false;
     }
     printCaptureFormat(live->name, why, index, obtained);
@@ -353,7 +351,7 @@ void MP3Player::analyse_live_capture() {
     LiveCapture& live = *live_capture;
     const size_t frameLength = static_cast<size_t>(std::max(beat_params.window_size, 1));
     const uint64_t hop = static_cast<uint64_t>(std::max(beat_params.hop_size, 1)) * channels;
-    const double floatsPerSecond = static_cast<double>(sample_rate) * static_cast<double>(channels);
+    const double floatsPerSecond = samples_per_second();
     const auto hopTime = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(static_cast<double>(hop) / floatsPerSecond));
     std::vector<float> frame(frameLength, 0.0f);
@@ -367,8 +365,7 @@ void MP3Player::analyse_live_capture() {
     while (is_playing && !should_stop) {
         if (!live.lost) {
             if (const char* reason = captureStopReason(live)) {
-                std::cerr << "Capture device lost (" << reason
-                          << "): the visuals carry on in silence" << std::endl;
+                logWarning("Capture device lost (%s): the visuals carry on in silence\n", reason);
                 std::fill(frame.begin(), frame.end(), 0.0f);
                 live.lost = true;
                 lostAt = nanoseconds(Clock::now());
@@ -377,8 +374,8 @@ void MP3Player::analyse_live_capture() {
         if (live.lost) {
             if (SDL_GetAudioDeviceStatus(live.device) != SDL_AUDIO_STOPPED &&
                 live.arrivals.latest() > lostAt) {
-                std::cerr << "Capture device back (" << live.name << "): the analysis resumes"
-                          << std::endl;
+                logInfoTo(stderr, "Capture device back (%s): the analysis resumes\n",
+                          live.name.c_str());
                 live.lost = false;
                 frameEnd = std::max<uint64_t>(live.ring.written(), frameLength);
                 silentSeconds = current_position - static_cast<double>(frameEnd) / floatsPerSecond;

@@ -5,13 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "audio/mp3_player.h"
 #include "audio/sample_sources.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
@@ -21,6 +22,8 @@ constexpr double kDecodedBeforePlay = 1.0;  // seconds decoded before load retur
 // Room kept beyond the stated length, for lengths that were only an estimate.
 constexpr uint64_t kLengthSlack = 4;
 constexpr uint64_t kLengthSlackBytes = 1ull << 30;
+// Without a figure for the free memory, the samples may take this much address room.
+constexpr uint64_t kUnmeasuredRoomBytes = 64ull << 30;
 // No recording lasts a week: a header that says so is damaged, and its length is not used.
 constexpr double kLongestCredibleSeconds = 7 * 24 * 3600.0;
 // A stated length further than this from what was decoded was wrong, and is corrected.
@@ -30,15 +33,16 @@ std::unique_ptr<SampleSource> openSource(const std::string& path) {
     std::string problem;
     switch (identify_audio_file(path, &problem)) {
         case AudioFileKind::MISSING:
-            std::cerr << "Failed to open audio file: " << path << " (" << problem << ")"
-                      << std::endl;
+            logError("Failed to open audio file: %s (%s)\n", path.c_str(), problem.c_str());
             return nullptr;
         case AudioFileKind::EMPTY:
-            std::cerr << "Not an audio file (it is empty): " << path << std::endl;
+            logError("Not an audio file (it is empty): %s\n", path.c_str());
             return nullptr;
         case AudioFileKind::UNKNOWN:
-            std::cerr << "Not an audio file that can be played: " << path
-                      << " (neither MP3 nor WAV, FLAC, Ogg Vorbis or Opus)" << std::endl;
+            logError(
+                "Not an audio file that can be played: %s (neither MP3 nor WAV, FLAC, Ogg "
+                "Vorbis or Opus)\n",
+                path.c_str());
             return nullptr;
         case AudioFileKind::MP3:
             return open_mp3_source(path);
@@ -117,8 +121,10 @@ int64_t credibleLength(const SourceFormat& format) {
     const double seconds = static_cast<double>(format.frames) / static_cast<double>(format.rate);
     if (seconds <= kLongestCredibleSeconds && sampleBytes(format.frames, format.channels) > 0)
         return format.frames;
-    std::cerr << "Warning: The " << format.kind << " header states an impossible length ("
-              << seconds << " seconds); the length is taken from the decoded samples" << std::endl;
+    logWarning(
+        "Warning: The %s header states an impossible length (%g seconds); the length is "
+        "taken from the decoded samples\n",
+        format.kind.c_str(), seconds);
     return -1;
 }
 
@@ -131,12 +137,13 @@ bool MP3Player::fits_in_memory(const std::string& path, uint64_t needed,
     const uint64_t available = available_memory ? available_memory() : read_available_memory();
     const uint64_t margin = memory_margin(available);
     *room_bytes = available > margin ? available - margin : 0;
-    if (available == 0) *room_bytes = 64ull << 30;  // no figure to go by: only address room
+    if (available == 0) *room_bytes = kUnmeasuredRoomBytes;
     if (needed == 0 || available == 0 || needed <= *room_bytes) return true;
-    std::cerr << "Not enough memory for " << path << ": its samples need "
-              << inReadableUnits(needed) << ", but only " << inReadableUnits(*room_bytes)
-              << " of the " << inReadableUnits(available) << " available can go to them"
-              << std::endl;
+    logError(
+        "Not enough memory for %s: its samples need %s, but only %s of the %s available can "
+        "go to them\n",
+        path.c_str(), inReadableUnits(needed).c_str(), inReadableUnits(*room_bytes).c_str(),
+        inReadableUnits(available).c_str());
     return false;
 }
 
@@ -144,16 +151,15 @@ bool MP3Player::load_audio_file(const std::string& path) {
     std::unique_ptr<SampleSource> source = openSource(path);
     if (!source) return false;
     const SourceFormat format = source->format();
-    const size_t frame_rate = static_cast<size_t>(format.rate) * format.channels;  // samples/s
     const int64_t frames = credibleLength(format);
     const double length = frames > 0 ? frames / static_cast<double>(format.rate) : 0.0;
     const uint64_t stated_bytes = sampleBytes(frames, format.channels);
     uint64_t room_bytes = 0;
     if (!fits_in_memory(path, stated_bytes, &room_bytes)) return false;
     if (length > 0.0) {
-        std::cout << format.kind << " Duration: " << length << " seconds" << std::endl;
+        logInfo("%s Duration: %g seconds\n", format.kind.c_str(), length);
     } else if (format.frames <= 0) {
-        std::cerr << "Warning: Could not determine " << format.kind << " length" << std::endl;
+        logWarning("Warning: Could not determine %s length\n", format.kind.c_str());
     }
     uint64_t reserve_bytes = room_bytes;
     if (stated_bytes > 0) {
@@ -162,15 +168,16 @@ bool MP3Player::load_audio_file(const std::string& path) {
             std::max(stated_bytes * kLengthSlack, stated_bytes + kLengthSlackBytes);
         reserve_bytes = std::min(room_bytes, generous);
     }
-    std::cout << "Reading " << format.kind << " data..." << std::endl;
+    logInfo("Reading %s data...\n", format.kind.c_str());
+    logDebug("Room for the samples: %s\n", inReadableUnits(reserve_bytes).c_str());
     auto job = std::make_unique<DecodingJob>(std::move(source), reserve_bytes / sizeof(float));
     if (!job->samples().reserved()) {
-        std::cerr << "Failed to reserve memory for the samples of " << path << std::endl;
+        logError("Failed to reserve memory for the samples of %s\n", path.c_str());
         return false;
     }
-    job->decode_first(static_cast<size_t>(frame_rate * kDecodedBeforePlay));
+    job->decode_first(static_cast<size_t>(format.samples_per_second() * kDecodedBeforePlay));
     if (job->samples().decoded() == 0) {
-        std::cerr << "No audio data read from " << format.kind << " file" << std::endl;
+        logError("No audio data read from %s file\n", format.kind.c_str());
         return false;
     }
 
@@ -193,28 +200,28 @@ bool MP3Player::load_audio_file(const std::string& path) {
 // decoded wins over the one stated, so looping and a render's default length follow the music.
 void MP3Player::report_decoded(const DecodingJob& done) {
     const size_t count = done.samples().decoded();
-    std::cout << "Read " << done.bytes_read() << " bytes, " << count << " samples" << std::endl;
-    std::cout << "Converted to " << count << " float samples" << std::endl;
-    std::cout << "Sample rate: " << sample_rate << "Hz, Channels: " << channels << std::endl;
-    const double decoded =
-        static_cast<double>(count) / (static_cast<double>(sample_rate) * channels);
+    logInfo("Read %" PRIu64 " bytes, %zu samples\n", done.bytes_read(), count);
+    logInfo("Converted to %zu float samples\n", count);
+    logInfo("Sample rate: %" PRId32 "Hz, Channels: %" PRIu64 "\n", sample_rate, channels);
+    const double decoded = static_cast<double>(count) / samples_per_second();
     struct stat now {};
     if (stat(current_file.c_str(), &now) == 0 &&
         static_cast<uint64_t>(now.st_size) < done.format().file_bytes) {
-        std::cerr
-            << "Warning: " << current_file
-            << " got shorter while it was decoded; the track ends where its data ended, after "
-            << decoded << " seconds" << std::endl;
+        logWarning(
+            "Warning: %s got shorter while it was decoded; the track ends where its data "
+            "ended, after %g seconds\n",
+            current_file.c_str(), decoded);
     }
     const double stated = duration;
     if (stated == 0.0) {
         duration = decoded;
-        std::cout << "Estimated duration: " << decoded << " seconds" << std::endl;
+        logInfo("Estimated duration: %g seconds\n", decoded);
     } else if (std::fabs(decoded - stated) > kLengthTolerance) {
         duration = decoded;
-        std::cerr << "Warning: The " << done.format().kind << " header stated " << stated
-                  << " seconds, but the file holds " << decoded << "; playing it as " << decoded
-                  << " seconds" << std::endl;
+        logWarning(
+            "Warning: The %s header stated %g seconds, but the file holds %g; playing it "
+            "as %g seconds\n",
+            done.format().kind.c_str(), stated, decoded, decoded);
     }
 }
 

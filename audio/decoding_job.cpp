@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
+#include <cstdio>
 
 #include "audio/sample_sources.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
@@ -50,9 +51,12 @@ void DecodingJob::decode_until(size_t count) {
     while (!ended_ && store_.decoded() < count && !cancelled_) {
         float* room = store_.room(block);
         if (!room) {
-            std::cerr << "Warning: no room for more samples after "
-                      << store_.decoded() / (format().rate * format().channels)
-                      << " seconds; playing what was decoded" << std::endl;
+            const size_t whole_seconds =
+                store_.decoded() / static_cast<size_t>(format().rate * format().channels);
+            logWarning(
+                "Warning: no room for more samples after %zu seconds; playing what was "
+                "decoded\n",
+                whole_seconds);
             ended_ = true;
             break;
         }
@@ -92,25 +96,27 @@ void DecodingJob::show_progress() {
 }
 
 void DecodingJob::print_progress(double total_seconds) {
-    const double frame_rate = static_cast<double>(format().rate) * format().channels;
     const std::string line =
-        format_decode_progress(store_.decoded() / frame_rate, total_seconds,
+        format_decode_progress(store_.decoded() / format().samples_per_second(), total_seconds,
                                std::chrono::duration<double>(Clock::now() - started_).count());
     if (progress_in_place_) {
-        std::cout << '\r' << line << "\033[K" << std::flush;
+        logInfo("\r%s\033[K", line.c_str());
+        std::fflush(stdout);  // a line without its end would wait in the buffer
     } else {
-        std::cout << line << std::endl;
+        logInfo("%s\n", line.c_str());
     }
     progress_shown_ = true;
 }
 
 void DecodingJob::end_decoding() {
+    const double decoded_seconds = store_.decoded() / format().samples_per_second();
     if (progress_shown_) {
         // The stated length was an estimate: the line ends at what was really there.
-        const double frame_rate = static_cast<double>(format().rate) * format().channels;
-        print_progress(store_.decoded() / frame_rate);
-        if (progress_in_place_) std::cout << std::endl;  // leave the last line standing
+        print_progress(decoded_seconds);
+        if (progress_in_place_) logInfo("\n");  // leave the last line standing
     }
+    logDebug("Decoded %.1f s of %s in %.2f s\n", decoded_seconds, format().kind.c_str(),
+             std::chrono::duration<double>(Clock::now() - started_).count());
     // Reported before readers can see the end, so whoever waits for it finds the lines there.
     if (on_end_) on_end_(*this);
     store_.finish();

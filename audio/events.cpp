@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/mp3_player.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
@@ -28,6 +29,11 @@ void MP3Player::set_analysis_params(const AnalysisParams& params) {
 
 void MP3Player::set_gain(const GainSettings& settings) {
     gain_stage.configure(settings);
+    if (settings.mode == GainMode::FIXED) {
+        logDebug("Analysis gain: fixed, %g dB\n", settings.fixed_db);
+    } else {
+        logDebug("Analysis gain: %s\n", settings.mode == GainMode::OFF ? "off" : "automatic");
+    }
 }
 
 void MP3Player::add_event_callback(FeatureCallback callback) {

@@ -12,7 +12,6 @@ namespace AudioAnalysis {
 namespace {
 
 constexpr double kSilenceRms = 0.01;
-constexpr int kMfccBands = 13;
 constexpr int kHarmonics = 5;
 constexpr long kHarmonicReach = 2;  // bins either side of a harmonic that count to it
 
@@ -143,7 +142,7 @@ double MP3Player::calculate_spectral_rolloff(const std::vector<double>& S) {
 
 void MP3Player::calculate_mfcc(const std::vector<double>& S, double* out) {
     const size_t m = S.size();
-    for (int i = 0; i < kMfccBands; ++i) {
+    for (size_t i = 0; i < kMfccBands; ++i) {
         out[i] = 0.0;
         const size_t lo = i * m / kMfccBands;
         const size_t hi = std::min((i + 1) * m / kMfccBands, m);

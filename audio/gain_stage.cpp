@@ -35,7 +35,7 @@ double approach(double value, double target, double seconds, double time_constan
 
 void GainStage::configure(const GainSettings& settings) {
     current = settings;
-    reference_db = -1e9;
+    reference_db = NO_REFERENCE_DB;
     smoothed_gain_db = 0.0;
     last_input_level.store(0.0, std::memory_order_relaxed);
     last_gain_db.store(settings.mode == GainMode::FIXED ? settings.fixed_db : 0.0,

@@ -41,9 +41,12 @@ class GainStage {
   private:
     double automatic_gain_db(double level_db, double peak, double frame_seconds);
 
+    static constexpr double NO_REFERENCE_DB = -1e9;  // below any level: the first frame sets it
+
     GainSettings current;
     std::vector<float> scaled;
-    double reference_db = -1e9;  // loudness of the recent loud frames; jumps up, sinks slowly
+    double reference_db =
+        NO_REFERENCE_DB;  // loudness of the recent loud frames; jumps up, sinks slowly
     double smoothed_gain_db = 0.0;
     std::atomic<double> last_input_level{0.0};
     std::atomic<double> last_gain_db{0.0};

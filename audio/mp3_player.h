@@ -31,6 +31,8 @@ struct FrequencyBands {
     double treble = 0.0;    // 4000 Hz and above
 };
 
+constexpr size_t kMfccBands = 13;  // equal-width spectrum bands of AudioFeatures::mfcc
+
 // Features of one analysed frame.
 struct AudioFeatures {
     double tempo = 0.0;              // smoothed BPM, 0 until the first estimate
@@ -44,9 +46,9 @@ struct AudioFeatures {
     double harmonic_ratio = 0.0;      // 0..1
     double zero_crossing_rate = 0.0;  // sign changes per sample
     double spectral_rolloff = 0.0;    // fraction of the spectrum holding 85 % of the magnitude
-    std::array<double, 13> mfcc{};    // log energies of 13 equal-width spectrum bands
-    double onset_strength = 0.0;      // mean positive magnitude rise against the previous frame
-    bool is_silence = false;          // RMS below 0.01
+    std::array<double, kMfccBands> mfcc{};  // log energy of each band
+    double onset_strength = 0.0;  // mean positive magnitude rise against the previous frame
+    bool is_silence = false;      // RMS below 0.01
     // Live capture: steady-clock seconds at which the frame's newest sample reached the
     // program; 0 for files.
     double newest_sample_arrival = 0.0;
@@ -202,15 +204,15 @@ class MP3Player {
     // ---- Configuration: only while stopped ------------------------------------
     void set_beat_detection_params(const BeatDetectionParams& params);
     void set_analysis_params(const AnalysisParams& params);
-    void set_beat_source(BeatSource source);  // before load or start_capture
-    BeatSource get_beat_source() const { return beat_source; }
+    void set_beat_source(BeatSource source);              // before load or start_capture
+    void set_gain(const GainSettings& settings);          // the gain before the analysis
+    const GainStage& gain() const { return gain_stage; }  // its readings, any thread
 
     // ---- Beat map (beat_events.cpp) ----------------------------------------------
     // The loaded file's map once made (null before, and with BeatSource::ENERGY).
     std::shared_ptr<const BeatMapResult> beat_map() const;
     // Blocks until the map is made; null with BeatSource::ENERGY or without a file.
     std::shared_ptr<const BeatMapResult> wait_for_beat_map() const;
-    double beat_map_cpu_seconds() const;  // the map job's CPU time, once made
     // Map beats fire this much later than heard (a slow device such as Bluetooth); any thread.
     void set_av_offset(double seconds) { av_offset = seconds; }
     double get_av_offset() const { return av_offset; }
@@ -225,9 +227,6 @@ class MP3Player {
     // For a caller that owns the clock: fires the map beats passed at `position` (seconds).
     void fire_map_beats_until(double position);
 
-    void set_gain(const GainSettings& settings);          // the gain before the analysis
-    const GainStage& gain() const { return gain_stage; }  // its readings, any thread
-
     // ---- Callbacks and getters (events.cpp) -----------------------------------
     void add_event_callback(FeatureCallback callback);
     void add_continuous_callback(FeatureCallback callback);
@@ -241,7 +240,7 @@ class MP3Player {
     double get_current_dynamics() const;
     double get_current_harmonic_ratio() const;
 
-    // ---- Analysis in the caller's own time (offline.cpp) -------------------------
+    // ---- Analysis in the caller's own time (offline.cpp; the intervals beside their threads) --
     // For a caller that owns the clock (rendering to a file): the analysis thread's frame and
     // the monitoring thread's callbacks, run on the calling thread while no threads run.
     void analyze_frame_at(double seconds);       // sets current_position, then one frame there
@@ -323,6 +322,7 @@ class MP3Player {
     std::unique_ptr<DecodingJob> decoding;  // the samples and the thread still decoding them
     uint64_t channels = 0;
     int32_t sample_rate = 0;  // Hz
+    double samples_per_second() const { return static_cast<double>(sample_rate) * channels; }
     std::string current_file;
     // MemAvailable in bytes; tests put a small figure here.
     std::function<uint64_t()> available_memory;

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
-#include <limits>
 #include <system_error>
 
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_sources.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
@@ -20,8 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kChunkFrames = 1024;     // sample frames queued per refill
-constexpr size_t kLowWaterFrames = 2048;  // refill when fewer than this wait in the queue
+constexpr size_t kChunkFrames = 1024;              // sample frames queued per refill
+constexpr size_t kLowWaterFrames = 2048;           // refill when fewer than this wait in the queue
+constexpr size_t kBytesPerSample = sizeof(float);  // AUDIO_F32SYS
 constexpr auto kPlaybackPass = std::chrono::milliseconds(5);
 constexpr auto kPausedPass = std::chrono::milliseconds(10);
 constexpr auto kJoinDeadline = std::chrono::seconds(2);
@@ -69,10 +69,11 @@ struct HeardClock {
     }
 };
 
-// Sample index of a position, on a channel boundary so left stays left.
-size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels, size_t total) {
+// Sample index of a position, on a channel boundary so left stays left. It may lie past the
+// decoded samples: the end is known once they are all there.
+size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels) {
     const double frame = std::floor(std::max(0.0, seconds) * rate);
-    return std::min(static_cast<size_t>(frame) * channels, total);
+    return static_cast<size_t>(frame) * channels;
 }
 
 }  // namespace
@@ -80,11 +81,11 @@ size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels, size_t tot
 MP3Player::MP3Player() {
     set_audio_hints();
     if (SDL_Init(SDL_INIT_AUDIO) < 0) {
-        std::cerr << "Failed to initialize SDL: " << SDL_GetError() << std::endl;
+        logError("Failed to initialize SDL: %s\n", SDL_GetError());
         return;
     }
     if (mpg123_init() != MPG123_OK) {
-        std::cerr << "Failed to initialize mpg123" << std::endl;
+        logError("Failed to initialize mpg123\n");
         return;
     }
     energy_history.reserve(100);
@@ -116,9 +117,7 @@ bool MP3Player::play() {
         }
     } catch (const std::system_error& error) {
         // Out of threads (or of memory for their stacks): no half-running engine.
-        // One write: the sound device's own thread may be printing at the same moment, and
-        // unbuffered pieces would interleave with its line.
-        std::cerr << "Failed to start audio thread: " + std::string(error.what()) + "\n";
+        logError("Failed to start audio thread: %s\n", error.what());
         stop();
         return false;
     }
@@ -131,7 +130,7 @@ bool MP3Player::pause() {
 }
 
 bool MP3Player::stop() {
-    std::cout << "Stopping MP3 player..." << std::endl;
+    logInfo("Stopping MP3 player...\n");
     // should_stop first: a pass that notes the new generation also sees the flag.
     should_stop = true;
     is_playing = false;
@@ -146,7 +145,7 @@ bool MP3Player::stop() {
     join_engine_thread(analysis_thread, "Force joining analysis thread...");
     join_engine_thread(monitoring_thread, "Force joining continuous monitor thread...");
     live_capture.reset();  // closes a capture device; its callback has no reader left
-    std::cout << "MP3 player stopped." << std::endl;
+    logInfo("MP3 player stopped.\n");
     return true;
 }
 
@@ -205,7 +204,7 @@ void MP3Player::join_engine_thread(EngineThread& thread, const char* force_messa
     if (!thread.started) return;
     std::unique_lock<std::mutex> lock(thread_exit_mutex);
     if (!thread_exit_cv.wait_for(lock, kJoinDeadline, [&thread] { return thread.finished; })) {
-        std::cout << force_message << std::endl;
+        logWarningTo(stdout, "%s\n", force_message);
     }
     lock.unlock();
     thread.handle.join();
@@ -217,7 +216,6 @@ void MP3Player::join_engine_thread(EngineThread& thread, const char* force_messa
 void MP3Player::play_silently() {
     output_latency = 0.0;
     const SampleStore& samples = decoding->samples();
-    const double samples_per_second = static_cast<double>(sample_rate) * channels;
     PlaybackClock clock;
     clock.restartAt(current_position);
     for (;;) {
@@ -230,10 +228,10 @@ void MP3Player::play_silently() {
         if (seek_pending.exchange(false)) clock.restartAt(seek_target);
         double position = clock.elapsed();
         bool whole = false;
-        const double length = samples.available(&whole) / samples_per_second;
+        const double length = samples.available(&whole) / samples_per_second();
         if (whole && position >= length) {
             clock.restartAt(0.0);
-            std::cout << "Audio looped back to beginning" << std::endl;
+            logInfo("Audio looped back to beginning\n");
             position = 0.0;
         } else if (!whole && position > length) {
             clock.restartAt(length);  // the decoder has not got this far yet: wait for it
@@ -254,31 +252,30 @@ void MP3Player::audio_playback_loop() {
     wanted.samples = static_cast<Uint16>(kChunkFrames);
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
-        std::cerr << "Failed to open audio device: " << SDL_GetError() << std::endl;
+        logError("Failed to open audio device: %s\n", SDL_GetError());
         play_silently();
         return;
     }
-    std::cout << "Audio opened: " << obtained.freq << "Hz, "
-              << static_cast<unsigned>(obtained.channels)
-              << " channels, format=" << static_cast<unsigned>(obtained.format) << std::endl;
+    logInfo("Audio opened: %dHz, %u channels, format=%u\n", obtained.freq,
+            static_cast<unsigned>(obtained.channels), static_cast<unsigned>(obtained.format));
     SDL_PauseAudioDevice(device, 0);
     // Past the queue, the device's own buffer still has to be played before a sample is heard.
     output_latency = static_cast<double>(obtained.samples) / std::max(obtained.freq, 1);
+    logDebug("Audio driver: %s, device buffer %u frames (%.1f ms)\n", SDL_GetCurrentAudioDriver(),
+             static_cast<unsigned>(obtained.samples), output_latency * 1000.0);
     HeardClock heard;
     heard.buffer = output_latency;
 
     const size_t chunk = channels * kChunkFrames;
     const SampleStore& samples = decoding->samples();
     const float* data = samples.data();
-    const size_t no_end = std::numeric_limits<size_t>::max();  // the end is known when decoded
-    const double samples_per_second = static_cast<double>(sample_rate) * channels;
     std::vector<float> buffer(chunk);
     // A seek made while stopped (or stop's 0) is where the music starts; a seek from now on
     // is left pending for the loop.
     seek_pending = false;
-    size_t queue_index = sampleIndexAt(current_position, sample_rate, channels, no_end);
+    size_t queue_index = sampleIndexAt(current_position, sample_rate, channels);
     PlaybackClock clock;
-    clock.restartAt(static_cast<double>(queue_index) / samples_per_second);
+    clock.restartAt(static_cast<double>(queue_index) / samples_per_second());
 
     for (;;) {
         const uint64_t pass = position_generation;  // before the flags, as stop orders them
@@ -289,18 +286,18 @@ void MP3Player::audio_playback_loop() {
         }
         if (seek_pending.exchange(false)) {
             SDL_ClearQueuedAudio(device);  // what was queued belongs to the old place
-            queue_index = sampleIndexAt(seek_target, sample_rate, channels, no_end);
-            clock.restartAt(static_cast<double>(queue_index) / samples_per_second);
+            queue_index = sampleIndexAt(seek_target, sample_rate, channels);
+            clock.restartAt(static_cast<double>(queue_index) / samples_per_second());
         }
         bool whole = false;
         const size_t decoded = samples.available(&whole);
         if (whole && queue_index >= decoded) {
             clock.restartAt(0.0);  // this pass publishes the restart
-            std::cout << "Audio looped back to beginning" << std::endl;
+            logInfo("Audio looped back to beginning\n");
             queue_index = 0;
         }
         const Uint32 queued_bytes = SDL_GetQueuedAudioSize(device);
-        const size_t queued_samples = queued_bytes / 4;
+        const size_t queued_samples = queued_bytes / kBytesPerSample;
         if (queued_samples / channels < kLowWaterFrames) {
             // Past the decoded part nothing is queued until the decoder gets there.
             const size_t n = queue_index < decoded ? std::min(chunk, decoded - queue_index) : 0;
@@ -308,8 +305,9 @@ void MP3Player::audio_playback_loop() {
             for (size_t i = 0; i < n; ++i) {
                 buffer[i] = static_cast<float>(data[queue_index + i] * gain);
             }
-            if (n > 0 && SDL_QueueAudio(device, buffer.data(), static_cast<Uint32>(n * 4)) < 0) {
-                std::cerr << "Failed to queue audio: " << SDL_GetError() << std::endl;
+            if (n > 0 && SDL_QueueAudio(device, buffer.data(),
+                                        static_cast<Uint32>(n * kBytesPerSample)) < 0) {
+                logError("Failed to queue audio: %s\n", SDL_GetError());
                 break;
             }
             queue_index += n;
@@ -317,9 +315,9 @@ void MP3Player::audio_playback_loop() {
         const double by_clock = clock.elapsed();
         double position = by_clock;
         // Counted after the refill: the samples just queued are not played yet.
-        const size_t still_queued = SDL_GetQueuedAudioSize(device) / 4;
+        const size_t still_queued = SDL_GetQueuedAudioSize(device) / kBytesPerSample;
         if (queue_index >= still_queued) {
-            const double taken = (queue_index - still_queued) / samples_per_second;
+            const double taken = (queue_index - still_queued) / samples_per_second();
             position = std::min(position, taken);
             heard_position = heard.at(taken, by_clock);
         }

@@ -34,6 +34,8 @@ struct SourceFormat {
     int64_t frames = -1;      // length estimate in sample frames, -1 when unknown
     uint64_t file_bytes = 0;  // the file's size when it was opened
     std::string kind;         // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus": used in the messages
+
+    double samples_per_second() const { return static_cast<double>(rate) * channels; }
 };
 
 class SampleSource {
@@ -91,9 +93,7 @@ class SampleStore {
     void wake_waiters() const;
     size_t wait_until(size_t end, const std::chrono::steady_clock::time_point* deadline) const;
 
-    void* mapping_ = nullptr;  // the reservation as mapped; base_ is its first huge page
-    size_t mapping_bytes_ = 0;
-    float* base_ = nullptr;
+    float* base_ = nullptr;  // the reservation, mapped
     size_t reserved_samples_ = 0;
     size_t committed_samples_ = 0;  // decoder thread only
     std::atomic<size_t> decoded_{0};

@@ -14,7 +14,7 @@ namespace AudioAnalysis {
 namespace {
 
 constexpr size_t kHugePage = 2u << 20;
-constexpr size_t kCommitBytes = 16u << 20;  // whole huge pages, few system calls
+constexpr size_t kCommitBytes = 8 * kHugePage;  // whole huge pages, few system calls
 
 size_t roundUp(size_t value, size_t step) {
     return (value + step - 1) / step * step;

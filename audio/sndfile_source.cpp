@@ -5,15 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <iostream>
 
 #include "audio/sample_sources.h"
+#include "common/log.h"
 
 namespace AudioAnalysis {
 
 namespace {
 
 constexpr sf_count_t kBlockFrames = 4096;
+constexpr int kMostChannels = 255;  // a sound device takes a channel count of one byte
 
 std::string kindOf(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {
@@ -39,8 +40,7 @@ std::string encodingName(SNDFILE* file, int format) {
 
 class SndfileSource : public SampleSource {
   public:
-    SndfileSource(SNDFILE* file, const SF_INFO& info, uint64_t file_bytes)
-        : file_(file), file_bytes_(file_bytes) {
+    SndfileSource(SNDFILE* file, const SF_INFO& info, uint64_t file_bytes) : file_(file) {
         format_.rate = info.samplerate;
         format_.channels = info.channels;
         // Streams without a stated length report 0 or the largest count.
@@ -58,20 +58,19 @@ class SndfileSource : public SampleSource {
         if (got <= 0) {
             ended_ = true;
             if (sf_error(file_) != SF_ERR_NO_ERROR) {
-                std::cerr << "Warning: " << format_.kind
-                          << " decoding stopped early: " << sf_strerror(file_) << std::endl;
+                logWarning("Warning: %s decoding stopped early: %s\n", format_.kind.c_str(),
+                           sf_strerror(file_));
             }
             return 0;
         }
         return static_cast<size_t>(got) * format_.channels;
     }
     // The whole file has been read once decoding ends.
-    uint64_t bytes_read() const override { return file_bytes_; }
+    uint64_t bytes_read() const override { return format_.file_bytes; }
     size_t block_samples() const override { return kBlockFrames * format_.channels; }
 
   private:
     SNDFILE* file_;
-    uint64_t file_bytes_;
     bool ended_ = false;
 };
 
@@ -81,16 +80,16 @@ std::unique_ptr<SampleSource> open_sndfile_source(const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        std::cerr << "Failed to read audio file: " << path << " (" << sf_strerror(nullptr) << ")"
-                  << std::endl;
+        logError("Failed to read audio file: %s (%s)\n", path.c_str(), sf_strerror(nullptr));
         return nullptr;
     }
-    if (info.channels < 1 || info.channels > 255 || info.samplerate < kLowestSampleRate ||
+    if (info.channels < 1 || info.channels > kMostChannels || info.samplerate < kLowestSampleRate ||
         info.samplerate > kHighestSampleRate) {
-        std::cerr << "Failed to read audio file: " << path << " (" << info.channels
-                  << " channels at " << info.samplerate
-                  << " Hz cannot be played: up to 255 channels at " << kLowestSampleRate << " to "
-                  << kHighestSampleRate << " Hz can)" << std::endl;
+        logError(
+            "Failed to read audio file: %s (%d channels at %d Hz cannot be played: up to %d "
+            "channels at %ld to %ld Hz can)\n",
+            path.c_str(), info.channels, info.samplerate, kMostChannels, kLowestSampleRate,
+            kHighestSampleRate);
         sf_close(file);
         return nullptr;
     }
@@ -98,8 +97,8 @@ std::unique_ptr<SampleSource> open_sndfile_source(const std::string& path) {
     stat(path.c_str(), &status);
     auto source =
         std::make_unique<SndfileSource>(file, info, static_cast<uint64_t>(status.st_size));
-    std::cout << source->format().kind << " Format: " << info.samplerate << "Hz, " << info.channels
-              << " channels, encoding=" << encodingName(file, info.format) << std::endl;
+    logInfo("%s Format: %dHz, %d channels, encoding=%s\n", source->format().kind.c_str(),
+            info.samplerate, info.channels, encodingName(file, info.format).c_str());
     return source;
 }
 

@@ -3,7 +3,7 @@
 
 #include "common/gl_program.h"
 
-#include <cstdio>
+#include "common/log.h"
 
 namespace {
 constexpr GLsizei kInfoLogSize = 512;  // every message prints at most this much driver log
@@ -43,11 +43,11 @@ namespace {
 constexpr int kMaxStages = 3;  // vertex, geometry, fragment
 
 void printMessage(const char* format, const std::string& log) {
-    if (format != nullptr) std::printf(format, log.c_str());
+    if (format != nullptr) logErrorTo(stdout, format, log.c_str());
 }
 
 void printLine(const char* line) {
-    if (line != nullptr) std::printf("%s\n", line);
+    if (line != nullptr) logErrorTo(stdout, "%s\n", line);
 }
 
 // Creates `program` from compiled `shaders`, sets the captured outputs and links.
@@ -95,6 +95,6 @@ bool buildProgram(std::initializer_list<ProgramStage> stages, const ProgramMessa
 GLenum checkGlError(const char* where) {
     GLenum error = glGetError();
     if (error != GL_NO_ERROR)
-        std::printf("OpenGL error at %s: %d\n", where, static_cast<int>(error));
+        logErrorTo(stdout, "OpenGL error at %s: %d\n", where, static_cast<int>(error));
     return error;
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 // Compiles one stage into `shader` (0 when the driver refused to create it).
-// Returns the compile status; `log` receives up to 512 characters of the info log.
+// Returns the compile status; `log` receives the info log, cut to 511 characters.
 bool compileShaderStage(GLenum stage, const char* source, GLuint& shader, std::string& log);
 
 // Links the already attached stages of `program`; same contract as compileShaderStage.

@@ -12,7 +12,3 @@ std::mt19937 globalRng(rd());
 
 int windowWidth = 800;
 int windowHeight = 600;  // main sets 500 before the window exists
-glm::mat4 projection(1.0f);
-GLuint shaderProgram = 0;
-
-const CubeParams params{};

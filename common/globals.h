@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program-wide state shared by both phases: the animation clock, the random source,
-// the window, the projection and the program handle both phases keep in one name.
+// Program-wide state shared by both phases: the animation clock, the random source and the
+// window.
 #pragma once
 
-#include <GL/glew.h>
-#include <glm/glm.hpp>
 #include <cstdint>
 #include <random>
 
@@ -27,24 +25,11 @@ void seedRandomSources(unsigned seed);
 // seed's sequence once seedRandomSources was called.
 std::uint32_t drawGeneratorSeed();
 
-// ---- Window and projection --------------------------------------------------
-extern int windowWidth;       // pixels; follows reshape
-extern int windowHeight;      // pixels; follows reshape
-extern glm::mat4 projection;  // the cube's, rewritten by every cube frame; the grid has its own
-extern GLuint shaderProgram;  // the cube's program; the grid owns its programs
+// ---- Window -----------------------------------------------------------------
+extern int windowWidth;   // pixels; follows reshape
+extern int windowHeight;  // pixels; follows reshape
 
 // Both phases frame their scene for the height of a landscape window. In a window taller
 // than wide the camera moves this many times farther away (height / width), so that the same
 // extent fits the width instead; 1 for landscape and square windows.
 float portraitDistanceScale(int width, int height);
-
-// ---- Cube demo tuning -------------------------------------------------------
-struct CubeParams {
-    float rotationSpeed = 180.0f;      // degrees per second of a layer turn
-    float pieceHalfSize = 0.5f;        // half the edge of a piece, world units
-    float pieceGap = 0.05f;            // extra spacing between pieces
-    float lightIntensityScale = 1.0f;  // common factor of the four light intensities
-    float cameraMoveStep = 5.0f;       // manual camera keys move 0.1 of this
-    float morphFactor = 0.0f;          // cube-to-sphere morph of the geometry stage
-};
-extern const CubeParams params;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The orbit camera of the cube demo: one wobbling revolution per 10 s of real time.
+// The orbit camera of the cube demo: one wobbling revolution per 10 s of demo clock.
 
 #include <glm/gtc/constants.hpp>
 
@@ -10,10 +10,11 @@
 #include "cube/rendering.h"
 
 namespace {
-constexpr float kMinHeight = 2.0f;  // keeps the camera above the cube's base
+constexpr float kMinHeight = 2.0f;             // keeps the camera above the cube's base
+constexpr float kRevolutionsPerSecond = 0.1f;  // of demo clock
 
 void advanceCameraOrbitTo(float now) {
-    cameraAngle += (now - lastOrbitTime) * 0.1f * 2.0f * glm::pi<float>();
+    cameraAngle += (now - lastOrbitTime) * kRevolutionsPerSecond * 2.0f * glm::pi<float>();
     lastOrbitTime = now;
     cameraPos = orbitCameraPosition(cameraAngle, kMinHeight);
 }

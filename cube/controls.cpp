@@ -3,14 +3,15 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/globals.h"
+#include "common/log.h"
 #include "common/window_mode.h"
 #include "cube/cube.h"
 #include "cube/demo_state.h"
+#include "cube/params.h"
 #include "cube/physics.h"
 #include "cube/rendering.h"
 
@@ -37,36 +38,36 @@ bool turnLayerForKey(unsigned char key) {
 
 void startCycleByKey() {
     if (pongMode || cubeState != Idle || physicsActive || restorationPhase || isAnimating) {
-        std::printf("Cannot start automatic cycle - already in progress or active animation\n");
+        logInfo("Cannot start automatic cycle - already in progress or active animation\n");
         return;
     }
-    std::printf("Starting automatic shuffle-solve-earthquake cycle\n");
+    logInfo("Starting automatic shuffle-solve-earthquake cycle\n");
     startAutomaticShuffle();
 }
 
 void togglePhysicsDebug() {
     debugPhysics = !debugPhysics;
-    std::printf("Physics debug output %s\n", debugPhysics ? "enabled" : "disabled");
+    logInfo("Physics debug output %s\n", debugPhysics ? "enabled" : "disabled");
     if (!debugPhysics || !(physicsActive || restorationPhase)) return;
-    std::printf("Current physics state:\n");
+    logInfo("Current physics state:\n");
     for (size_t i = 0; i < cubes.size(); ++i) {
         const CubeFace& piece = cubes[i];
-        std::printf("Cube %zu: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n", i,
-                    piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
-                    piece.velocity.y, piece.velocity.z, piece.onGround ? 1 : 0);
+        logInfo("Cube %zu: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n", i,
+                piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
+                piece.velocity.y, piece.velocity.z, piece.onGround ? 1 : 0);
     }
 }
 
 void forceEarthquake() {
     if (pongMode || physicsActive || restorationPhase) return;
-    std::printf("Debug: Forcing earthquake to start immediately!\n");
+    logInfo("Debug: Forcing earthquake to start immediately!\n");
     startEarthquake();
-    std::printf("Physics activated! Cubes are now physics-driven.\n");
+    logInfo("Physics activated! Cubes are now physics-driven.\n");
 }
 
 void forceRestoration() {
     if (pongMode || !physicsActive) return;
-    std::printf("Debug: Forcing restoration phase to start immediately!\n");
+    logInfo("Debug: Forcing restoration phase to start immediately!\n");
     startRestorationPhase();  // does nothing while a restoration already runs
 }
 

@@ -21,7 +21,7 @@ const std::array<glm::vec3, 6> cubePalette = {
 int nearestPaletteIndex(const glm::vec3& color, float startDistance) {
     int index = 0;
     float best = startDistance;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < int(cubePalette.size()); ++i) {
         const float distance = glm::length(color - cubePalette[i]);
         // Equal distances round differently per entry; the first of them must still win.
         if (distance < best - kTieTolerance) {

@@ -18,7 +18,7 @@ glm::vec3 facePattern(int index, const glm::vec3& p, float t);
 glm::vec3 applyPattern(const glm::vec3& color, const glm::vec3& p, float t);
 
 // ---- Lighting ------------------------------------------------------------------
-using SceneLights = std::array<Light, 4>;
+using SceneLights = std::array<Light, kLightCount>;
 SceneLights buildSceneLights(float intensityScale);
 // A piece's fragment colour: colour walk and pattern, then ambient, diffuse^0.8, Blinn
 // specular and stepped brightness.

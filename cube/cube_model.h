@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The 26 pieces of the cube and the one mesh every piece and paddle is drawn from.
+// The 26 pieces of the cube.
 #pragma once
 
-#include <GL/glew.h>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
@@ -21,13 +20,5 @@ struct CubeFace {                // one piece of the cube, not one face
     bool onGround = false;
 };
 
-extern GLuint vao, vbo, ebo;  // piece mesh: 8 corners, 6 faces of 6 indices
-
 void initCubes();          // lays out the 26 pieces and records their homes
 glm::vec3 cubeCentroid();  // mean of the piece centres; origin when there are none
-
-// Creates a vertex array with one static-draw vertex buffer and one element buffer; leaves
-// the vertex array and the vertex buffer bound for the attribute declarations.
-void createStaticMesh(const void* vertices, GLsizeiptr vertexBytes, const uint32_t* indices,
-                      GLsizeiptr indexBytes, GLuint& vertexArray, GLuint& vertexBuffer,
-                      GLuint& elementBuffer);

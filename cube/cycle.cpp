@@ -4,31 +4,29 @@
 
 #include "cube/cycle.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/globals.h"
+#include "common/log.h"
 #include "cube/cube.h"
 #include "cube/demo_state.h"
 #include "cube/physics.h"
 #include "cube/rendering.h"
 
 namespace {
-constexpr float kTickSeconds = TICK_SECONDS_FLOAT;  // fixed step whatever the real time
-
-constexpr int kShuffleLength = 10;          // turns per shuffle
-constexpr float kSolvePause = 2.0f;         // seconds between shuffle and solve
-constexpr float kEarthquakeSeconds = 7.0f;  // earthquake clock before the restoration
+constexpr int kShuffleLength = 10;             // turns per shuffle
+constexpr float kSolvePause = 2.0f;            // seconds between shuffle and solve
+constexpr float kEarthquakeRunSeconds = 7.0f;  // earthquake clock before the restoration
 
 void stepEarthquakeState() {
     if (physicsActive) {
-        if (globalTime - physicsStartTime > kEarthquakeSeconds && !restorationPhase) {
-            std::printf("Earthquake has run long enough. Starting restoration.\n");
+        if (globalTime - physicsStartTime > kEarthquakeRunSeconds && !restorationPhase) {
+            logInfo("Earthquake has run long enough. Starting restoration.\n");
             startRestorationPhase();
             cubeState = Restoring;
         }
     } else if (!restorationPhase) {
-        std::printf("Earthquake and restoration complete. Starting new shuffle.\n");
+        logInfo("Earthquake and restoration complete. Starting new shuffle.\n");
         startAutomaticShuffle();
     }
 }
@@ -36,20 +34,20 @@ void stepEarthquakeState() {
 void stepRestoringState() {
     if (restorationPhase) return;
     if (pongStarted) {
-        std::printf("Restoration complete. Starting new shuffle.\n");
+        logInfo("Restoration complete. Starting new shuffle.\n");
         startAutomaticShuffle();
         return;
     }
     // The state stays Restoring, so the next step starts a shuffle while Pong runs.
     pongStarted = true;
-    std::printf("Restoration complete. Starting Pong game!\n");
+    logInfo("Restoration complete. Starting Pong game!\n");
     initPongGame();
 }
 
 void continueAutomaticShuffle() {
     if (shuffleMovesLeft <= 0) {
         if (isAnimating) return;
-        std::printf("Shuffle complete. Starting solve after delay.\n");
+        logInfo("Shuffle complete. Starting solve after delay.\n");
         cubeState = Idle;
         stateMachineDelay = kSolvePause;
         return;
@@ -60,8 +58,8 @@ void continueAutomaticShuffle() {
     const int layer = std::rand() % 3 - 1;
     const bool clockwise = std::rand() % 2 == 0;
     shuffleMoves.push_back(CubeMove{axis, layer, clockwise});
-    std::printf("Shuffle move %d: Axis %d, Layer %d, Clockwise %d\n", int(shuffleMoves.size()),
-                axis, layer, clockwise ? 1 : 0);
+    logInfo("Shuffle move %d: Axis %d, Layer %d, Clockwise %d\n", int(shuffleMoves.size()), axis,
+            layer, clockwise ? 1 : 0);
     startLayerRotation(axis, layer, clockwise);
     --shuffleMovesLeft;
 }
@@ -71,35 +69,36 @@ void continueAutomaticSolve() {
     if (!shuffleMoves.empty()) {
         const CubeMove move = shuffleMoves.back();
         shuffleMoves.pop_back();
-        std::printf("Solve move: Axis %d, Layer %d, Clockwise %d\n", move.axis, move.layer,
-                    move.clockwise ? 0 : 1);
+        logInfo("Solve move: Axis %d, Layer %d, Clockwise %d\n", move.axis, move.layer,
+                move.clockwise ? 0 : 1);
         startLayerRotation(move.axis, move.layer, !move.clockwise);
         return;
     }
-    std::printf("Solve complete. Starting earthquake transition.\n");
+    logInfo("Solve complete. Starting earthquake transition.\n");
     cubeState = Earthquake;
     startEarthquake();
 }
 
 void startAutomaticSolve() {
-    std::printf("Starting automatic solve sequence\n");
+    logInfo("Starting automatic solve sequence\n");
     cubeState = Solving;
     if (shuffleMoves.empty()) {
-        std::printf("No moves to undo. Going directly to earthquake.\n");
+        logInfo("No moves to undo. Going directly to earthquake.\n");
         return;
     }
     continueAutomaticSolve();
 }
 }  // namespace
 
+// A fixed step whatever the real time.
 void advanceCubeDemo() {
-    globalTime += kTickSeconds;
-    updateStateMachine(kTickSeconds);
-    if (pongMode) updatePongGame(kTickSeconds);
+    globalTime += TICK_SECONDS_FLOAT;
+    updateStateMachine(TICK_SECONDS_FLOAT);
+    if (pongMode) updatePongGame(TICK_SECONDS_FLOAT);
     if (physicsActive || restorationPhase) {
-        updatePhysics(kTickSeconds);
+        updatePhysics(TICK_SECONDS_FLOAT);
     } else if (isAnimating) {
-        updateAnimation(kTickSeconds);
+        updateAnimation(TICK_SECONDS_FLOAT);
     }
     advanceCameraOrbit();
     advanceTreblePulse();
@@ -135,12 +134,13 @@ void updateStateMachine(float dt) {
 }
 
 void startAutomaticShuffle() {
-    std::printf("Starting automatic shuffle sequence\n");
+    logInfo("Starting automatic shuffle sequence\n");
     if (cubeState == Shuffling) return;
     cubeState = Shuffling;
     shuffleMoves.clear();
-    (void)std::rand();  // advances the generator only; later draws depend on it
+    // Unused, but the seeded shuffle is the draws after this one, so the draw stays.
+    (void)std::rand();
     shuffleMovesLeft = kShuffleLength;
-    std::printf("Will perform %d random moves\n", shuffleMovesLeft);
+    logInfo("Will perform %d random moves\n", shuffleMovesLeft);
     continueAutomaticShuffle();
 }

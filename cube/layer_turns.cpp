@@ -5,14 +5,16 @@
 #include "cube/layer_turns.h"
 
 #include <cmath>
-#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "common/globals.h"
+#include "common/log.h"
 #include "cube/cube_math.h"
 #include "cube/demo_state.h"
+#include "cube/params.h"
 
 namespace {
+
+constexpr float kQuarterTurnDegrees = 90.0f;
 
 glm::mat4 rotationDegrees(float degrees, const glm::vec3& axis) {
     return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), axis);
@@ -22,12 +24,12 @@ int32_t gridAlong(const CubeFace& piece, int axis) {
     return axis == 0 ? piece.gridX : axis == 1 ? piece.gridY : piece.gridZ;
 }
 
-// Exact +-90 degrees, so the float error stays small without snapping positions.
+// An exact quarter turn, so the float error stays small without snapping positions.
 void completePieceTurn(CubeFace& piece, float direction, const glm::vec3& centroid) {
     const glm::vec3 offset = piece.position - centroid;
     piece.isRotating = false;
     piece.rotationAngle = 0.0f;
-    const glm::mat4 turn = rotationDegrees(direction * 90.0f, piece.rotationAxis);
+    const glm::mat4 turn = rotationDegrees(direction * kQuarterTurnDegrees, piece.rotationAxis);
     piece.position = centroid + glm::vec3(turn * glm::vec4(offset, 1.0f));
     piece.orientation = turn * piece.startOrientation;
     const int axis = piece.rotationAxis.x > 0.5f ? 0 : piece.rotationAxis.y > 0.5f ? 1 : 2;
@@ -48,12 +50,12 @@ void advancePieceOnArc(CubeFace& piece, const glm::vec3& centroid) {
 
 void startLayerRotation(int axis, int layer, bool clockwise) {
     if (isAnimating) {
-        std::printf("Debug: Already animating, queueing rotation\n");
+        logInfo("Debug: Already animating, queueing rotation\n");
         animationQueue.push(RotationAnimation{layer, axis, clockwise});
         return;
     }
-    std::printf("Debug: Starting layer rotation: axis=%d, layer=%d, clockwise=%d\n", axis, layer,
-                clockwise ? 1 : 0);
+    logInfo("Debug: Starting layer rotation: axis=%d, layer=%d, clockwise=%d\n", axis, layer,
+            clockwise ? 1 : 0);
     isAnimating = true;
     glm::vec3 unitAxis(0.0f);
     unitAxis[axis] = 1.0f;
@@ -75,7 +77,7 @@ void updateAnimation(float dt) {
         if (!piece.isRotating) continue;
         const float direction = piece.clockwise ? 1.0f : -1.0f;
         piece.rotationAngle += direction * step;
-        if (std::fabs(piece.rotationAngle) >= 90.0f) {
+        if (std::fabs(piece.rotationAngle) >= kQuarterTurnDegrees) {
             completePieceTurn(piece, direction, centroid);
         } else {
             advancePieceOnArc(piece, centroid);

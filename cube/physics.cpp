@@ -4,12 +4,13 @@
 #include "cube/physics.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <glm/gtc/quaternion.hpp>
 
 #include "common/globals.h"
+#include "common/log.h"
 #include "cube/demo_state.h"
+#include "cube/params.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
@@ -17,7 +18,7 @@ constexpr float kGravity = 9.8f;  // units/s^2, scaled by kGravityScale
 constexpr float kGravityScale = 1.5f;
 constexpr float kLaunchExtraSpeed = 4.0f;  // outward speed beyond the distance, units/s
 constexpr float kLaunchUpSpeed = 5.0f;     // units/s
-constexpr float kQuakeSeconds = 5.0f;      // strength fades from 1 to 0 over this
+constexpr float kShakeFadeSeconds = 5.0f;  // strength fades from 1 to 0 over this
 constexpr float kShakeThreshold = 0.01f;   // no shaking at or below this strength
 constexpr float kFloorY = -4.0f;
 constexpr float kWallLimit = 10.0f;  // bound of piece centres in x and z
@@ -28,9 +29,10 @@ constexpr float kWallBounce = -0.8f;
 constexpr float kDamping = 0.99f;            // per tick, linear and angular
 constexpr float kGroundSpinDamping = 0.95f;  // extra per tick while grounded
 constexpr float kSpinDeadBand = 0.01f;       // rad/s
-constexpr float kHandOverSeconds = 8.0f;     // fallback start of the restoration
-constexpr float kSelfStartTime = 666.0f;     // globalTime of the unasked-for earthquake
-constexpr float kReportPeriod = 0.5f;        // seconds of earthquake clock
+// Earthquake clock at which the restoration starts if the cycle (at 7 s) did not start it.
+constexpr float kFallbackRestorationSeconds = 8.0f;
+constexpr float kSelfStartTime = 666.0f;  // globalTime of the unasked-for earthquake
+constexpr float kReportPeriod = 0.5f;     // seconds of earthquake clock
 }  // namespace
 
 // ---- Kick-off ---------------------------------------------------------------
@@ -63,12 +65,14 @@ void beginEarthquake() {
 
 // The timed start also reports every piece and abandons any layer turn.
 void selfStartEarthquake() {
-    std::printf("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", globalTime);
+    logInfo("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", globalTime);
     beginEarthquake();
     for (CubeFace& piece : cubes) {
         launchPiece(piece);
-        std::rand();  // an extra draw per piece; its value is not used
-        std::printf(
+        // Unused, but every later draw of the seeded sequence (the next pieces' spins, the
+        // shaking, the next shuffle) follows it, so the draw stays.
+        std::rand();
+        logInfo(
             "Cube at position (%.2f, %.2f, %.2f) initialized with velocity (%.2f, %.2f, %.2f)\n",
             piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
             piece.velocity.y, piece.velocity.z);
@@ -90,14 +94,14 @@ namespace {
 // Returns false when the tick must end here (no pieces to move).
 bool reportEarthquake(float t, float strength) {
     if (t - lastEarthquakeReportTime < kReportPeriod) return true;
-    std::printf("Debug: Earthquake active! Time: %.1fs, Strength: %.2f, Cubes: %zu\n", t,
-                3.0f * strength, cubes.size());
+    logInfo("Debug: Earthquake active! Time: %.1fs, Strength: %.2f, Cubes: %zu\n", t,
+            3.0f * strength, cubes.size());
     lastEarthquakeReportTime = t;
     if (cubes.empty()) return false;
     const CubeFace& sample = cubes.front();
-    std::printf("Sample cube: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n",
-                sample.position.x, sample.position.y, sample.position.z, sample.velocity.x,
-                sample.velocity.y, sample.velocity.z, sample.onGround ? 1 : 0);
+    logInfo("Sample cube: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n",
+            sample.position.x, sample.position.y, sample.position.z, sample.velocity.x,
+            sample.velocity.y, sample.velocity.z, sample.onGround ? 1 : 0);
     return true;
 }
 
@@ -174,9 +178,9 @@ void updatePhysics(float dt) {
         selfStartEarthquake();
     }
     const float t = globalTime - physicsStartTime;
-    float strength = 1.0f - t / kQuakeSeconds;
+    float strength = 1.0f - t / kShakeFadeSeconds;
     if (!(strength > 0.0f)) {
-        if (t > kHandOverSeconds && !restorationPhase) {
+        if (t > kFallbackRestorationSeconds && !restorationPhase) {
             startRestorationPhase();
             return;  // the restoration moves the pieces from the next tick on
         }

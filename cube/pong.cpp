@@ -4,11 +4,11 @@
 #include "cube/pong.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "common/audio_levels.h"
+#include "common/log.h"
 #include "cube/demo_state.h"
 #include "cube/physics.h"
 
@@ -26,6 +26,10 @@ constexpr float kPaddleEasing = 0.2f;         // share of the gap closed per tic
 constexpr int kWinningScore = 5;
 constexpr float kPaddleStepShare = 0.2f;  // of the paddle's speed per key press
 
+float halfHeight(const PongPaddle& paddle) {
+    return paddle.size.y / 2.0f;
+}
+
 void movePieces(const glm::vec3& offset) {
     for (CubeFace& piece : cubes) piece.position += offset;
 }
@@ -37,7 +41,7 @@ void centreBallAtOrigin() {
 }  // namespace
 
 void initPongGame() {
-    std::printf("Initializing Pong game with Rubik's cube as ball\n");
+    logInfo("Initializing Pong game with Rubik's cube as ball\n");
     pongMode = true;
     leftScore = rightScore = 0;
     leftPaddle = kLeftPaddleStart;
@@ -49,12 +53,12 @@ void initPongGame() {
     centreBallAtOrigin();
     showStartScreen = true;
     resetPongBall();
-    std::printf("Pong game initialized - Press SPACE to start\n");
+    logInfo("Pong game initialized - Press SPACE to start\n");
 }
 
 void resetPongBall() {
     if (cubes.empty()) {
-        std::printf("Warning: No cube pieces available for Pong ball!\n");
+        logWarningTo(stdout, "Warning: No cube pieces available for Pong ball!\n");
         return;
     }
     centreBallAtOrigin();
@@ -72,13 +76,13 @@ void resetPongBall() {
 
 // Each direction checks only the court edge it moves towards.
 void nudgePaddleUp(PongPaddle& paddle) {
-    const float half = paddle.size.y / 2.0f;
+    const float half = halfHeight(paddle);
     paddle.position.y += kPaddleStepShare * paddle.speed;
     if (paddle.position.y + half > kCourtTop) paddle.position.y = kCourtTop - half;
 }
 
 void nudgePaddleDown(PongPaddle& paddle) {
-    const float half = paddle.size.y / 2.0f;
+    const float half = halfHeight(paddle);
     paddle.position.y -= kPaddleStepShare * paddle.speed;
     if (paddle.position.y - half < kCourtBottom) paddle.position.y = kCourtBottom + half;
 }
@@ -86,7 +90,7 @@ void nudgePaddleDown(PongPaddle& paddle) {
 namespace {
 // Height a paddle eases towards for a music intensity (0..1; above 0.5 leaves the court).
 float musicPaddleTarget(const PongPaddle& paddle, float intensity) {
-    const float half = paddle.size.y / 2.0f;
+    const float half = halfHeight(paddle);
     const float low = half + kCourtBottom, high = kCourtTop - half;
     return low + 2.0f * intensity * (high - low);
 }
@@ -110,8 +114,8 @@ void steerPaddles() {
         rightTarget = musicPaddleTarget(rightPaddle, audio_treble_intensity);
         if (audio_beat_detected) {
             audio_beat_detected = false;  // a beat throws the paddles once
-            leftTarget = kCourtTop - leftPaddle.size.y / 2.0f;
-            rightTarget = kCourtBottom + rightPaddle.size.y / 2.0f;
+            leftTarget = kCourtTop - halfHeight(leftPaddle);
+            rightTarget = kCourtBottom + halfHeight(rightPaddle);
         }
     }
     leftPaddle.position.y += (leftTarget - leftPaddle.position.y) * kPaddleEasing;
@@ -130,7 +134,7 @@ bool finishGameIfWon() {
         points = rightScore;
     }
     if (winner == nullptr) return false;
-    std::printf("Game over! %s wins with %d points!\n", winner, points);
+    logInfo("Game over! %s wins with %d points!\n", winner, points);
     showStartScreen = true;
     leftScore = rightScore = 0;
     return true;
@@ -169,16 +173,15 @@ Ball measureBall() {
 
 // The ball edge facing the paddle must lie inside its thickness, and the heights overlap.
 bool hitsPaddle(const PongPaddle& paddle, const Ball& ball, float facingEdge) {
-    const float halfThickness = paddle.size.x / 2.0f, halfHeight = paddle.size.y / 2.0f;
+    const float halfThickness = paddle.size.x / 2.0f, half = halfHeight(paddle);
     return paddle.position.x - halfThickness < facingEdge &&
-           facingEdge < paddle.position.x + halfThickness &&
-           ball.top > paddle.position.y - halfHeight &&
-           ball.bottom < paddle.position.y + halfHeight;
+           facingEdge < paddle.position.x + halfThickness && ball.top > paddle.position.y - half &&
+           ball.bottom < paddle.position.y + half;
 }
 
 // Returns the velocity after a paddle hit: full speed kept, turned up to 60 degrees.
 glm::vec3 deflect(const PongPaddle& paddle, const Ball& ball, glm::vec3 v, float towardsX) {
-    const float rel = (paddle.position.y - ball.centre.y) / (paddle.size.y / 2.0f);
+    const float rel = (paddle.position.y - ball.centre.y) / halfHeight(paddle);
     const float angle = rel * kMaxDeflection;
     const float speed = glm::length(v);
     v.x = towardsX * std::fabs(speed * std::cos(angle));
@@ -188,14 +191,14 @@ glm::vec3 deflect(const PongPaddle& paddle, const Ball& ball, glm::vec3 v, float
 
 void scorePoint(int32_t& score, const char* side) {
     ++score;
-    std::printf("%s player scores! Score: %d-%d\n", side, leftScore, rightScore);
+    logInfo("%s player scores! Score: %d-%d\n", side, leftScore, rightScore);
     resetPongBall();
 }
 }  // namespace
 
 void checkPongCollisions() {
     if (cubes.empty()) {
-        std::printf("Warning: No cube pieces available for Pong collision detection!\n");
+        logWarningTo(stdout, "Warning: No cube pieces available for Pong collision detection!\n");
         return;
     }
     const Ball ball = measureBall();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 
+struct SceneProgram;
+
 struct PongPaddle {
     glm::vec3 position;  // centre of the box
     glm::vec3 size;      // full extent: thickness, height, depth
@@ -12,11 +14,14 @@ struct PongPaddle {
     float speed;  // a key press moves the paddle 0.2 * speed
 };
 
-// Where a new game puts the paddles.
+// Where a new game puts the paddles: one box on each side of the court, at mid height.
+constexpr float kPaddleSideX = 14.0f;           // |x| of a paddle's centre
+const glm::vec3 kPaddleSize(0.5f, 3.0f, 3.0f);  // thickness, height, depth
+constexpr float kPaddleSpeed = 5.0f;
 const PongPaddle kLeftPaddleStart{
-    {-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
+    {-kPaddleSideX, 0.0f, 0.0f}, kPaddleSize, {1.0f, 0.2f, 0.2f}, kPaddleSpeed};
 const PongPaddle kRightPaddleStart{
-    {14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
+    {kPaddleSideX, 0.0f, 0.0f}, kPaddleSize, {0.2f, 0.2f, 1.0f}, kPaddleSpeed};
 
 void initPongGame();
 void resetPongBall();
@@ -25,4 +30,5 @@ void checkPongCollisions();
 // A paddle key's step of 0.2 * speed, stopped at the court's top or bottom edge.
 void nudgePaddleUp(PongPaddle& paddle);
 void nudgePaddleDown(PongPaddle& paddle);
-void drawPongPaddles();  // with the cube program's view and lights set
+// With `program` (the cube program in a frame), its view, projection and lights already set.
+void drawPongPaddles(const SceneProgram& program);

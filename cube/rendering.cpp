@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One frame of the cube demo: the reflected pieces, the translucent floor over them, the
-// pieces themselves and, in Pong mode, the paddles; plus the release of the scene's objects.
+// pieces themselves and, in Pong mode, the paddles.
 
 #include <GL/glew.h>
 #include <algorithm>
-#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "common/audio_levels.h"
@@ -16,46 +14,14 @@
 #include "cube/cube.h"
 #include "cube/cube_math.h"
 #include "cube/demo_state.h"
+#include "cube/params.h"
 #include "cube/rendering.h"
+#include "cube/scene_objects.h"
 
 namespace {
 
-struct LightLocations {
-    GLint position, color, intensity;
-};
-
-// Uniform locations of one program, looked up again whenever the program handle changes.
-struct SceneUniforms {
-    GLuint program = 0;
-    GLint model, view, projection, time, numLights, viewPos;
-    GLint faceColor, rubikCenter, audioIntensity, morphFactor;  // cube program only
-    LightLocations lights[4];
-};
-
-SceneUniforms cubeUniforms, floorUniforms;
-
 const glm::vec3 kPieceLift(0.0f, 2.0f, 0.0f);  // the resting cube's centre sits at y = 2
 const glm::mat4 kMirror = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f));  // y = 0
-
-void lookUpUniforms(SceneUniforms& u, GLuint program) {
-    u.program = program;
-    auto at = [program](const std::string& name) {
-        return glGetUniformLocation(program, name.c_str());
-    };
-    u.model = at("model"), u.view = at("view"), u.projection = at("projection");
-    u.time = at("time"), u.numLights = at("numLights"), u.viewPos = at("viewPos");
-    u.faceColor = at("faceColor"), u.rubikCenter = at("rubikCenter");
-    u.audioIntensity = at("audioIntensity"), u.morphFactor = at("morphFactor");
-    for (int i = 0; i < 4; ++i) {
-        const std::string prefix = "lights[" + std::to_string(i) + "].";
-        u.lights[i] = {at(prefix + "position"), at(prefix + "color"), at(prefix + "intensity")};
-    }
-}
-
-const SceneUniforms& uniformsOf(SceneUniforms& cache, GLuint program) {
-    if (cache.program != program) lookUpUniforms(cache, program);
-    return cache;
-}
 
 // Where the frame looks from: Pong fixes the camera, otherwise the orbit (or the keys) put it.
 // A window taller than wide moves it back along its line of sight until the scene that fits
@@ -63,28 +29,31 @@ const SceneUniforms& uniformsOf(SceneUniforms& cache, GLuint program) {
 struct FrameCamera {
     glm::vec3 eye;
     glm::mat4 view;
+    glm::mat4 projection;
 };
 
 FrameCamera frameCamera(int width, int height) {
     const glm::vec3 placed = pongMode ? pongCameraPosition : cameraPos;
     const glm::vec3 up = pongMode ? pongCameraUp : orbitUpVector(cameraPos);
     const glm::vec3 eye = placed * portraitDistanceScale(width, height);  // it looks at 0
-    return {eye, glm::lookAtRH(eye, glm::vec3(0.0f), up)};
+    const float aspect = float(width) / float(std::max(height, 1));       // minimised window
+    return {eye, glm::lookAtRH(eye, glm::vec3(0.0f), up),
+            glm::perspectiveRH_NO(glm::radians(45.0f), aspect, 0.1f, 100.0f)};
 }
 
 // The uniforms both programs share: camera, clock and the four lights.
-void setCommonUniforms(const SceneUniforms& u, const FrameCamera& camera,
+void setCommonUniforms(const SceneProgram& u, const FrameCamera& camera,
                        const SceneLights& lights) {
     glUniform1f(u.time, globalTime);
     glUniform1i(u.numLights, int(lights.size()));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kLightCount; ++i) {
         glUniform3fv(u.lights[i].position, 1, glm::value_ptr(lights[i].position));
         glUniform3fv(u.lights[i].color, 1, glm::value_ptr(lights[i].color));
         glUniform1f(u.lights[i].intensity, lights[i].intensity);
     }
     glUniform3fv(u.viewPos, 1, glm::value_ptr(camera.eye));
     glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(camera.view));
-    glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(projection));
+    glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(camera.projection));
 }
 
 // Nearest piece first: with opaque pieces the picture does not depend on the order, but the
@@ -103,30 +72,31 @@ std::vector<size_t> piecesNearestFirst(const glm::vec3& eye, bool reflection) {
     return order;
 }
 
-void drawPieces(const SceneUniforms& u, const glm::vec3& eye, bool reflection) {
+void drawPieces(const SceneProgram& u, const glm::vec3& eye, bool reflection) {
     for (size_t index : piecesNearestFirst(eye, reflection)) {
         const CubeFace& piece = cubes[index];
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), piece.position + kPieceLift) * piece.orientation;
         if (reflection) model = kMirror * model;
         glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(model));
-        for (int face = 0; face < 6; ++face) {
+        for (int face = 0; face < kPieceFaceCount; ++face) {
             const glm::vec3 color =
                 pieceFaceColor(face, piece.gridX, piece.gridY, piece.gridZ, reflection);
             glUniform3fv(u.faceColor, 1, glm::value_ptr(color));
-            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(face * 6 * sizeof(uint32_t)));
+            glDrawElements(GL_TRIANGLES, kIndicesPerFace, GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(face * kIndicesPerFace * sizeof(uint32_t)));
         }
     }
 }
 
 void drawFloor(const FrameCamera& camera, const SceneLights& lights) {
-    glUseProgram(mirrorShaderProgram);
-    const SceneUniforms& u = uniformsOf(floorUniforms, mirrorShaderProgram);
+    const SceneProgram& u = cubeSceneObjects().floorProgram;
+    const StaticMesh& floor = cubeSceneObjects().floorMesh;
+    glUseProgram(u.id);
     setCommonUniforms(u, camera, lights);
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
-    glBindVertexArray(floorVAO);
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(floor.vertexArray);
+    glDrawElements(GL_TRIANGLES, floor.indexCount, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
 }
 
@@ -142,17 +112,16 @@ void renderCubeScene(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const SceneLights lights = buildSceneLights(params.lightIntensityScale);
     const FrameCamera camera = frameCamera(width, height);
-    const float aspect = float(width) / float(std::max(height, 1));  // minimised window
-    projection = glm::perspectiveRH_NO(glm::radians(45.0f), aspect, 0.1f, 100.0f);
+    const SceneProgram& u = cubeSceneObjects().cubeProgram;
+    const GLuint pieceArray = cubeSceneObjects().pieceMesh.vertexArray;
 
-    glUseProgram(shaderProgram);
-    const SceneUniforms& u = uniformsOf(cubeUniforms, shaderProgram);
+    glUseProgram(u.id);
     if (pongMode) glUniform3fv(u.rubikCenter, 1, glm::value_ptr(cubeCentroid()));
     glUniform1f(u.morphFactor, params.morphFactor);
     setCommonUniforms(u, camera, lights);
     glUniform1f(u.audioIntensity, reflectedTreblePulse);
 
-    glBindVertexArray(vao);
+    glBindVertexArray(pieceArray);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
@@ -164,31 +133,13 @@ void renderCubeScene(int width, int height) {
     glCullFace(GL_BACK);
     drawFloor(camera, lights);
 
-    glUseProgram(shaderProgram);
+    glUseProgram(u.id);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindVertexArray(vao);
+    glBindVertexArray(pieceArray);
     glUniform1f(u.audioIntensity, treblePulse);
     drawPieces(u, camera.eye, false);
-    if (pongMode) drawPongPaddles();
+    if (pongMode) drawPongPaddles(u);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);
-}
-
-void cleanup() {
-    std::printf("Debug: Cleaning up resources...\n");
-    auto release = [](GLuint& handle, void (*destroy)(GLuint)) {
-        if (handle != 0) destroy(handle);
-        handle = 0;
-    };
-    release(vbo, [](GLuint h) { glDeleteBuffers(1, &h); });
-    release(ebo, [](GLuint h) { glDeleteBuffers(1, &h); });
-    release(vao, [](GLuint h) { glDeleteVertexArrays(1, &h); });
-    release(shaderProgram, [](GLuint h) { glDeleteProgram(h); });
-    release(floorVBO, [](GLuint h) { glDeleteBuffers(1, &h); });
-    release(floorEBO, [](GLuint h) { glDeleteBuffers(1, &h); });
-    release(floorVAO, [](GLuint h) { glDeleteVertexArrays(1, &h); });
-    release(mirrorShaderProgram, [](GLuint h) { glDeleteProgram(h); });
-    cubeUniforms.program = floorUniforms.program = 0;  // a new program may reuse a handle
-    cubes.clear();
 }

@@ -2,7 +2,6 @@
 // Drawing the cube scene: lights, orbit camera, reflection, floor, pieces.
 #pragma once
 
-#include <GL/glew.h>
 #include <glm/glm.hpp>
 
 struct Light {
@@ -10,12 +9,9 @@ struct Light {
     glm::vec3 color;
     float intensity;
 };
+constexpr int kLightCount = 4;  // the shaders declare lights[4]
 
 const glm::vec3 kCameraHome(4.0f, 3.0f, 3.0f);  // where the camera starts and key r puts it
-extern GLuint mirrorShaderProgram;
-extern GLuint floorVAO, floorVBO, floorEBO;
 
 void advanceCameraOrbit();  // the camera step at the end of every tick
 void advanceTreblePulse();  // the tick's treble into treblePulse, the last one's reflected
-bool initMirrorShader();
-void renderCubeScene(int width, int height);  // the frame, into the bound framebuffer

@@ -4,10 +4,10 @@
 #include "cube/restoration.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <glm/gtc/quaternion.hpp>
 
 #include "common/globals.h"
+#include "common/log.h"
 #include "cube/demo_state.h"
 
 // ---- Constants --------------------------------------------------------------
@@ -33,12 +33,12 @@ void initOriginalPositions() {
     for (const CubeFace& piece : cubes) {
         originalPositions.push_back({piece.position, piece.gridX, piece.gridY, piece.gridZ});
     }
-    std::printf("Debug: Stored %zu original cube positions\n", originalPositions.size());
+    logInfo("Debug: Stored %zu original cube positions\n", originalPositions.size());
 }
 
 void startRestorationPhase() {
     if (restorationPhase) return;
-    std::printf("Debug: Starting restoration phase!\n");
+    logInfo("Debug: Starting restoration phase!\n");
     restorationPhase = true;
     physicsActive = false;
     restorationStartTime = globalTime;
@@ -49,7 +49,7 @@ namespace {
 bool isRestorationComplete() {
     const float elapsed = globalTime - restorationStartTime;
     if (elapsed > kTimeout) {
-        std::printf("Debug: Restoration timeout reached. Forcing completion.\n");
+        logInfo("Debug: Restoration timeout reached. Forcing completion.\n");
         return true;
     }
     bool complete = true;
@@ -62,8 +62,8 @@ bool isRestorationComplete() {
         maxSpeed = std::max(maxSpeed, speed);
     }
     if (elapsed - lastRestorationReportTime >= kFeedbackPeriod) {
-        std::printf("Debug: Restoration progress - Max distance: %.3f, Max velocity: %.3f\n",
-                    maxDistance, maxSpeed);
+        logInfo("Debug: Restoration progress - Max distance: %.3f, Max velocity: %.3f\n",
+                maxDistance, maxSpeed);
         lastRestorationReportTime = elapsed;
     }
     return complete;
@@ -71,7 +71,7 @@ bool isRestorationComplete() {
 }  // namespace
 
 void completeRestoration() {
-    std::printf("Debug: Completing restoration process!\n");
+    logInfo("Debug: Completing restoration process!\n");
     for (size_t i = 0; i < restoredCount(); ++i) {
         CubeFace& piece = cubes[i];
         const OriginalPosition& home = originalPositions[i];
@@ -85,7 +85,7 @@ void completeRestoration() {
         piece.angularVelocity = glm::vec3(0.0f);
     }
     restorationPhase = false;
-    std::printf("Cube has been restored. You can shuffle it again!\n");
+    logInfo("Cube has been restored. You can shuffle it again!\n");
 }
 
 namespace {

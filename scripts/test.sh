@@ -59,8 +59,11 @@ fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 if build build-asan address; then
+    # intercept_tls_get_addr=0: the leak checker can take a GL driver thread's dynamic TLS block
+    # for an older glibc's layout, depending only on where the block lands, and then crashes
+    # scanning a bogus range after every test has passed.
     LD_PRELOAD="$repo/build-asan/tests/libtavorine_keep_loaded.so" \
-    ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:detect_stack_use_after_return=0" \
+    ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1

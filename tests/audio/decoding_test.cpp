@@ -9,6 +9,7 @@
 #include <random>
 
 #include "audio/sample_sources.h"
+#include "common/log.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"
 #include "tests/support/process.h"
@@ -170,6 +171,37 @@ TEST(Decoding, BadInputFailsWithAMessageAndKeepsThePreviousFile) {
         EXPECT_EQ(Access::sampleRate(player), 22050);
         EXPECT_EQ(Access::currentFile(player), good);
     }
+}
+
+// A quiet terminal keeps the failure and drops the progress lines; a verbose one adds the
+// decode and beat map figures.
+TEST(Decoding, TheLogLevelDecidesWhichLoadLinesShow) {
+    const std::string good = makeMp3("stereo44_cbr.mp3", "sine 440 sine 660", 1.5, 44100, 2);
+    const LogLevel saved = logLevel();
+    struct Case {
+        LogLevel level;
+        bool progress, figures;
+    };
+    for (Case c : {Case{LogLevel::Quiet, false, false},
+                   {LogLevel::Normal, true, false},
+                   {LogLevel::Verbose, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.level));
+        setLogLevel(c.level);
+        MP3Player player;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(player.load(good));
+        player.wait_until_decoded(SIZE_MAX);
+        player.wait_for_beat_map();
+        EXPECT_FALSE(player.load(fixtureDirectory() + "/missing.mp3"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(err.find("Failed to open audio file: "), std::string::npos) << err;
+        EXPECT_EQ(out.find("Reading MP3 data...\n") != std::string::npos, c.progress) << out;
+        EXPECT_EQ(out.find("Decoded 1.5 s of MP3 in ") != std::string::npos, c.figures) << out;
+        EXPECT_EQ(out.find("Beat map: ") != std::string::npos, c.figures) << out;
+    }
+    setLogLevel(saved);
 }
 
 TEST(Decoding, NothingLoadedMeansNoPlay) {

@@ -42,7 +42,7 @@ struct MP3PlayerTestAccess {
     }
     static double rolloff(const std::vector<double>& S) { return P::calculate_spectral_rolloff(S); }
     static std::vector<double> mfcc(const std::vector<double>& S) {
-        std::vector<double> out(13, -1.0);
+        std::vector<double> out(AudioAnalysis::kMfccBands, -1.0);
         P::calculate_mfcc(S, out.data());
         return out;
     }

@@ -18,9 +18,18 @@
 #include "cube/cube_model.h"
 #include "cube/demo_state.h"
 #include "cube/rendering.h"
+#include "cube/scene_objects.h"
 #include "tests/cube/scene_gl.h"
 
 namespace {
+
+GLuint cubeProgram() {
+    return cubeSceneObjects().cubeProgram.id;
+}
+
+GLuint floorProgram() {
+    return cubeSceneObjects().floorProgram.id;
+}
 
 GLint at(GLuint program, const std::string& name) {
     return glGetUniformLocation(program, name.c_str());
@@ -49,18 +58,19 @@ void drawCubeFace(const glm::mat4& model, const glm::vec3& faceColor, float time
     glDisable(GL_BLEND);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glUseProgram(shaderProgram);
-    setMat4(shaderProgram, "model", model);
-    setMat4(shaderProgram, "view", glm::mat4(1.0f));
-    setMat4(shaderProgram, "projection", glm::mat4(1.0f));
-    glUniform3fv(at(shaderProgram, "faceColor"), 1, glm::value_ptr(faceColor));
-    glUniform1f(at(shaderProgram, "time"), time);
-    glUniform3fv(at(shaderProgram, "viewPos"), 1, glm::value_ptr(viewPos));
-    glUniform1f(at(shaderProgram, "audioIntensity"), audioIntensity);
-    glUniform3fv(at(shaderProgram, "rubikCenter"), 1, glm::value_ptr(rubikCenter));
-    glUniform1f(at(shaderProgram, "morphFactor"), morph);
-    setLights(shaderProgram, buildSceneLights(1.0f));
-    glBindVertexArray(vao);
+    const GLuint program = cubeProgram();
+    glUseProgram(program);
+    setMat4(program, "model", model);
+    setMat4(program, "view", glm::mat4(1.0f));
+    setMat4(program, "projection", glm::mat4(1.0f));
+    glUniform3fv(at(program, "faceColor"), 1, glm::value_ptr(faceColor));
+    glUniform1f(at(program, "time"), time);
+    glUniform3fv(at(program, "viewPos"), 1, glm::value_ptr(viewPos));
+    glUniform1f(at(program, "audioIntensity"), audioIntensity);
+    glUniform3fv(at(program, "rubikCenter"), 1, glm::value_ptr(rubikCenter));
+    glUniform1f(at(program, "morphFactor"), morph);
+    setLights(program, buildSceneLights(1.0f));
+    glBindVertexArray(cubeSceneObjects().pieceMesh.vertexArray);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
 }
@@ -82,32 +92,34 @@ float channel(const std::vector<unsigned char>& rgba, int width, int x, int y, i
 
 TEST(CubeShaders, BothProgramsLinkWithEveryUniformActive) {
     ASSERT_TRUE(buildCubeSceneOnce());
-    ASSERT_NE(shaderProgram, 0u);
-    ASSERT_NE(mirrorShaderProgram, 0u);
+    ASSERT_NE(cubeProgram(), 0u);
+    ASSERT_NE(floorProgram(), 0u);
     std::vector<std::string> shared = {"model", "view",      "projection",
                                        "time",  "numLights", "viewPos"};
     for (int i = 0; i < 4; ++i)
         for (const char* field : {"position", "color", "intensity"})
             shared.push_back("lights[" + std::to_string(i) + "]." + field);
     for (const std::string& name : shared) {
-        EXPECT_GE(at(shaderProgram, name), 0) << "cube " << name;
-        EXPECT_GE(at(mirrorShaderProgram, name), 0) << "floor " << name;
+        EXPECT_GE(at(cubeProgram(), name), 0) << "cube " << name;
+        EXPECT_GE(at(floorProgram(), name), 0) << "floor " << name;
     }
     for (const char* name : {"faceColor", "rubikCenter", "audioIntensity", "morphFactor"})
-        EXPECT_GE(at(shaderProgram, name), 0) << name;
-    EXPECT_EQ(glGetAttribLocation(shaderProgram, "aPos"), 0);
-    EXPECT_EQ(glGetAttribLocation(shaderProgram, "aNormal"), 1);
-    EXPECT_EQ(glGetAttribLocation(mirrorShaderProgram, "aTexCoord"), 2);
+        EXPECT_GE(at(cubeProgram(), name), 0) << name;
+    EXPECT_EQ(glGetAttribLocation(cubeProgram(), "aPos"), 0);
+    EXPECT_EQ(glGetAttribLocation(cubeProgram(), "aNormal"), 1);
+    EXPECT_EQ(glGetAttribLocation(floorProgram(), "aTexCoord"), 2);
 }
 
 TEST(CubeMesh, EachFaceLiesOnItsPlaneAndWindsOutwards) {
     ASSERT_TRUE(buildCubeSceneOnce());
     float vertices[72];
     uint32_t indices[36];
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, cubeSceneObjects().pieceMesh.vertexBuffer);
     glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindVertexArray(vao);  // the element buffer binding lives in the vertex array
+    glBindVertexArray(
+        cubeSceneObjects()
+            .pieceMesh.vertexArray);  // the element buffer binding lives in the vertex array
     glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof indices, indices);
     glBindVertexArray(0);
     const glm::vec3 outward[6] = {{0, 0, 1},  {1, 0, 0}, {0, 0, -1},
@@ -221,16 +233,16 @@ TEST(MirrorFloor, AlphaAndColourMatchTheTwinSeenFromAbove) {
     const glm::vec3 eye(0.0f, 10.0f, 0.0f);
     const glm::mat4 view = glm::lookAtRH(eye, glm::vec3(0.0f), glm::vec3(0, 0, -1));
     const float time = 3.3f;
-    glUseProgram(mirrorShaderProgram);
-    setMat4(mirrorShaderProgram, "model", glm::mat4(1.0f));
-    setMat4(mirrorShaderProgram, "view", view);
-    setMat4(mirrorShaderProgram, "projection",
-            glm::ortho(-12.0f, 12.0f, -12.0f, 12.0f, 1.0f, 20.0f));
-    glUniform3fv(at(mirrorShaderProgram, "viewPos"), 1, glm::value_ptr(eye));
-    glUniform1f(at(mirrorShaderProgram, "time"), time);
+    const GLuint program = floorProgram();
+    glUseProgram(program);
+    setMat4(program, "model", glm::mat4(1.0f));
+    setMat4(program, "view", view);
+    setMat4(program, "projection", glm::ortho(-12.0f, 12.0f, -12.0f, 12.0f, 1.0f, 20.0f));
+    glUniform3fv(at(program, "viewPos"), 1, glm::value_ptr(eye));
+    glUniform1f(at(program, "time"), time);
     const SceneLights lights = buildSceneLights(1.0f);
-    setLights(mirrorShaderProgram, lights);
-    glBindVertexArray(floorVAO);
+    setLights(program, lights);
+    glBindVertexArray(cubeSceneObjects().floorMesh.vertexArray);
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
     const std::vector<unsigned char> rgba = target.read();
@@ -262,6 +274,8 @@ TEST(CubeScene, AFrameShowsTheLitCubeAboveTheFloorOnTheClearColour) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const RgbImage image = readFramebuffer(width, height);
     savePpm(image, "cube_frame.ppm");
+    glm::mat4 projection;  // the frame's own, as the cube program got it
+    glGetUniformfv(cubeProgram(), at(cubeProgram(), "projection"), glm::value_ptr(projection));
     const glm::mat4 view = glm::lookAtRH(cameraPos, glm::vec3(0.0f), orbitUpVector(cameraPos));
     auto pixelOf = [&](const glm::vec3& world) {
         const glm::vec4 clip = projection * view * glm::vec4(world, 1.0f);
@@ -297,15 +311,15 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
         cameraPos = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed
         renderCubeScene(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
         glm::vec3 eye;
-        glGetUniformfv(shaderProgram, at(shaderProgram, "viewPos"), glm::value_ptr(eye));
+        glGetUniformfv(cubeProgram(), at(cubeProgram(), "viewPos"), glm::value_ptr(eye));
         EXPECT_EQ(eye, pongCameraPosition);
         glm::mat4 view;
-        glGetUniformfv(shaderProgram, at(shaderProgram, "view"), glm::value_ptr(view));
+        glGetUniformfv(cubeProgram(), at(cubeProgram(), "view"), glm::value_ptr(view));
         if (angle == 0.3f) firstView = view;
         EXPECT_EQ(view, firstView);
     }
     glm::vec3 centre;
-    glGetUniformfv(shaderProgram, at(shaderProgram, "rubikCenter"), glm::value_ptr(centre));
+    glGetUniformfv(cubeProgram(), at(cubeProgram(), "rubikCenter"), glm::value_ptr(centre));
     const glm::vec3 expected = cubeCentroid();
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], expected[i], 1e-5f);
     EXPECT_NEAR(centre.x, 1.5f, 1e-5f);
@@ -325,9 +339,9 @@ TEST(CubeScene, APortraitFrameFitsTheWholeCubeAcross) {
             renderCubeScene(size.x, size.y);
             glm::mat4 view, projected;
             glm::vec3 eye;
-            glGetUniformfv(shaderProgram, at(shaderProgram, "viewPos"), glm::value_ptr(eye));
-            glGetUniformfv(shaderProgram, at(shaderProgram, "view"), glm::value_ptr(view));
-            glGetUniformfv(shaderProgram, at(shaderProgram, "projection"),
+            glGetUniformfv(cubeProgram(), at(cubeProgram(), "viewPos"), glm::value_ptr(eye));
+            glGetUniformfv(cubeProgram(), at(cubeProgram(), "view"), glm::value_ptr(view));
+            glGetUniformfv(cubeProgram(), at(cubeProgram(), "projection"),
                            glm::value_ptr(projected));
             if (size.x > size.y) {
                 EXPECT_EQ(eye, cameraPos);
@@ -358,8 +372,11 @@ TEST(CubeScene, CleanupReleasesEveryObjectAndThePieces) {
     testing::internal::CaptureStdout();
     cleanup();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Debug: Cleaning up resources...\n");
+    const CubeSceneObjects& s = cubeSceneObjects();
     for (GLuint handle :
-         {vao, vbo, ebo, shaderProgram, mirrorShaderProgram, floorVAO, floorVBO, floorEBO})
+         {s.pieceMesh.vertexArray, s.pieceMesh.vertexBuffer, s.pieceMesh.elementBuffer,
+          s.cubeProgram.id, s.floorProgram.id, s.floorMesh.vertexArray, s.floorMesh.vertexBuffer,
+          s.floorMesh.elementBuffer})
         EXPECT_EQ(handle, 0u);
     EXPECT_TRUE(cubes.empty());
     cleanup();  // a second call finds nothing to delete

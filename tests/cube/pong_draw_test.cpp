@@ -10,6 +10,7 @@
 #include "common/gl_program.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
+#include "cube/scene_objects.h"
 #include "tests/cube/motion_fixture.h"
 #include "tests/support/gl_context.h"
 
@@ -38,15 +39,13 @@ TEST(PongPaddles, DrawnAsColouredBoxesAtTheCourtSidesInThePongCamera) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(initBuffersRubik());  // the piece mesh the paddles share
     testing::internal::GetCapturedStdout();
-    shaderProgram = buildFlatProgram();
+    const SceneProgram flat = sceneProgramOf(buildFlatProgram());
     const glm::mat4 view = glm::lookAtRH(pongCameraPosition, glm::vec3(0.0f), pongCameraUp);
     const glm::mat4 perspective =
         glm::perspectiveRH_NO(glm::radians(45.0f), float(kWidth) / kHeight, 0.1f, 100.0f);
-    glUseProgram(shaderProgram);
-    glUniformMatrix4fv(glGetUniformLocation(shaderProgram, "view"), 1, GL_FALSE,
-                       glm::value_ptr(view));
-    glUniformMatrix4fv(glGetUniformLocation(shaderProgram, "projection"), 1, GL_FALSE,
-                       glm::value_ptr(perspective));
+    glUseProgram(flat.id);
+    glUniformMatrix4fv(flat.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(flat.projection, 1, GL_FALSE, glm::value_ptr(perspective));
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -55,7 +54,7 @@ TEST(PongPaddles, DrawnAsColouredBoxesAtTheCourtSidesInThePongCamera) {
     glCullFace(GL_BACK);
     leftPaddle = {{-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
     rightPaddle = {{14.0f, 2.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
-    drawPongPaddles();
+    drawPongPaddles(flat);
     EXPECT_EQ(checkGlError("paddles"), static_cast<GLenum>(GL_NO_ERROR));
     GLint boundArray = -1;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &boundArray);

@@ -79,7 +79,7 @@ GLuint floorProgram = 0;
 bool drawFloorFrame() {
     glUseProgram(floorProgram);
     const glm::mat4 toClip =
-        gridProjection() * gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ);
+        gridProjection() * gridCameraView(globalTime, EFFECT_TIME_SCALE, gridBaseCameraZ());
     glUniformMatrix4fv(glGetUniformLocation(floorProgram, "toClip"), 1, GL_FALSE,
                        glm::value_ptr(toClip));
     drawGridIndexed();

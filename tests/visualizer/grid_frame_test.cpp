@@ -165,7 +165,7 @@ TEST_F(GridFrame, ProjectionFollowsTheWindowAndAMinimisedWindowKeepsIt) {
         EXPECT_NEAR(gridProjection()[0][0], c.xScale, 1e-5f) << c.width << "x" << c.height;
         EXPECT_NEAR(gridProjection()[1][1], c.yScale, 1e-5f) << c.width << "x" << c.height;
         for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(gridProjection()[k][k]));
-        EXPECT_NEAR(baseCameraZ, 241.42136f, 1e-3f);
+        EXPECT_NEAR(gridBaseCameraZ(), 241.42136f, 1e-3f);
     }
     windowWidth = 800;
     windowHeight = 500;

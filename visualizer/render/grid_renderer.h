@@ -73,9 +73,10 @@ GLuint replaceMazeProgram(GLuint program);  // as replaceGridRainInProgram
 void releaseMazeObjects();                  // program, vertex array and buffer
 
 // ---- Camera, projection and the morph's clock (morphStartTime: effects.h) ------------
-extern float baseCameraZ;  // distance at which the grid fills the view: its 200 units of
-                           // height, in a portrait window its 320 of width
-void updateProjection();   // baseCameraZ and projection from the window size
+// Distance at which the grid fills the view: its 200 units of height, in a portrait window
+// its 320 of width.
+float gridBaseCameraZ();
+void updateProjection();  // the distance and the projection from the window size
 // (time - morphStartTime) / 12 s after the start, unclamped.
 float morphProgressAt(float time);
 const glm::mat4& gridProjection();  // updateProjection's perspective

@@ -90,7 +90,7 @@ void setGridFrameUniforms(const GridFrameLocations& loc) {
     glUniform1f(loc.morphStartTime, morphStartTime);
     glUniform1f(loc.morphProgress, morphProgressAt(globalTime));
     glUniform1f(loc.maxGridRadius, GRID_HALF_DIAGONAL);
-    setCameraUniforms(loc, gridCameraView(globalTime, EFFECT_TIME_SCALE, baseCameraZ));
+    setCameraUniforms(loc, gridCameraView(globalTime, EFFECT_TIME_SCALE, gridBaseCameraZ()));
 }
 
 float morphProgressAt(float time) {

@@ -12,13 +12,20 @@
 
 namespace {
 constexpr float kFov = glm::quarter_pi<float>();  // vertical field of view, radians
-glm::mat4 perspective(1.0f);                      // the grid's perspective, by updateProjection
+
+struct GridCamera {
+    glm::mat4 perspective{1.0f};
+    float baseCameraZ = 600.0f;  // replaced by updateProjection at start-up
+};
+GridCamera camera;
 }  // namespace
 
-float baseCameraZ = 600.0f;  // replaced by updateProjection at start-up
-
 const glm::mat4& gridProjection() {
-    return perspective;
+    return camera.perspective;
+}
+
+float gridBaseCameraZ() {
+    return camera.baseCameraZ;
 }
 
 // The grid's height fills a landscape view; a portrait one is filled by its width instead.
@@ -26,12 +33,12 @@ void updateProjection() {
     const float halfAngle = kFov / 2.0f;
     const bool portrait = portraitDistanceScale(windowWidth, windowHeight) > 1.0f;
     const double halfExtent = (portrait ? GRID_WIDTH : GRID_HEIGHT) / 2.0;
-    baseCameraZ = static_cast<float>(halfExtent / std::tan(static_cast<double>(halfAngle)) *
-                                     portraitDistanceScale(windowWidth, windowHeight));
+    camera.baseCameraZ = static_cast<float>(halfExtent / std::tan(static_cast<double>(halfAngle)) *
+                                            portraitDistanceScale(windowWidth, windowHeight));
     // A 0 x 0 window (minimised) has no aspect ratio; keep the last projection.
     if (windowWidth == 0 && windowHeight == 0) return;
     const float aspect = static_cast<float>(windowWidth) / static_cast<float>(windowHeight);
-    perspective = glm::perspective(kFov, aspect, 0.1f, 2000.0f);
+    camera.perspective = glm::perspective(kFov, aspect, 0.1f, 2000.0f);
 }
 
 void reshape(int width, int height) {
