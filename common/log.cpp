@@ -63,6 +63,10 @@ void logDebug(const char* format, ...) {
     TAVORINE_LOG_BODY(LogLevel::Verbose, stdout);
 }
 
+void logReply(const char* format, ...) {
+    TAVORINE_LOG_BODY(LogLevel::Quiet, stdout);
+}
+
 void logProgress(std::FILE* out, const char* format, ...) {
     TAVORINE_LOG_BODY(LogLevel::Quiet, out);
     std::fflush(out);

@@ -27,6 +27,10 @@ void logInfoTo(std::FILE* out, const char* format, ...) __attribute__((format(pr
 // Developer detail only --verbose shows: standard output.
 void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// What the user asked for with a key (the key help, the audio information): standard output
+// at every level, as --help is.
+void logReply(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A line that rewrites itself on a terminal (the render's progress): shown at every level,
 // flushed at once.
 void logProgress(std::FILE* out, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -16,14 +16,14 @@ namespace {
 constexpr unsigned char kEscapeKey = 27;
 
 void printAudioHelp() {
-    logInfo("Audio Visualizer Controls:\n");
-    logInfo("  SPACE - Play/Pause\n");
-    logInfo("  S     - Stop\n");
-    logInfo("  R     - Restart\n");
-    logInfo("  I     - Show audio info\n");
-    logInfo("  [ ]   - Beats %.0f ms earlier / later\n", kAvOffsetStepMs);
-    logInfo("  H     - Show this help\n");
-    logInfo("  ESC   - Exit\n");
+    logReply("Audio Visualizer Controls:\n");
+    logReply("  SPACE - Play/Pause\n");
+    logReply("  S     - Stop\n");
+    logReply("  R     - Restart\n");
+    logReply("  I     - Show audio info\n");
+    logReply("  [ ]   - Beats %.0f ms earlier / later\n", kAvOffsetStepMs);
+    logReply("  H     - Show this help\n");
+    logReply("  ESC   - Exit\n");
 }
 
 // The bridge's values, read together under their lock.
@@ -43,36 +43,36 @@ void printGain(const AudioAnalysis::GainStage& gain) {
     if (gain.settings().mode == GainMode::OFF) return;
     constexpr double kQuietestLevel = 1e-5;  // -100 dBFS stands for silence
     const double level = gain.input_level();
-    logInfo("  Level: %.4f RMS (%.1f dBFS) before the gain\n", level,
-            20.0 * std::log10(std::max(level, kQuietestLevel)));
-    logInfo("  Gain: %+.1f dB (%s)\n", gain.gain_db(), gainModeName(gain.settings().mode));
+    logReply("  Level: %.4f RMS (%.1f dBFS) before the gain\n", level,
+             20.0 * std::log10(std::max(level, kQuietestLevel)));
+    logReply("  Gain: %+.1f dB (%s)\n", gain.gain_db(), gainModeName(gain.settings().mode));
 }
 
 void printAudioInfo() {
     const AudioLevels levels = readAudioLevels();
-    logInfo("Audio Info:\n");
-    logInfo("  File: %s\n", current_mp3_file.c_str());
-    logInfo("  Position: %.2f / %.2f seconds\n", audio_player->current_position.load(),
-            audio_player->duration.load());
-    logInfo("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
+    logReply("Audio Info:\n");
+    logReply("  File: %s\n", current_mp3_file.c_str());
+    logReply("  Position: %.2f / %.2f seconds\n", audio_player->current_position.load(),
+             audio_player->duration.load());
+    logReply("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
     printGain(audio_player->gain());
-    logInfo("  Energy: %.2f\n", levels.energy);
-    logInfo("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
+    logReply("  Energy: %.2f\n", levels.energy);
+    logReply("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }
 
 void printCaptureInfo() {
     const AudioLevels levels = readAudioLevels();
     const AudioAnalysis::CaptureStatus capture = audio_player->capture_status();
-    logInfo("Audio Info:\n");
-    logInfo("  Capturing: %s%s\n", capture.device.c_str(),
-            capture.lost ? " (device lost: silent)" : "");
-    logInfo("  Format: %d Hz, %u channels\n", capture.sample_rate,
-            static_cast<unsigned>(capture.channels));
-    logInfo("  Captured: %.2f seconds\n", audio_player->current_position.load());
+    logReply("Audio Info:\n");
+    logReply("  Capturing: %s%s\n", capture.device.c_str(),
+             capture.lost ? " (device lost: silent)" : "");
+    logReply("  Format: %d Hz, %u channels\n", capture.sample_rate,
+             static_cast<unsigned>(capture.channels));
+    logReply("  Captured: %.2f seconds\n", audio_player->current_position.load());
     printGain(audio_player->gain());
-    logInfo("  Energy: %.2f\n", levels.energy);
-    logInfo("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
-    logInfo("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
+    logReply("  Energy: %.2f\n", levels.energy);
+    logReply("  Tempo: %.1f BPM (%s)\n", levels.tempo, audio_player->beat_source_name());
+    logReply("  Bass: %.2f, Mid: %.2f, Treble: %.2f\n", levels.bass, levels.mid, levels.treble);
 }
 
 // Live audio has no transport: the keys say so instead of acting.

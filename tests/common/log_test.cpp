@@ -33,8 +33,9 @@ TEST(Log, EachLevelShowsWhatItPromises) {
         LogLevel level;
         const char* shown;
     };
-    for (Case c :
-         {Case{LogLevel::Quiet, "EWP"}, {LogLevel::Normal, "EWIP"}, {LogLevel::Verbose, "EWIDP"}}) {
+    for (Case c : {Case{LogLevel::Quiet, "EWRP"},
+                   {LogLevel::Normal, "EWIRP"},
+                   {LogLevel::Verbose, "EWIDRP"}}) {
         setLogLevel(c.level);
         const std::string text = writtenBy([](std::FILE* out) {
             logErrorTo(out, "E");
@@ -42,6 +43,7 @@ TEST(Log, EachLevelShowsWhatItPromises) {
             logInfoTo(out, "I");
             testing::internal::CaptureStdout();
             logDebug("D");
+            logReply("R");
             std::fputs(testing::internal::GetCapturedStdout().c_str(), out);
             logProgress(out, "P");
         });
