@@ -166,8 +166,13 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
                 ASSERT_TRUE(program.waitForOutput("Rendering ", 60)) << program.output();
                 std::this_thread::sleep_for(std::chrono::seconds(2));
                 kill(program.pid(), c.signal);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                kill(program.pid(), c.signal);
+                // The second signal must come after the first was handled and before the
+                // file is finished: one 50-ms pause can oversleep both on a busy machine, so
+                // it keeps coming (a signal to the unreaped process after its end is harmless).
+                for (int repeat = 0; repeat < 50; ++repeat) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    kill(program.pid(), c.signal);
+                }
                 break;
         }
         const ProcessResult result = program.finish(300);
