@@ -52,21 +52,22 @@ double MP3Player::analysed_frame_spacing() const {
 }
 
 bool MP3Player::analyze_frame_at_position() {
-    const size_t frame_length = static_cast<size_t>(std::max(beat_params.window_size, 0));
-    const double start_index =
-        static_cast<double>(sample_rate) * current_position * static_cast<double>(channels);
-    const size_t start = static_cast<size_t>(std::max(start_index, 0.0));
+    const size_t frames = static_cast<size_t>(std::max(beat_params.window_size, 0));
+    // Whole frames from the position's frame on, so the channels stay in their places.
+    const double first_frame = static_cast<double>(sample_rate) * current_position;
+    const size_t start = static_cast<size_t>(std::max(first_frame, 0.0)) * channels;
     // Samples not decoded yet are not there: a frame reaching into them waits.
-    if (frame_length == 0 || start + frame_length >= decoded_sample_count()) return false;
-    process_audio_frame(decoded_samples() + start, frame_length);
+    if (frames == 0 || start + frames * channels >= decoded_sample_count()) return false;
+    process_audio_frame(decoded_samples() + start, frames);
     return true;
 }
 
-void MP3Player::process_audio_frame(const float* samples, size_t count,
+void MP3Player::process_audio_frame(const float* interleaved, size_t frames,
                                     double newest_sample_arrival) {
-    const float* analysed = gain_stage.apply(samples, count, analysed_frame_spacing());
-    AudioFeatures features = analyze_audio_features(analysed, count);
-    apply_beat_source(features, analysed, count);
+    const float* mono = mono_mix.mix(interleaved, frames, channels);
+    const float* analysed = gain_stage.apply(mono, frames, analysed_frame_spacing());
+    AudioFeatures features = analyze_audio_features(analysed, frames);
+    apply_beat_source(features, analysed, frames);
     features.newest_sample_arrival = newest_sample_arrival;
     {
         std::lock_guard<std::mutex> lock(features_mutex);

@@ -34,11 +34,11 @@ const char* MP3Player::beat_source_name() const {
     return "energy detector";
 }
 
-void MP3Player::apply_beat_source(AudioFeatures& features, const float* samples, size_t count) {
+void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, size_t count) {
     if (beat_source != BeatSource::AUTO) return;
     if (live_capture) {
-        if (!live_tracker || channels == 0) return;
-        const bool beat = live_tracker->process(samples, count / channels, channels);
+        if (!live_tracker) return;
+        const bool beat = live_tracker->process(mono, count, 1);
         features.beat_detected = beat;
         features.beat_strength = beat ? std::min(2.0 * features.energy, 1.0) : 0.0;
         features.tempo = live_tracker->tempo();

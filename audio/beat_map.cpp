@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "audio/mono_mix.h"
+
 namespace AudioAnalysis {
 
 namespace {
@@ -86,12 +88,9 @@ double OnsetEnvelope::frame_rate() const {
 }
 
 void OnsetEnvelope::add(const float* interleaved, size_t frames) {
-    const float share = 1.0f / static_cast<float>(channels_);
-    for (size_t f = 0; f < frames; ++f) {
-        float sum = 0.0f;
-        for (int c = 0; c < channels_; ++c) sum += interleaved[f * channels_ + c];
-        mono_.push_back(sum * share);
-    }
+    const size_t kept = mono_.size();
+    mono_.resize(kept + frames);
+    mix_to_mono(interleaved, frames, static_cast<size_t>(channels_), mono_.data() + kept);
     size_t start = 0;
     while (mono_.size() - start >= window_) {
         std::copy_n(mono_.begin() + start, window_, transform_->input->data);

@@ -298,8 +298,9 @@ bool MP3Player::start_capture(const std::string& device_name) {
     if (index >= 0) chosen = names[static_cast<size_t>(index)];
 
     const size_t ringFloats = static_cast<size_t>(kRingSeconds) * kCaptureRate * kCaptureChannels;
-    auto live = std::unique_ptr<LiveCapture, LiveCaptureDeleter>(new LiveCapture(
-        std::max(ringFloats, 4 * static_cast<size_t>(std::max(beat_params.window_size, 1)))));
+    auto live = std::unique_ptr<LiveCapture, LiveCaptureDeleter>(new LiveCapture(std::max(
+        ringFloats,
+        4 * static_cast<size_t>(std::max(beat_params.window_size, 1)) * kCaptureChannels)));
     live->wanted.freq = kCaptureRate;
     live->wanted.format = AUDIO_F32SYS;
     live->wanted.channels = kCaptureChannels;
@@ -350,15 +351,16 @@ CaptureStatus MP3Player::capture_status() const {
 void MP3Player::analyse_live_capture() {
     LiveCapture& live = *live_capture;
     const size_t frameLength = static_cast<size_t>(std::max(beat_params.window_size, 1));
+    const size_t frameFloats = frameLength * channels;
     const uint64_t hop = static_cast<uint64_t>(std::max(beat_params.hop_size, 1)) * channels;
     const double floatsPerSecond = samples_per_second();
     const auto hopTime = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(static_cast<double>(hop) / floatsPerSecond));
-    std::vector<float> frame(frameLength, 0.0f);
+    std::vector<float> frame(frameFloats, 0.0f);
     if (beat_source == BeatSource::AUTO) {
         live_tracker = std::make_unique<LiveBeatTracker>(sample_rate, hop / channels);
     }
-    uint64_t frameEnd = frameLength;  // stream index just past the next frame
+    uint64_t frameEnd = frameFloats;  // stream index just past the next frame
     double silentSeconds = 0.0;       // position added while lost, so it never runs back
     int64_t lostAt = 0;               // steady-clock nanoseconds
     Clock::time_point lastReopen{};
@@ -377,7 +379,7 @@ void MP3Player::analyse_live_capture() {
                 logInfoTo(stderr, "Capture device back (%s): the analysis resumes\n",
                           live.name.c_str());
                 live.lost = false;
-                frameEnd = std::max<uint64_t>(live.ring.written(), frameLength);
+                frameEnd = std::max<uint64_t>(live.ring.written(), frameFloats);
                 silentSeconds = current_position - static_cast<double>(frameEnd) / floatsPerSecond;
                 continue;
             }
@@ -397,7 +399,7 @@ void MP3Player::analyse_live_capture() {
         }
         // After a stall, the newest frame rather than a replay of the past.
         if (written - frameEnd > live.ring.capacity() / 2) frameEnd = written;
-        if (!live.ring.read_ending_at(frameEnd, frame.data(), frameLength)) {
+        if (!live.ring.read_ending_at(frameEnd, frame.data(), frameFloats)) {
             frameEnd = written;
             continue;
         }

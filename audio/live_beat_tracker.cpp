@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "audio/mono_mix.h"
+
 namespace AudioAnalysis {
 
 struct LiveBeatTracker::Aubio {
@@ -38,12 +40,7 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     const float* newest = interleaved + (frames - have) * channels;
     smpl_t* mono = aubio_->hop->data;
     std::fill(mono, mono + hop_frames_ - have, 0.0f);
-    const float share = 1.0f / static_cast<float>(channels);
-    for (size_t f = 0; f < have; ++f) {
-        float sum = 0.0f;
-        for (size_t c = 0; c < channels; ++c) sum += newest[f * channels + c];
-        mono[hop_frames_ - have + f] = sum * share;
-    }
+    mix_to_mono(newest, have, channels, mono + hop_frames_ - have);
     aubio_tempo_do(aubio_->tempo, aubio_->hop, aubio_->out);
     const double bpm = aubio_tempo_get_bpm(aubio_->tempo);
     if (bpm > 0.0) tempo_ = bpm;

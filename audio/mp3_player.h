@@ -19,6 +19,7 @@
 
 #include "audio/beat_map.h"
 #include "audio/gain_stage.h"
+#include "audio/mono_mix.h"
 
 namespace AudioAnalysis {
 
@@ -74,7 +75,7 @@ struct AudioEvent {
 
 struct BeatDetectionParams {
     double threshold = 0.3;      // a beat needs energy above local average * (1 + threshold)
-    int32_t window_size = 1024;  // samples per analysed frame
+    int32_t window_size = 1024;  // frames per analysed frame (each channel's samples mixed)
     int32_t hop_size = 512;      // pause between frames = hop_size * 1000 / rate ms
     double min_bpm = 60.0;
     double max_bpm = 180.0;  // also sets the shortest gap between beats, 60 / max_bpm s
@@ -285,7 +286,8 @@ class MP3Player {
     void audio_analysis_loop();
     bool analyze_frame_at_position();  // false when no whole frame lies there
     uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up
-    void process_audio_frame(const float* samples, size_t count,
+    // `frames` frames of interleaved samples, analysed as their mono mix.
+    void process_audio_frame(const float* interleaved, size_t frames,
                              double newest_sample_arrival = 0.0);
     void analyse_live_capture();            // the analysis thread's body while capturing
     double analysed_frame_spacing() const;  // seconds from one analysed frame to the next
@@ -311,7 +313,7 @@ class MP3Player {
     // ---- Events and monitoring -------------------------------------------------------------
     void trigger_events(const AudioFeatures& features);
     // Replaces the energy detector's beat and tempo where a better source covers the frame.
-    void apply_beat_source(AudioFeatures& features, const float* samples, size_t count);
+    void apply_beat_source(AudioFeatures& features, const float* mono, size_t count);
     bool map_covers(const BeatMapResult* map, double position) const;
     void raise_map_beats(const std::vector<MapBeat>& beats);
     void check_and_trigger_specific_events(const AudioFeatures& features);
@@ -366,6 +368,7 @@ class MP3Player {
     std::atomic<double> output_latency{0.0};   // seconds, set by the playback thread
     std::atomic<double> heard_position{0.0};   // seconds, set by the playback thread
     std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
+    MonoMix mono_mix;                               // the analysed frame's channels as one
     GainStage gain_stage;  // applied by the analysis thread (or the offline caller)
 
     // ---- Analysis thread only ------------------------------------------------------------------

@@ -38,7 +38,8 @@ constexpr float PATTERN_TRANSITION_SECONDS = PATTERN_CYCLE_SECONDS - PATTERN_STE
 // From the morph's start to the flight camera along the strip.
 constexpr float FLIGHT_DELAY_SECONDS = static_cast<float>(GRID_LAYOUT_FLIGHT_DELAY);
 
-// Snowflake effects that reach the shaders each frame: the oldest live ones.
+// Snowflake effects that reach the shaders each frame: the newest live ones, oldest of them
+// first, so a new beat's or bass's patch shows however many older ones still fade.
 constexpr int GRID_MAX_EFFECTS = GRID_LAYOUT_MAX_EFFECTS;
 
 #define GRID_LAYOUT_TEXT(number) #number

@@ -72,7 +72,7 @@ size_t peakBin(const std::vector<double>& spectrum) {
 }  // namespace
 
 // The position is held still by the test, so each frame can be matched sample for sample.
-TEST(AnalysisLoop, FrameStartsAtPositionTimesRateTimesChannelsAndFitsInTheData) {
+TEST(AnalysisLoop, FrameIsTheWindowOfFramesFromThePositionMixedToOneChannel) {
     useDiskAudioDriver("/dev/null");
     MP3Player player, reference;
     BeatDetectionParams params;
@@ -80,28 +80,29 @@ TEST(AnalysisLoop, FrameStartsAtPositionTimesRateTimesChannelsAndFitsInTheData) 
     player.set_beat_detection_params(params);
     ASSERT_TRUE(player.load(makeMp3("noise_stereo.mp3", "whitenoise", 0.5, 44100, 2)));
     const std::vector<float> data = Access::audioData(player);
-    const size_t length = 1024, perSecond = 44100 * 2;
+    const size_t length = 1024, rate = 44100;
+    const size_t lastFits = (data.size() - 2 * length) / 2 - 1;  // its end stays inside
     Access::setSampleRate(reference, 44100);
     FrameLog log(player);
 
     struct Case {
         const char* name;
-        size_t start;  // first sample of the frame, counted in interleaved floats
+        size_t frame;   // first frame (pair of samples) of the analysed window
+        double within;  // share of a frame's time past its start: never rounds up
         bool analysed;
     };
     const Case cases[] = {
-        {"a quarter second in", perSecond / 4, true},
-        {"a start between the two channels of a frame", 7, true},
-        {"the last frame that fits", data.size() - length - 1, true},
-        {"a frame that would end on the last sample", data.size() - length, false},
-        {"inside the last frame's length", data.size() - 100, false},
-        {"back from the end", 4096, true},
+        {"a quarter second in", rate / 4, 0.5, true},
+        {"late in a frame's time", 7, 0.9, true},
+        {"the last frame that fits", lastFits, 0.5, true},
+        {"a frame that would end on the last sample", lastFits + 1, 0.5, false},
+        {"inside the last frame's length", data.size() / 2 - 100, 0.5, false},
+        {"back from the end", 4096, 0.5, true},
     };
     Access::startAnalysisOnly(player);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Half a sample further on: the truncation lands on `start` whatever the rounding.
-        const double position = (static_cast<double>(c.start) + 0.5) / perSecond;
+        const double position = (static_cast<double>(c.frame) + c.within) / rate;
         player.current_position = position;
         if (!c.analysed) {
             sleepMs(400);  // eight hops: one frame begun before the move may still arrive
@@ -110,11 +111,16 @@ TEST(AnalysisLoop, FrameStartsAtPositionTimesRateTimesChannelsAndFitsInTheData) 
         }
         // The first frame reported here may have been cut before the move.
         ASSERT_TRUE(waitFor([&] { return log.countAt(position) >= 2; }));
-        const AudioFeatures expected = Access::analyze(reference, data.data() + c.start, length);
+        std::vector<float> mono(length);
+        for (size_t f = 0; f < length; ++f) {
+            const float* pair = data.data() + 2 * (c.frame + f);
+            mono[f] = (pair[0] + pair[1]) * 0.5f;
+        }
+        const AudioFeatures expected = Access::analyze(reference, mono);
         const std::vector<Frame> frames = log.frames();
         const auto last = std::find_if(frames.rbegin(), frames.rend(),
                                        [&](const Frame& f) { return f.position == position; });
-        EXPECT_TRUE(last->spectrum == expected.spectrum) << "not the frame at sample " << c.start;
+        EXPECT_TRUE(last->spectrum == expected.spectrum) << "not the frame at " << c.frame;
     }
     player.stop();
 
@@ -158,8 +164,8 @@ TEST(AnalysisLoop, FramesFollowThePlaybackPositionOfAStereoFile) {
     ASSERT_TRUE(waitFor([&] { return player.current_position > 2.2; }));
     player.stop();
 
-    // Interleaved stereo of one signal: bins are 88200 / 1024 Hz wide.
-    const double binHz = 44100.0 * 2 / 1024;
+    // Bins are rate / 1024 wide whatever the channel count.
+    const double binHz = 44100.0 / 1024;
     int checked = 0, outOfStep = 0;
     std::string example;
     for (const Frame& frame : log.frames()) {
@@ -200,5 +206,52 @@ TEST(AnalysisLoop, AFileIsAnalysedThroughTheGainStage) {
         if (c.gain.mode == GainMode::OFF) plain = features.energy;
         EXPECT_NEAR(features.energy, plain * c.factor, plain * c.factor * 0.01) << c.gain.fixed_db;
         EXPECT_GT(features.energy, 0.0);
+    }
+}
+
+// A tone lands in the band that names its frequency, and the same sound gives the same
+// features whatever the channel count (the channels are mixed before the analysis).
+TEST(AnalysisLoop, ToneBandsAreTheSameForEveryChannelCount) {
+    useDiskAudioDriver("/dev/null");
+    using Band = double FrequencyBands::*;
+    struct Case {
+        int hz;
+        Band band;
+        const char* name;
+    };
+    const Case cases[] = {{100, &FrequencyBands::bass, "bass"},
+                          {400, &FrequencyBands::low_mid, "low mid"},
+                          {1500, &FrequencyBands::mid, "mid"},
+                          {6000, &FrequencyBands::treble, "treble"}};
+    const Band bands[] = {&FrequencyBands::bass, &FrequencyBands::low_mid, &FrequencyBands::mid,
+                          &FrequencyBands::high_mid, &FrequencyBands::treble};
+    for (const Case& c : cases) {
+        AudioFeatures mono;
+        for (int channels : {1, 2, 6}) {
+            SCOPED_TRACE(std::to_string(c.hz) + " Hz, " + std::to_string(channels) + " channels");
+            const std::string name =
+                "tone_" + std::to_string(c.hz) + "_" + std::to_string(channels) + ".wav";
+            const std::string path = makeFixture(
+                name, "sox -n -r 44100 -c " + std::to_string(channels) + " \"$OUT\" synth 2 sine " +
+                          std::to_string(c.hz) + " gain -6");
+            MP3Player player;
+            ASSERT_TRUE(player.load(path));
+            player.get_sample_count();  // decoded to the end
+            player.analyze_frame_at(1.0);
+            const AudioFeatures f = player.get_current_features();
+            double most = 0.0;
+            for (Band b : bands) most = std::max(most, f.bands.*b);
+            EXPECT_EQ(f.bands.*c.band, most) << "not the " << c.name << " band";
+            EXPECT_GT(f.bands.*c.band, 0.4);  // no window: a narrow band leaks
+            if (channels == 1) {
+                mono = f;
+                continue;
+            }
+            for (Band b : bands) EXPECT_NEAR(f.bands.*b, mono.bands.*b, 1e-4);
+            EXPECT_NEAR(f.energy, mono.energy, 1e-4);
+            EXPECT_NEAR(f.zero_crossing_rate, mono.zero_crossing_rate, 1e-4);
+            EXPECT_NEAR(f.spectral_centroid, mono.spectral_centroid, 0.01);
+            EXPECT_EQ(f.spectrum.size(), 512u);
+        }
     }
 }

@@ -65,9 +65,10 @@ std::string captureFrom(const std::string& path) {
 }  // namespace
 
 TEST(Capture, AnalysesWhatTheDeviceHearsAndPlaysNothing) {
-    const std::string bassThenTreble =
-        makeRawInput("bass_treble.raw", "synth 1 sine 200 : synth 1 sine 12000");
-    const std::string played = captureFrom(bassThenTreble);
+    // 400 Hz reads as low mids only when each bin is taken per frame, not per float.
+    const std::string lowMidThenTreble =
+        makeRawInput("low_mid_treble.raw", "synth 1 sine 400 : synth 1 sine 12000");
+    const std::string played = captureFrom(lowMidThenTreble);
     MP3Player player;
     const double openedAt = steadySeconds();
     testing::internal::CaptureStdout();
@@ -86,7 +87,7 @@ TEST(Capture, AnalysesWhatTheDeviceHearsAndPlaysNothing) {
     // The position is the captured stream's time, so it says which tone the frame holds.
     ASSERT_TRUE(eventually([&] { return player.current_position > 0.6; }));
     AudioFeatures features = player.get_current_features();
-    EXPECT_EQ(loudestBand(features.bands), &FrequencyBands::bass);
+    EXPECT_EQ(loudestBand(features.bands), &FrequencyBands::low_mid);
     EXPECT_GT(features.energy, 0.3);
     EXPECT_GT(features.newest_sample_arrival, openedAt);  // when the callback brought it
     EXPECT_LE(features.newest_sample_arrival, steadySeconds());

@@ -36,7 +36,7 @@ class GridFrame : public ::testing::Test {
     }
 };
 
-TEST_F(GridFrame, UploadsOnlyTheFirstSixteenEffectsAndAnUnclampedMorph) {
+TEST_F(GridFrame, UploadsTheNewestSixteenEffectsOldestFirstAndAnUnclampedMorph) {
     snowflakeEffects.clear();
     for (int i = 0; i < 20; ++i) {
         snowflakeEffects.push_back({{float(i), float(-i)}, 10.0f + i, i % 4, 0.05f * i, 40.0f});
@@ -44,18 +44,23 @@ TEST_F(GridFrame, UploadsOnlyTheFirstSixteenEffectsAndAnUnclampedMorph) {
     globalTime = 40.0f;
     ASSERT_TRUE(drawGridFrame());
     // The frame uploads the records as the last tick left them.
-    ASSERT_GT(snowflakeEffects.size(), 16u);
-    const SnowflakeEffect& sixteenth = snowflakeEffects[15];
+    ASSERT_EQ(snowflakeEffects.size(), 20u);
     EXPECT_EQ(uniformInt("numEffects"), 16);
-    float position[2] = {};
-    glGetUniformfv(gridRainInProgram(),
-                   glGetUniformLocation(gridRainInProgram(), "effects[15].position"), position);
-    EXPECT_EQ(position[0], sixteenth.position.x);
-    EXPECT_EQ(position[1], sixteenth.position.y);
-    EXPECT_EQ(position[0], 15.0f);
-    EXPECT_EQ(uniformFloat("effects[15].radius"), sixteenth.radius);
-    EXPECT_EQ(uniformInt("effects[15].effectType"), 3);
-    EXPECT_EQ(uniformFloat("effects[15].blend"), sixteenth.blend);
+    // Slot s holds effect 4 + s: the four oldest are left out, the order kept.
+    for (int slot : {0, 1, 15}) {
+        const SnowflakeEffect& e = snowflakeEffects[4 + slot];
+        const std::string name = "effects[" + std::to_string(slot) + "].";
+        float position[2] = {};
+        glGetUniformfv(gridRainInProgram(),
+                       glGetUniformLocation(gridRainInProgram(), (name + "position").c_str()),
+                       position);
+        EXPECT_EQ(position[0], e.position.x) << slot;
+        EXPECT_EQ(position[1], e.position.y) << slot;
+        EXPECT_EQ(uniformFloat((name + "radius").c_str()), e.radius) << slot;
+        EXPECT_EQ(uniformInt((name + "effectType").c_str()), e.effectType) << slot;
+        EXPECT_EQ(uniformFloat((name + "blend").c_str()), e.blend) << slot;
+    }
+    EXPECT_EQ(uniformInt("effects[15].effectType"), 3);  // effect 19
     EXPECT_FLOAT_EQ(uniformFloat("morphProgress"), 1.5f);
     EXPECT_EQ(uniformFloat("morphStartTime"), 22.0f);
     EXPECT_EQ(uniformFloat("maxGridRadius"), 188.67963f);

@@ -97,7 +97,7 @@ void updateSnowParticles() {
 }
 
 void updateSnowflakeEffects() {
-    // Stable removal: the shader receives the GRID_MAX_EFFECTS oldest live effects.
+    // Stable removal: the list stays in age order, which the shader's blending relies on.
     snowflakeEffects.erase(std::remove_if(snowflakeEffects.begin(), snowflakeEffects.end(),
                                           [](const SnowflakeEffect& effect) {
                                               return globalTime - effect.startTime >

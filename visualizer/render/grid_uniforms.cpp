@@ -31,11 +31,14 @@ void setCameraUniforms(const GridFrameLocations& loc, const glm::mat4& view) {
     glUniform1f(loc.time, globalTime);
 }
 
+// The newest effects, oldest of them first: the music's latest patches must show at once,
+// while ones born seconds ago have faded to nothing anyway.
 void uploadEffects(const GridFrameLocations& loc) {
     const int count = std::min(static_cast<int>(snowflakeEffects.size()), GRID_MAX_EFFECTS);
+    const size_t first = snowflakeEffects.size() - static_cast<size_t>(count);
     glUniform1i(loc.numEffects, count);
     for (int i = 0; i < count; ++i) {
-        const SnowflakeEffect& e = snowflakeEffects[i];
+        const SnowflakeEffect& e = snowflakeEffects[first + static_cast<size_t>(i)];
         glUniform2f(loc.effects[i][0], e.position.x, e.position.y);
         glUniform1f(loc.effects[i][1], e.radius);
         glUniform1i(loc.effects[i][2], e.effectType);
