@@ -46,9 +46,10 @@ TEST(OfflineAudio, FramesAndCallbacksComeAtTheThreadsPaceAtTheirOwnMusicPosition
     analyzeUntil(track.audio, 1.0);  // nothing is due twice
     EXPECT_EQ(framePositions.size(), 51u);
     // Past the end the music has looped: the frame due at 2.5 s reads the sample frame that
-    // plays at 2.5 s of the video, one whole track length earlier in the track.
+    // plays at 2.5 s of the video, one whole track length earlier in the track. The frame
+    // due at 1.98 s would reach past the track's end (1024 frames from 87318): none there.
     analyzeUntil(track.audio, 2.5);
-    ASSERT_EQ(framePositions.size(), 126u);
+    ASSERT_EQ(framePositions.size(), 125u);
     const long trackFrames = static_cast<long>(track.player.get_sample_count() / 2);
     EXPECT_EQ(std::lround(framePositions.back() * 44100), 110250 - trackFrames);
 }

@@ -23,6 +23,11 @@ tavorine_add_test(offline_audio_tests
 add_executable(render_bench render_bench.cpp)
 target_link_libraries(render_bench PRIVATE tavorine_app)
 target_compile_definitions(render_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+# Not a test: how much the rendered picture changes just after the music's beats.
+add_executable(beat_visibility_bench beat_visibility_bench.cpp)
+target_link_libraries(beat_visibility_bench PRIVATE drum_pattern_fixtures)
+target_compile_definitions(beat_visibility_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(beat_visibility_bench tavorine velquor_synth)
 # Frame rates, later starts and portrait framing: frame instants and the tick pacer without
 # GL, then the real program's videos.
 tavorine_add_test(frame_pacing_tests
