@@ -255,3 +255,18 @@ TEST(AnalysisLoop, ToneBandsAreTheSameForEveryChannelCount) {
         }
     }
 }
+
+// Every channel counts: a tone on the left and another on the right both reach the bands.
+TEST(AnalysisLoop, EachChannelOfAFrameIsHeard) {
+    useDiskAudioDriver("/dev/null");
+    const std::string path =
+        makeFixture("left_100_right_1500.wav",
+                    "sox -n -r 44100 -c 2 \"$OUT\" synth 2 sine 100 sine 1500 gain -6");
+    MP3Player player;
+    ASSERT_TRUE(player.load(path));
+    player.get_sample_count();
+    player.analyze_frame_at(1.0);
+    const FrequencyBands bands = player.get_current_features().bands;
+    EXPECT_GT(bands.bass, 0.25);
+    EXPECT_GT(bands.mid, 0.25);
+}
