@@ -58,12 +58,18 @@ FrameClock frameClockOf(const CommandLine& commandLine) {
     return {commandLine.fpsNumerator, commandLine.fpsDenominator};
 }
 
+// The frames --seconds asks for, at least one; 0 without it.
+long framesOfSeconds(const CommandLine& commandLine) {
+    if (!commandLine.hasSeconds) return 0;
+    return std::max(1L, framesIn(frameClockOf(commandLine), commandLine.seconds));
+}
+
 // The video's length in frames: --seconds, else up to the end of the track; 0 when a later
 // start leaves nothing of the track.
 long framesFor(const RenderSession& session, double trackSeconds) {
     const CommandLine& commandLine = session.commandLine;
     const FrameClock clock = frameClockOf(commandLine);
-    if (commandLine.hasSeconds) return std::max(1L, framesIn(clock, commandLine.seconds));
+    if (commandLine.hasSeconds) return framesOfSeconds(commandLine);
     return std::max(0L, framesIn(clock, trackSeconds) - session.firstFrame);
 }
 
@@ -335,10 +341,7 @@ void closeRenderSession(RenderSession& session) {
 
 int runRender(const CommandLine& commandLine) {
     // Before any work, with the frames --seconds asks for; without it, the first.
-    const long knownFrames =
-        commandLine.hasSeconds
-            ? std::max(1L, framesIn(frameClockOf(commandLine), commandLine.seconds))
-            : 1;
+    const long knownFrames = std::max(1L, framesOfSeconds(commandLine));
     if (!outputMayBeWritten(commandLine, knownFrames) || !framesFitInMemory(commandLine)) return 1;
     RenderSession session;
     const auto setUpStart = std::chrono::steady_clock::now();
