@@ -124,6 +124,7 @@ TEST(RenderOutput, AnExistingFileIsReplacedOnlyWhenAskedAndTheMusicNever) {
         }
         EXPECT_EQ(readFile(music), musicBytes);
         EXPECT_TRUE(partFiles(dir).empty());
+        shellOutput("rm -f '" + dir + "'/.*.part");  // so that one row's leftover fails it alone
     }
 }
 
