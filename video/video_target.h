@@ -14,7 +14,7 @@ struct VideoTarget {
     const char* muxer = nullptr;  // FFmpeg muxer name: "mp4", "matroska", "image2"
 };
 
-// By the path's extension: Discard for one no output has.
+// By the path's extension; Discard for an extension no output has.
 VideoOutputKind videoOutputKind(const std::string& path);
 
 // The file frame `frame` of a PNG pattern such as frames/%05d.png lands in; empty when the
