@@ -349,7 +349,7 @@ int runRender(const CommandLine& commandLine) {
         closeRenderSession(session);
         return renderInterruptSignal() == 0 ? 1 : reportCutBeforeFirstFrame(commandLine);
     }
-    logDebug("Set-up (decoding, beat map, context, writer) took %.2f s\n",
+    logDebug("Set-up (decoding, beat map, context, run-up, writer) took %.2f s\n",
              secondsSince(setUpStart));
     const FrameClock clock = frameClockOf(commandLine);
     logInfo("Rendering %ld frames (%.3f s) at %s fps from %.3f s at %dx%d into %s\n",
