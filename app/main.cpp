@@ -2,6 +2,7 @@
 // Process entry: the command line, the banner, the music, then the live window or a render.
 
 #include <malloc.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,9 @@ void printBanner() {
 int main(int argc, char** argv) {
     // Lines reach a pipe or a log file as they are printed, not at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A closed pipe or terminal is no reason to lose a render or a show: lines written to it
+    // are lost quietly instead.
+    std::signal(SIGPIPE, SIG_IGN);
     // The software renderer allocates and frees large buffers every frame; keeping them in
     // the heap instead of handing them back to the system saves thousands of page faults.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);

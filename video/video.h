@@ -27,6 +27,11 @@ struct VideoSettings {
     // numerator seconds. By default one frame per tick.
     int frameRateNumerator = TICKS_PER_SECOND_NUMERATOR;
     int frameRateDenominator = TICKS_PER_SECOND_DENOMINATOR;
+    // A finished movie replaces a file of its name only when true (through a symbolic link:
+    // the file the link points to, keeping its permissions); otherwise, should one have
+    // appeared meanwhile, the movie stays under its temporary name, which the close's error
+    // gives.
+    bool replace = false;
 };
 
 struct VideoWriter;  // opaque; owns an encoding thread
@@ -54,8 +59,19 @@ bool writeVideoAudio(VideoWriter& writer, const float* interleaved, std::size_t 
 bool closeVideoWriter(VideoWriter& writer, std::string* error);
 // Joins the thread and removes what was written, keeping nothing (a later close returns false).
 void discardVideoWriter(VideoWriter& writer);
-// The file an output's first frame lands in: the path itself, or frame 0's file of a PNG
-// pattern.
-std::string firstVideoOutputFile(const std::string& path);
+// The hidden file a movie is written to until it is finished; empty for other outputs and
+// once the movie has its name.
+std::string videoWriterPartFile(const VideoWriter& writer);
+
+// What openVideoWriter would refuse about the path itself, asked before any work: the kind of
+// output, a directory or a dangling symbolic link where the movie goes, a directory that
+// cannot be written. False with a user-facing reason.
+bool checkVideoOutputPath(const std::string& path, std::string* error);
+// The first file among those an output of `frames` frames writes that exists already: the
+// path itself, or the lowest-numbered file of a PNG pattern below `frames`; empty when none.
+std::string firstExistingVideoOutput(const std::string& path, long frames);
+// Removes a PNG pattern's files numbered `frame` and above (an earlier, longer sequence's);
+// returns how many. Nothing for a movie.
+long removeVideoOutputFramesFrom(const std::string& path, long frame);
 // The reason the writer failed; empty while it is healthy.
 std::string videoWriterError(const VideoWriter& writer);

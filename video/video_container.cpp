@@ -2,6 +2,7 @@
 // The output file around the picture and sound streams: opening it, the trailer that makes an
 // interrupted recording playable, and clean-up after a failure.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,18 +14,35 @@
 
 #include "video/video_container.h"
 
-// A fresh file beside `path` (".NAME.XXXXXX.part"), so that a movie appears under its own name
-// only once it is whole; false with the reason.
+// Longest file name the directory takes; 255 on every usual filesystem.
+static std::size_t longestNameIn(const std::string& directory) {
+    const long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
+// A fresh file beside the destination (".NAME.XXXXXX.part", NAME cut short where the whole
+// would be too long for the directory), so that a movie appears under its own name only once
+// it is whole; false with the reason.
 static bool createPartFile(VideoEncoding& encoding, std::string* error) {
-    const std::string& path = encoding.muxer.path;
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(0, nameAt) + "." + path.substr(nameAt) + ".XXXXXX.part";
-    std::vector<char> buffer(name.begin(), name.end());
+    const std::string& path = encoding.destination;
+    const std::size_t nameAt = path.find_last_of('/') + 1;  // 0 without a slash
+    const std::string directory = path.substr(0, nameAt);
+    const std::string suffix = ".XXXXXX.part";
+    std::string name = path.substr(nameAt);
+    const std::size_t room = longestNameIn(directory) - 1 - suffix.size();
+    if (name.size() > room) {
+        name.resize(room);
+        // Cut before a whole UTF-8 character, not inside one.
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.pop_back();
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
+    }
+    const std::string part = directory + "." + name + suffix;
+    std::vector<char> buffer(part.begin(), part.end());
     buffer.push_back('\0');
     const int file = mkstemps(buffer.data(), 5);
     if (file < 0) {
-        *error = "Cannot create '" + path + "': " + std::strerror(errno);
+        *error = "Cannot create '" + encoding.muxer.path + "': " + std::strerror(errno);
         return false;
     }
     // mkstemps makes the file private; the movie gets what any new file gets.
@@ -67,6 +85,8 @@ bool openVideoEncoding(const VideoSettings& settings, const VideoTarget& target,
                        VideoEncoding* encoding, std::string* error) {
     Muxer& muxer = encoding->muxer;
     muxer.path = settings.path;
+    encoding->destination = movieDestination(settings.path);
+    encoding->replace = settings.replace;
     encoding->target = target;
     const int allocated = avformat_alloc_output_context2(&muxer.container, nullptr, target.muxer,
                                                          settings.path.c_str());
@@ -96,6 +116,52 @@ bool encodeVideoSound(VideoEncoding& encoding, const float* interleaved, std::si
     return encodeSound(encoding.muxer, encoding.sound, interleaved, sampleFrames, error);
 }
 
+// The finished movie takes its name. Without leave to replace, a file that took the name
+// meanwhile stays: renameat2 refuses to replace, and where a filesystem lacks that, a hard
+// link does, or else an empty file claimed with O_EXCL before the rename.
+static int renameWithoutReplacing(const char* from, const char* to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    if (link(from, to) == 0) return unlink(from);
+    if (errno != EPERM && errno != EOPNOTSUPP) return -1;
+    const int placeholder = open(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (placeholder < 0) return -1;
+    close(placeholder);
+    if (std::rename(from, to) == 0) return 0;
+    const int failure = errno;
+    unlink(to);
+    errno = failure;
+    return -1;
+}
+
+// A file being replaced passes its permissions on.
+static int renameReplacing(const char* from, const char* to) {
+    struct stat replaced {};
+    if (stat(to, &replaced) == 0) chmod(from, replaced.st_mode & 07777);
+    return std::rename(from, to);
+}
+
+static bool claimDestination(VideoEncoding& encoding, std::string* error) {
+    const char* part = encoding.partPath.c_str();
+    const char* destination = encoding.destination.c_str();
+    const int renamed = encoding.replace ? renameReplacing(part, destination)
+                                         : renameWithoutReplacing(part, destination);
+    if (renamed == 0) {
+        encoding.partPath.clear();
+        return true;
+    }
+    if (errno == EEXIST) {
+        *error = "'" + encoding.muxer.path +
+                 "' appeared while this render ran and is left as it is; this render is "
+                 "kept as '" +
+                 encoding.partPath + "'";
+        encoding.partPath.clear();  // kept, not removed with a failure's leftovers
+        return false;
+    }
+    *error = "Cannot finish '" + encoding.muxer.path + "': " + std::strerror(errno);
+    return false;
+}
+
 bool finishVideoEncoding(VideoEncoding& encoding, std::string* error) {
     Muxer& muxer = encoding.muxer;
     if (!flushPictures(muxer, encoding.picture, error)) return false;
@@ -112,14 +178,7 @@ bool finishVideoEncoding(VideoEncoding& encoding, std::string* error) {
             return false;
         }
     }
-    if (!encoding.partPath.empty()) {
-        if (std::rename(encoding.partPath.c_str(), muxer.path.c_str()) != 0) {
-            *error = "Cannot finish '" + muxer.path + "': " + std::strerror(errno);
-            return false;
-        }
-        encoding.partPath.clear();
-    }
-    return true;
+    return encoding.partPath.empty() || claimDestination(encoding, error);
 }
 
 void freeVideoEncoding(VideoEncoding& encoding) {
@@ -140,9 +199,12 @@ void removeVideoOutput(const VideoEncoding& encoding) {
         if (!encoding.partPath.empty()) std::remove(encoding.partPath.c_str());
         return;
     }
-    // The image muxer may have started the file after the last counted frame.
+    // The image muxer may have started the file after the last counted frame; each is
+    // written as NAME.tmp and renamed once whole.
     for (std::int64_t frame = 0; frame <= encoding.picture.nextPts; ++frame) {
         const std::string name = pngFrameFile(encoding.muxer.path, frame);
-        if (!name.empty()) std::remove(name.c_str());
+        if (name.empty()) continue;
+        std::remove(name.c_str());
+        std::remove((name + ".tmp").c_str());
     }
 }

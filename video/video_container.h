@@ -14,8 +14,10 @@
 #include "video/video_target.h"
 
 struct VideoEncoding {
-    Muxer muxer;           // its path is the file or PNG pattern asked for
-    std::string partPath;  // a movie is written here, beside the path, and renamed once finished
+    Muxer muxer;              // its path is the file or PNG pattern asked for
+    std::string partPath;     // a movie is written here, beside its destination, until finished
+    std::string destination;  // the file a finished movie becomes (a symbolic link's target)
+    bool replace = false;     // a file already at the destination may be replaced
     VideoTarget target;
     PictureStream picture;
     SoundStream sound;

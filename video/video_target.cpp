@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "video/video_target.h"
 
@@ -74,41 +75,77 @@ static bool checkDirectory(const std::string& path, std::string* error) {
     return true;
 }
 
+VideoOutputKind videoOutputKind(const std::string& path) {
+    const std::string extension = lowerCaseExtension(path);
+    if (extension == ".mp4" || extension == ".mkv") return VideoOutputKind::Movie;
+    if (extension == ".png") return VideoOutputKind::PngSequence;
+    return VideoOutputKind::Discard;
+}
+
+std::string movieDestination(const std::string& path) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;
+    char* target = realpath(path.c_str(), nullptr);
+    if (!target) return path;
+    const std::string destination = target;
+    std::free(target);
+    return destination;
+}
+
+// A movie is written beside the file it ends up in, which must be able to become one.
+static bool checkMovieDestination(const std::string& path, std::string* error) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) return checkDirectory(path, error);
+    const std::string destination = movieDestination(path);
+    struct stat info {};
+    if (stat(destination.c_str(), &info) != 0) {
+        *error = "'" + path + "' is a symbolic link to nothing; remove it or point it at a file";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *error = "'" + path + "' is a directory; give a file name such as '" + path + "/demo.mp4'";
+        return false;
+    }
+    return checkDirectory(destination, error);
+}
+
+static bool resolveVideoPath(const std::string& path, VideoTarget* target, std::string* error) {
+    const VideoOutputKind kind = videoOutputKind(path);
+    if (kind == VideoOutputKind::Discard) {
+        *error = "Unknown output format '" + path +
+                 "': use .mp4, .mkv or a PNG pattern such as frames/%05d.png";
+        return false;
+    }
+    if (kind == VideoOutputKind::Movie) {
+        *target = {kind, lowerCaseExtension(path) == ".mp4" ? "mp4" : "matroska"};
+        return checkMovieDestination(path, error);
+    }
+    // Exactly one frame-number field such as %05d; without it every frame would land in the
+    // same file.
+    if (pngFrameFile(path, 0).empty()) {
+        *error = "PNG output '" + path + "' needs one frame-number field, as in frames/%05d.png";
+        return false;
+    }
+    *target = {kind, "image2"};
+    return checkDirectory(path, error);
+}
+
 bool resolveVideoTarget(const VideoSettings& settings, VideoTarget* target, std::string* error) {
     if (!checkNumbers(settings, error)) return false;
     if (settings.path.empty()) {
         *target = {VideoOutputKind::Discard, nullptr};
         return true;
     }
-    const std::string extension = lowerCaseExtension(settings.path);
-    if (extension == ".mp4") {
-        *target = {VideoOutputKind::Movie, "mp4"};
-    } else if (extension == ".mkv") {
-        *target = {VideoOutputKind::Movie, "matroska"};
-    } else if (extension == ".png") {
-        // Exactly one frame-number field such as %05d; without it every frame would land in
-        // the same file.
-        if (pngFrameFile(settings.path, 0).empty()) {
-            *error = "PNG output '" + settings.path +
-                     "' needs one frame-number field, as in frames/%05d.png";
-            return false;
-        }
-        *target = {VideoOutputKind::PngSequence, "image2"};
-    } else {
-        *error = "Unknown output format '" + settings.path +
-                 "': use .mp4, .mkv or a PNG pattern such as frames/%05d.png";
-        return false;
-    }
-    return checkDirectory(settings.path, error);
+    return resolveVideoPath(settings.path, target, error);
+}
+
+bool checkVideoOutputPath(const std::string& path, std::string* error) {
+    VideoTarget target;
+    return resolveVideoPath(path, &target, error);
 }
 
 std::string pngFrameFile(const std::string& pattern, std::int64_t frame) {
     char name[4096];
     if (av_get_frame_filename2(name, sizeof name, pattern.c_str(), frame, 0) < 0) return "";
     return name;
-}
-
-std::string firstVideoOutputFile(const std::string& path) {
-    const std::string first = lowerCaseExtension(path) == ".png" ? pngFrameFile(path, 0) : "";
-    return first.empty() ? path : first;
 }

@@ -182,6 +182,10 @@ void discardVideoWriter(VideoWriter& writer) {
     endWriter(writer, false, nullptr);
 }
 
+std::string videoWriterPartFile(const VideoWriter& writer) {
+    return writer.encoding.partPath;  // set and cleared on the caller's side of the thread
+}
+
 std::string videoWriterError(const VideoWriter& writer) {
     std::lock_guard<std::mutex> lock(writer.mutex);
     return writer.error;

@@ -7,12 +7,11 @@
 
 #include <GL/glew.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,8 +22,10 @@
 #include "app/render/offline_audio.h"
 #include "app/render/offscreen.h"
 #include "app/phase.h"
+#include "app/render/render_output.h"
 #include "app/render/render_progress.h"
 #include "app/render/render_session.h"
+#include "app/render/render_signals.h"
 #include "app/stdout_redirect.h"
 #include "common/globals.h"
 #include "common/log.h"
@@ -33,57 +34,23 @@
 
 namespace {
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
 // What a render takes per pixel of its size, measured: framebuffer, read-back buffers, the
 // writer's queue and the encoder's pictures (3.3 GB at 8192x8192).
 constexpr std::uint64_t kRenderBytesPerPixel = 50;
 constexpr auto kInterruptLatency = std::chrono::milliseconds(50);  // while set-up waits
 
 // ---- State ------------------------------------------------------------------
-long ticksDone = 0;                            // the render's demo clock, in ticks
-volatile std::sig_atomic_t interruptedBy = 0;  // SIGINT or SIGTERM once asked to stop
+long ticksDone = 0;  // the render's demo clock, in ticks
 
 double tickClockSeconds() {
     return ticksDone * TICK_SECONDS;
 }
 
-void setInterruptAction(void (*handler)(int)) {
-    for (int signal : kInterruptSignals) {
-        struct sigaction action {};
-        sigaction(signal, nullptr, &action);
-        // One started in the background by a script ignores them, and keeps doing so.
-        if (action.sa_handler == SIG_IGN) continue;
-        action = {};
-        action.sa_handler = handler;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
-// The first signal lets the render finish what it has; a second one ends the program at once.
-void noteInterrupt(int signal) {
-    interruptedBy = signal;
-    setInterruptAction(SIG_DFL);
-}
-
-const char* interruptName() {
-    return interruptedBy == SIGTERM ? "SIGTERM" : "SIGINT";
-}
-
-int interruptExitCode() {
-    return 128 + (interruptedBy != 0 ? static_cast<int>(interruptedBy) : SIGINT);
-}
-
-void installInterruptHandlers() {
-    setInterruptAction(noteInterrupt);
-}
-
 // Stopped before any frame: no file was touched.
 int reportCutBeforeFirstFrame(const CommandLine& commandLine) {
     logWarning("Render cut short by %s before its first frame: %s was not written\n",
-               interruptName(), commandLine.renderPath.c_str());
-    return interruptExitCode();
+               renderInterruptName(), commandLine.renderPath.c_str());
+    return renderInterruptExitCode();
 }
 
 // ---- Frame rate and start ------------------------------------------------------
@@ -91,12 +58,18 @@ FrameClock frameClockOf(const CommandLine& commandLine) {
     return {commandLine.fpsNumerator, commandLine.fpsDenominator};
 }
 
+// The frames --seconds asks for, at least one; 0 without it.
+long framesOfSeconds(const CommandLine& commandLine) {
+    if (!commandLine.hasSeconds) return 0;
+    return std::max(1L, framesIn(frameClockOf(commandLine), commandLine.seconds));
+}
+
 // The video's length in frames: --seconds, else up to the end of the track; 0 when a later
 // start leaves nothing of the track.
 long framesFor(const RenderSession& session, double trackSeconds) {
     const CommandLine& commandLine = session.commandLine;
     const FrameClock clock = frameClockOf(commandLine);
-    if (commandLine.hasSeconds) return std::max(1L, framesIn(clock, commandLine.seconds));
+    if (commandLine.hasSeconds) return framesOfSeconds(commandLine);
     return std::max(0L, framesIn(clock, trackSeconds) - session.firstFrame);
 }
 
@@ -176,7 +149,7 @@ RenderRun renderFrames(RenderSession& session, long frames) {
     RenderProgress progress = startRenderProgress(frames, stderr);
     QuietStdout quiet;
     FrameInFlight inFlight;
-    for (long done = 0; done < frames && interruptedBy == 0; ++done) {
+    for (long done = 0; done < frames && renderInterruptSignal() == 0; ++done) {
         const long frame = session.framesDone;            // numbers go on from an earlier call
         const long instant = session.firstFrame + frame;  // counted from demo time 0
         if (!runTicksUntil(session, ticksBeforeFrame(clock, instant))) {
@@ -222,21 +195,24 @@ int finishRender(RenderSession& session, const RenderRun& run, double wallSecond
         discardVideoWriter(*session.writer);
         if (run.failed) return 1;
     }
-    if (run.framesWritten == 0 && interruptedBy != 0) return reportCutBeforeFirstFrame(commandLine);
+    if (run.framesWritten == 0 && renderInterruptSignal() != 0)
+        return reportCutBeforeFirstFrame(commandLine);
     const std::string writeError = videoWriterError(*session.writer);
     std::string closeError;
     const bool closed = closeVideoWriter(*session.writer, &closeError);
+    setFileToRemoveOnAbort("");  // finished, or kept under its own name after a failure
     if (!writeError.empty() || !closed) {
         logError("Error: writing %s failed: %s\n", commandLine.renderPath.c_str(),
                  (writeError.empty() ? closeError : writeError).c_str());
         return 1;
     }
+    removeEarlierFramesBeyond(commandLine, run.framesWritten);
     // Every frame written is a finished render, whatever signal came while it was closed.
     if (run.framesWritten < session.frames) {
         logWarning("Render cut short by %s: %s holds the first %ld of %ld frames (%.3f s)\n",
-                   interruptName(), commandLine.renderPath.c_str(), run.framesWritten,
+                   renderInterruptName(), commandLine.renderPath.c_str(), run.framesWritten,
                    session.frames, frameSeconds(frameClockOf(commandLine), run.framesWritten));
-        return interruptExitCode();
+        return renderInterruptExitCode();
     }
     printSummary(commandLine, session.frames, wallSeconds);
     return 0;
@@ -246,7 +222,7 @@ int finishRender(RenderSession& session, const RenderRun& run, double wallSecond
 // at while it does.
 bool waitForWholeTrack() {
     while (!audio_player->decoding_finished()) {
-        if (interruptedBy != 0) return false;
+        if (renderInterruptSignal() != 0) return false;
         audio_player->wait_until_decoded(SIZE_MAX, kInterruptLatency);
     }
     return true;
@@ -266,20 +242,21 @@ bool framesFitInMemory(const CommandLine& commandLine) {
     return false;
 }
 
-// An existing OUT is replaced only when asked for, and the music file never.
-bool outputMayBeWritten(const CommandLine& commandLine) {
-    const std::string out = firstVideoOutputFile(commandLine.renderPath);
-    struct stat output {
-    }, music{};
-    if (stat(out.c_str(), &output) != 0) return true;
-    if (stat(commandLine.musicPath.c_str(), &music) == 0 && output.st_dev == music.st_dev &&
-        output.st_ino == music.st_ino) {
-        logError("Error: %s is the music file itself; choose another output\n", out.c_str());
-        return false;
+// The demo runs undrawn up to a later start, looking for a signal at every tick: a render
+// stopped here has touched no file. False when stopped or when the demo cannot go on.
+bool runUpToFirstFrame(RenderSession& session) {
+    if (session.firstFrame == 0) return true;  // the first frame's own ticks run with it
+    const FrameClock clock = frameClockOf(session.commandLine);
+    const long firstTick = ticksBeforeFrame(clock, session.firstFrame);
+    QuietStdout quiet;
+    RenderProgress progress =
+        startRunUpProgress(firstTick, frameSeconds(clock, session.firstFrame), stderr);
+    while (ticksDone < firstTick && renderInterruptSignal() == 0) {
+        if (!runTicksUntil(session, ticksDone + 1)) return false;
+        showRenderProgress(progress, ticksDone);
     }
-    if (commandLine.overwrite) return true;
-    logError("Error: %s already exists; add --overwrite (-y) to replace it\n", out.c_str());
-    return false;
+    endRenderProgress(progress, ticksDone);
+    return renderInterruptSignal() == 0;
 }
 
 bool openWriter(RenderSession& session) {
@@ -293,9 +270,13 @@ bool openWriter(RenderSession& session) {
     settings.channels = session.audio.channels;
     settings.frameRateNumerator = commandLine.fpsNumerator;
     settings.frameRateDenominator = commandLine.fpsDenominator;
+    settings.replace = commandLine.overwrite;
     std::string error;
     session.writer = openVideoWriter(settings, &error);
-    if (session.writer) return true;
+    if (session.writer) {
+        setFileToRemoveOnAbort(videoWriterPartFile(*session.writer));
+        return true;
+    }
     logError("Error: cannot write %s: %s\n", commandLine.renderPath.c_str(), error.c_str());
     return false;
 }
@@ -304,11 +285,11 @@ bool openWriter(RenderSession& session) {
 
 bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
     session.commandLine = commandLine;
-    installInterruptHandlers();
+    installRenderSignalHandlers();
     seedRandomSources(commandLine.seed);
     logInfo("Initializing audio system...\n");
     const bool loaded = initAudio(commandLine.musicPath) && waitForWholeTrack();
-    if (interruptedBy != 0) return false;
+    if (renderInterruptSignal() != 0) return false;
     if (!loaded || !startOfflineAudio(session.audio, *audio_player)) {
         logError("Error: a video needs music, and %s could not be loaded\n",
                  commandLine.musicPath.c_str());
@@ -339,8 +320,11 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
             commandLine.start, audio_player->duration.load());
         return false;
     }
+    // The frame count of a render to the track's end is known only now.
+    if (!outputMayBeWritten(commandLine, session.frames) || !runUpToFirstFrame(session))
+        return false;
     // The last moment at which stopping leaves every file as it was.
-    if (interruptedBy != 0) return false;
+    if (renderInterruptSignal() != 0) return false;
     return openWriter(session);
 }
 
@@ -356,14 +340,16 @@ void closeRenderSession(RenderSession& session) {
 }
 
 int runRender(const CommandLine& commandLine) {
-    if (!outputMayBeWritten(commandLine) || !framesFitInMemory(commandLine)) return 1;
+    // Before any work, with the frames --seconds asks for; without it, the first.
+    const long knownFrames = std::max(1L, framesOfSeconds(commandLine));
+    if (!outputMayBeWritten(commandLine, knownFrames) || !framesFitInMemory(commandLine)) return 1;
     RenderSession session;
     const auto setUpStart = std::chrono::steady_clock::now();
     if (!openRenderSession(session, commandLine)) {
         closeRenderSession(session);
-        return interruptedBy == 0 ? 1 : reportCutBeforeFirstFrame(commandLine);
+        return renderInterruptSignal() == 0 ? 1 : reportCutBeforeFirstFrame(commandLine);
     }
-    logDebug("Set-up (decoding, beat map, context, writer) took %.2f s\n",
+    logDebug("Set-up (decoding, beat map, context, run-up, writer) took %.2f s\n",
              secondsSince(setUpStart));
     const FrameClock clock = frameClockOf(commandLine);
     logInfo("Rendering %ld frames (%.3f s) at %s fps from %.3f s at %dx%d into %s\n",

@@ -15,7 +15,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kInPlacePeriod = std::chrono::milliseconds(250);
 constexpr auto kPlainLinePeriod = std::chrono::seconds(10);
 
+void printRunUpLine(const RenderProgress& progress, long ticksDone) {
+    logProgress(progress.out, "%sRunning up to %.1f s: %ld %%%s",
+                progress.inPlace ? "\r\033[K" : "", progress.runUpTo,
+                100 * ticksDone / progress.totalFrames, progress.inPlace ? "" : "\n");
+}
+
 void printLine(const RenderProgress& progress, long framesDone) {
+    if (progress.runUpTo >= 0.0) return printRunUpLine(progress, framesDone);
     const double elapsed = secondsSince(progress.start);
     const double fps = elapsed > 0.0 ? framesDone / elapsed : 0.0;
     char left[32] = "?";
@@ -34,6 +41,13 @@ RenderProgress startRenderProgress(long totalFrames, std::FILE* out) {
     progress.out = out;
     progress.inPlace = isatty(fileno(out)) == 1;
     progress.start = progress.lastShown = Clock::now();
+    return progress;
+}
+
+RenderProgress startRunUpProgress(long totalTicks, double startSeconds, std::FILE* out) {
+    RenderProgress progress = startRenderProgress(totalTicks, out);
+    progress.runUpTo = startSeconds;
+    printRunUpLine(progress, 0);
     return progress;
 }
 

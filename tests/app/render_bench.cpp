@@ -49,6 +49,7 @@ Measured measure(const Stretch& stretch, const std::string& output, const std::s
         close(channel[0]);
         CommandLine commandLine;
         commandLine.renderPath = output;
+        commandLine.overwrite = true;  // every stretch goes to the same file
         commandLine.musicPath = track;
         commandLine.hasSeconds = true;
         commandLine.seconds = stretch.seconds;

@@ -21,14 +21,18 @@ using Clock = std::chrono::steady_clock;
 pid_t spawn(const std::vector<std::string>& argv, const ProcessOptions& options, int& outputFd) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
+    int closedPipe[2] = {-1, -1};
+    if (options.outputToClosedPipe && pipe(closedPipe) == 0) close(closedPipe[0]);
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);  // own group: a kill reaches its children too, and nothing else
-        // The program starts as from a terminal, even when the test runner ignores Ctrl+C.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
+        // The program starts as from a terminal, even when the test runner ignores Ctrl+C,
+        // hang-ups or broken pipes.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+        const int output = closedPipe[1] >= 0 ? closedPipe[1] : fds[1];
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        if (closedPipe[1] >= 0) close(closedPipe[1]);
         close(fds[0]);
         close(fds[1]);
         int devNull = open("/dev/null", O_RDONLY);
@@ -45,6 +49,7 @@ pid_t spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
         _exit(127);
     }
     close(fds[1]);
+    if (closedPipe[1] >= 0) close(closedPipe[1]);
     if (pid < 0) {
         close(fds[0]);
         return -1;

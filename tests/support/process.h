@@ -18,6 +18,9 @@ struct ProcessOptions {
     std::vector<std::string> env;  // "NAME=value" entries added to (or replacing) the environment
     std::vector<std::string> unsetEnv;
     std::string workingDirectory;  // empty: the test's own
+    // Standard output and error go into a pipe whose reading end is closed before the start,
+    // as after `| head -1` has quit: every write fails (nothing is collected).
+    bool outputToClosedPipe = false;
 };
 
 // Runs to completion or until timeoutSeconds, then kills the process group.

@@ -84,6 +84,7 @@ Measurement measure(const std::vector<std::vector<std::uint8_t>>& pictures, cons
     settings.width = kWidth;
     settings.height = kHeight;
     settings.sampleRate = kSampleRate;
+    settings.replace = true;  // the bench's own file, made again for each measurement
     std::string error;
     const double processStart = processCpuSeconds(), callerStart = threadCpuSeconds();
     const long faultsStart = minorFaults();
