@@ -20,7 +20,8 @@ constexpr double kWindowSeconds = 0.023;  // shortest spectrum window; a power o
 constexpr int kBands = 36;                // log-spaced bands from kLowestHz up
 constexpr double kLowestHz = 30.0;
 constexpr double kHighestHz = 16000.0;
-constexpr float kPowerFloor = 1e-9f;  // full scale is about 1: -90 dB stands for nothing
+constexpr double kLowMidTopHz = 5000.0;  // kick and snare bodies lie below; hats above
+constexpr float kPowerFloor = 1e-9f;     // full scale is about 1: -90 dB stands for nothing
 
 // Tempo search: an autocorrelation weighted towards a usual pace, as a listener would tap.
 constexpr double kSlowestBpm = 40.0;
@@ -28,6 +29,9 @@ constexpr double kFastestBpm = 240.0;
 constexpr double kUsualBpm = 120.0;
 constexpr double kPreferenceOctaves = 1.0;  // width of the weighting, in octaves
 constexpr double kMinimumPulse = 0.02;      // autocorrelation share below which there is none
+// A lag scores with its multiples: a groove's beat recurs at every bar line, while a lag of
+// three eighths (or a half beat) matches only some of the hits at its multiples.
+constexpr size_t kTempoHarmonics = 4;
 constexpr double kLocalWindowSeconds = 8.0;
 constexpr double kLocalStepSeconds = 1.0;
 constexpr double kLocalReach = 1.25;   // a local period stays within this ratio of the global one
@@ -36,6 +40,8 @@ constexpr double kSilentPower = 1e-8;  // mean square of a silent hop (-80 dBFS)
 constexpr double kSilentBelowTrack = 1e-5;  // ... or 50 dB below the track's mean
 constexpr size_t kHeardReach = 10;          // envelope values either side where a beat is heard
 constexpr int kStrengthReach = 3;           // envelope values either side of a beat
+constexpr long kPhaseReach = 2;             // envelope values either side of a beat's drums
+constexpr double kPhaseMargin = 1.1;        // how much stronger the off-beats' drums must be
 constexpr int kTempoNeighbours = 4;         // beats either side for the local tempo
 
 }  // namespace
@@ -77,6 +83,10 @@ OnsetEnvelope::OnsetEnvelope(int sample_rate, int channels)
         }
     }
     previous_bands_.assign(bands_.size(), std::log10(kPowerFloor));
+    while (low_mid_bands_ < bands_.size() &&
+           bands_[low_mid_bands_].second * bin_hz <= kLowMidTopHz) {
+        ++low_mid_bands_;
+    }
     mono_.assign(window_ / 2, 0.0f);  // frames are centred on their hop's start
     transform_ = std::make_unique<Transform>(window_);
 }
@@ -115,7 +125,7 @@ void OnsetEnvelope::analyse_frame() {
     aubio_fft_do_complex(transform_->fft, transform_->input, transform_->spectrum);
     const float* s = transform_->spectrum->data;
     const float scale = 4.0f / (static_cast<float>(window_) * static_cast<float>(window_));
-    float flux = 0.0f;
+    float flux = 0.0f, low_mid_flux = 0.0f;
     for (size_t b = 0; b < bands_.size(); ++b) {
         float energy = 0.0f;
         for (size_t k = bands_[b].first; k < bands_[b].second; ++k) {
@@ -124,9 +134,13 @@ void OnsetEnvelope::analyse_frame() {
             energy += re * re + im * im;
         }
         const float level = std::log10(energy * scale + kPowerFloor);
-        flux += std::max(0.0f, level - previous_bands_[b]);
+        const float rise = std::max(0.0f, level - previous_bands_[b]);
+        flux += rise;
+        if (b < low_mid_bands_) low_mid_flux += rise;
         previous_bands_[b] = level;
     }
+    low_mid_onsets_.push_back(low_mid_flux /
+                              static_cast<float>(std::max<size_t>(1, low_mid_bands_)));
     onsets_.push_back(flux / static_cast<float>(bands_.size()));
     levels_.push_back(static_cast<float>(power / window_));
 }
@@ -174,11 +188,19 @@ double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t
     if (end <= begin + last + 1) return 0.0;
     const double total = energyOf(x, begin, end);
     if (!(total > 0.0)) return 0.0;
-    const std::vector<double> r = autocorrelation(x, begin, end, first, last);
+    // Multiples of a lag up to kTempoHarmonics (as far as half the window reaches).
+    size_t harmonics = 1;
+    while (harmonics < kTempoHarmonics && (harmonics + 1) * last < (end - begin) / 2) ++harmonics;
+    const std::vector<double> r = autocorrelation(x, begin, end, first, harmonics * last + 1);
     std::vector<double> weighted(last + 1, 0.0);
     size_t best = first;
     for (size_t lag = first; lag <= last; ++lag) {
-        weighted[lag] = r[lag] * tempoPreference(static_cast<double>(lag), usual_lag);
+        // A multiple may fall a step off the envelope's grid: its best neighbour counts.
+        double comb = r[lag];
+        for (size_t k = 2; k <= harmonics; ++k) {
+            comb += std::max({r[k * lag - 1], r[k * lag], r[k * lag + 1]});
+        }
+        weighted[lag] = comb / harmonics * tempoPreference(static_cast<double>(lag), usual_lag);
         if (weighted[lag] > weighted[best]) best = lag;
     }
     if (r[best] < kMinimumPulse * total) return 0.0;
@@ -341,6 +363,57 @@ double peakOffset(const std::vector<double>& x, size_t at) {
     return bend < 0.0 ? std::clamp(0.5 * (x[at - 1] - x[at + 1]) / bend, -0.5, 0.5) : 0.0;
 }
 
+// The strongest low and mid onset near each index: a kick's rise spreads over a few frames.
+double lowMidAt(const std::vector<float>& low_mid, long at) {
+    double peak = 0.0;
+    for (long i = at - kPhaseReach; i <= at + kPhaseReach; ++i) {
+        if (i >= 0 && i < static_cast<long>(low_mid.size())) {
+            peak = std::max<double>(peak, low_mid[i]);
+        }
+    }
+    return peak;
+}
+
+// The chain moved by half a beat: one beat between each pair, and one more at either end
+// where the track reaches; each at the strongest onset within reach of the midpoint.
+std::vector<size_t> halfBeatShift(const std::vector<size_t>& chain,
+                                  const std::vector<double>& strength) {
+    if (chain.size() < 2) return {};
+    std::vector<long> middles;
+    const long n = static_cast<long>(strength.size());
+    middles.push_back(static_cast<long>(chain[0]) - static_cast<long>(chain[1] - chain[0]) / 2);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        middles.push_back(static_cast<long>(chain[i] + chain[i + 1]) / 2);
+    }
+    const size_t last = chain.size() - 1;
+    middles.push_back(static_cast<long>(chain[last]) +
+                      static_cast<long>(chain[last] - chain[last - 1]) / 2);
+    std::vector<size_t> shifted;
+    for (long m : middles) {
+        if (m < 0 || m >= n) continue;
+        long best = m;
+        for (long i = std::max(0L, m - kPhaseReach); i <= std::min(n - 1, m + kPhaseReach); ++i) {
+            if (strength[i] > strength[best]) best = i;
+        }
+        shifted.push_back(static_cast<size_t>(best));
+    }
+    return shifted;
+}
+
+// A chain on the off-beats of a groove (hats between the kicks and snares) scores as well as
+// the true one in the full envelope; the kick and snare decide between the two.
+std::vector<size_t> onTheDrums(const std::vector<size_t>& chain, const std::vector<float>& low_mid,
+                               const std::vector<double>& strength) {
+    const std::vector<size_t> shifted = halfBeatShift(chain, strength);
+    if (shifted.empty()) return chain;
+    double on = 0.0, off = 0.0;
+    for (size_t at : chain) on += lowMidAt(low_mid, static_cast<long>(at));
+    for (size_t at : shifted) off += lowMidAt(low_mid, static_cast<long>(at));
+    on /= chain.size();
+    off /= shifted.size();
+    return off > kPhaseMargin * on ? shifted : chain;
+}
+
 double median(std::vector<double> values) {
     values.erase(std::remove(values.begin(), values.end(), 0.0), values.end());
     if (values.empty()) return 0.0;
@@ -350,8 +423,9 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<float>& levels,
-                          double frame_rate, const std::atomic<bool>& cancel) {
+BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<float>& low_mid,
+                          const std::vector<float>& levels, double frame_rate,
+                          const std::atomic<bool>& cancel) {
     BeatMapResult map;
     const size_t n = onsets.size();
     map.covered = n / frame_rate;
@@ -370,8 +444,9 @@ BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<fl
     const double spread = std::sqrt(energyOf(centred, 0, n) / n);
     std::vector<double> strength(n);
     for (size_t i = 0; i < n; ++i) strength[i] = spread > 0.0 ? onsets[i] / spread : 0.0;
-    const std::vector<size_t> chain =
-        audibleBeats(dynamicBeats(strength, period, cancel), strength, levels);
+    std::vector<size_t> chain = dynamicBeats(strength, period, cancel);
+    chain = onTheDrums(chain, low_mid, strength);
+    chain = audibleBeats(chain, strength, levels);
     if (cancel) return map;
 
     std::vector<double> peaks, times;

@@ -73,7 +73,8 @@ void BeatMapJob::run() {
     if (!cancelled_) {
         envelope.finish();
         auto made = std::make_shared<BeatMapResult>(
-            track_beats(envelope.onsets(), envelope.levels(), envelope.frame_rate(), cancelled_));
+            track_beats(envelope.onsets(), envelope.low_mid_onsets(), envelope.levels(),
+                        envelope.frame_rate(), cancelled_));
         if (!cancelled_) map = std::move(made);
     }
     cpu_seconds_ = threadCpuSeconds() - cpu_start;
