@@ -20,6 +20,7 @@ constexpr double kWindowSeconds = 0.023;  // shortest spectrum window; a power o
 constexpr int kBands = 36;                // log-spaced bands from kLowestHz up
 constexpr double kLowestHz = 30.0;
 constexpr double kHighestHz = 16000.0;
+constexpr double kLowTopHz = 300.0;      // kick bodies (and a snare's tone) lie below
 constexpr double kLowMidTopHz = 5000.0;  // kick and snare bodies lie below; hats above
 constexpr float kPowerFloor = 1e-9f;     // full scale is about 1: -90 dB stands for nothing
 
@@ -37,12 +38,14 @@ constexpr double kLocalStepSeconds = 1.0;
 constexpr double kLocalReach = 1.25;   // a local period stays within this ratio of the global one
 constexpr double kTightness = 100.0;   // cost of a beat spacing that strays from the period
 constexpr double kSilentPower = 1e-8;  // mean square of a silent hop (-80 dBFS)
-constexpr double kSilentBelowTrack = 1e-5;  // ... or 50 dB below the track's mean
-constexpr size_t kHeardReach = 10;          // envelope values either side where a beat is heard
-constexpr int kStrengthReach = 3;           // envelope values either side of a beat
-constexpr long kPhaseReach = 2;             // envelope values either side of a beat's drums
-constexpr double kPhaseMargin = 1.1;        // how much stronger the off-beats' drums must be
-constexpr int kTempoNeighbours = 4;         // beats either side for the local tempo
+constexpr double kSilentBelowTrack = 1e-5;   // ... or 50 dB below the track's mean
+constexpr size_t kHeardReach = 10;           // envelope values either side where a beat is heard
+constexpr int kStrengthReach = 3;            // envelope values either side of a beat
+constexpr long kPhaseReach = 2;              // envelope values either side of a beat's drums
+constexpr double kPhaseMargin = 1.1;         // how much stronger the off-beats' drums must be
+constexpr double kKickEveryHalfBeat = 0.4;   // low onsets between beats against those on them
+constexpr double kFastestTappedBpm = 200.0;  // no doubled pace above this
+constexpr int kTempoNeighbours = 4;          // beats either side for the local tempo
 
 }  // namespace
 
@@ -87,6 +90,9 @@ OnsetEnvelope::OnsetEnvelope(int sample_rate, int channels)
            bands_[low_mid_bands_].second * bin_hz <= kLowMidTopHz) {
         ++low_mid_bands_;
     }
+    while (low_bands_ < low_mid_bands_ && bands_[low_bands_].second * bin_hz <= kLowTopHz) {
+        ++low_bands_;
+    }
     mono_.assign(window_ / 2, 0.0f);  // frames are centred on their hop's start
     transform_ = std::make_unique<Transform>(window_);
 }
@@ -125,7 +131,7 @@ void OnsetEnvelope::analyse_frame() {
     aubio_fft_do_complex(transform_->fft, transform_->input, transform_->spectrum);
     const float* s = transform_->spectrum->data;
     const float scale = 4.0f / (static_cast<float>(window_) * static_cast<float>(window_));
-    float flux = 0.0f, low_mid_flux = 0.0f;
+    float flux = 0.0f, low_mid_flux = 0.0f, low_flux = 0.0f;
     for (size_t b = 0; b < bands_.size(); ++b) {
         float energy = 0.0f;
         for (size_t k = bands_[b].first; k < bands_[b].second; ++k) {
@@ -137,8 +143,10 @@ void OnsetEnvelope::analyse_frame() {
         const float rise = std::max(0.0f, level - previous_bands_[b]);
         flux += rise;
         if (b < low_mid_bands_) low_mid_flux += rise;
+        if (b < low_bands_) low_flux += rise;
         previous_bands_[b] = level;
     }
+    low_onsets_.push_back(low_flux / static_cast<float>(std::max<size_t>(1, low_bands_)));
     low_mid_onsets_.push_back(low_mid_flux /
                               static_cast<float>(std::max<size_t>(1, low_mid_bands_)));
     onsets_.push_back(flux / static_cast<float>(bands_.size()));
@@ -363,8 +371,8 @@ double peakOffset(const std::vector<double>& x, size_t at) {
     return bend < 0.0 ? std::clamp(0.5 * (x[at - 1] - x[at + 1]) / bend, -0.5, 0.5) : 0.0;
 }
 
-// The strongest low and mid onset near each index: a kick's rise spreads over a few frames.
-double lowMidAt(const std::vector<float>& low_mid, long at) {
+// The strongest onset near an index: a kick's rise spreads over a few frames.
+double onsetNear(const std::vector<float>& low_mid, long at) {
     double peak = 0.0;
     for (long i = at - kPhaseReach; i <= at + kPhaseReach; ++i) {
         if (i >= 0 && i < static_cast<long>(low_mid.size())) {
@@ -407,11 +415,38 @@ std::vector<size_t> onTheDrums(const std::vector<size_t>& chain, const std::vect
     const std::vector<size_t> shifted = halfBeatShift(chain, strength);
     if (shifted.empty()) return chain;
     double on = 0.0, off = 0.0;
-    for (size_t at : chain) on += lowMidAt(low_mid, static_cast<long>(at));
-    for (size_t at : shifted) off += lowMidAt(low_mid, static_cast<long>(at));
+    for (size_t at : chain) on += onsetNear(low_mid, static_cast<long>(at));
+    for (size_t at : shifted) off += onsetNear(low_mid, static_cast<long>(at));
     on /= chain.size();
     off /= shifted.size();
     return off > kPhaseMargin * on ? shifted : chain;
+}
+
+// A share of sorted values: 0.25 the lower quartile, 0.75 the upper.
+double quantile(std::vector<double> values, double share) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(share * (values.size() - 1) + 0.5)];
+}
+
+// The autocorrelation hears a kick every beat with a snare on two and four as a pulse of half
+// the pace. When (nearly) every half-beat also has a kick, the half-beats are beats too.
+std::vector<size_t> withKicksBetween(const std::vector<size_t>& chain,
+                                     const std::vector<float>& low,
+                                     const std::vector<double>& strength, double frame_rate) {
+    const std::vector<size_t> between = halfBeatShift(chain, strength);
+    if (between.empty()) return chain;
+    const double spacing = static_cast<double>(chain.back() - chain.front()) / (chain.size() - 1);
+    if (2.0 * 60.0 * frame_rate / spacing > kFastestTappedBpm) return chain;
+    std::vector<double> on, off;
+    for (size_t at : chain) on.push_back(onsetNear(low, static_cast<long>(at)));
+    for (size_t at : between) off.push_back(onsetNear(low, static_cast<long>(at)));
+    if (quantile(off, 0.25) <= kKickEveryHalfBeat * quantile(on, 0.75)) return chain;
+    std::vector<size_t> doubled = chain;
+    doubled.insert(doubled.end(), between.begin(), between.end());
+    std::sort(doubled.begin(), doubled.end());
+    doubled.erase(std::unique(doubled.begin(), doubled.end()), doubled.end());
+    return doubled;
 }
 
 double median(std::vector<double> values) {
@@ -423,9 +458,10 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<float>& low_mid,
-                          const std::vector<float>& levels, double frame_rate,
-                          const std::atomic<bool>& cancel) {
+BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>& cancel) {
+    const std::vector<float>& onsets = envelope.onsets();
+    const std::vector<float>& levels = envelope.levels();
+    const double frame_rate = envelope.frame_rate();
     BeatMapResult map;
     const size_t n = onsets.size();
     map.covered = n / frame_rate;
@@ -445,7 +481,8 @@ BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<fl
     std::vector<double> strength(n);
     for (size_t i = 0; i < n; ++i) strength[i] = spread > 0.0 ? onsets[i] / spread : 0.0;
     std::vector<size_t> chain = dynamicBeats(strength, period, cancel);
-    chain = onTheDrums(chain, low_mid, strength);
+    chain = onTheDrums(chain, envelope.low_mid_onsets(), strength);
+    chain = withKicksBetween(chain, envelope.low_onsets(), strength, frame_rate);
     chain = audibleBeats(chain, strength, levels);
     if (cancel) return map;
 

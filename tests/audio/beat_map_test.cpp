@@ -44,22 +44,26 @@ std::vector<float> clicks(double bpm, double seconds, double first, float noiseL
     return x;
 }
 
+std::unique_ptr<OnsetEnvelope> analysed(const std::vector<float>& x) {
+    auto envelope = std::make_unique<OnsetEnvelope>(kRate, 1);
+    envelope->add(x.data(), x.size());
+    envelope->finish();
+    return envelope;
+}
+
 struct Envelope {
-    std::vector<float> onsets, lowMid, levels;
+    std::vector<float> onsets;
     double rate;
 };
 
 Envelope envelopeOf(const std::vector<float>& x) {
-    OnsetEnvelope envelope(kRate, 1);
-    envelope.add(x.data(), x.size());
-    envelope.finish();
-    return {envelope.onsets(), envelope.low_mid_onsets(), envelope.levels(), envelope.frame_rate()};
+    const auto envelope = analysed(x);
+    return {envelope->onsets(), envelope->frame_rate()};
 }
 
 BeatMapResult mapOf(const std::vector<float>& x) {
-    const Envelope envelope = envelopeOf(x);
     const std::atomic<bool> running{false};
-    return track_beats(envelope.onsets, envelope.lowMid, envelope.levels, envelope.rate, running);
+    return track_beats(*analysed(x), running);
 }
 
 std::vector<double> timesOf(const BeatMapResult& map) {
@@ -118,11 +122,11 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
         std::vector<double> known = {};
     };
     const Groove grooves[] = {
-        {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000, {138, 166, 180}},
-        {"backbeat", {82, 94, 100, 104, 118, 132, 154, 172}, 1000, {172}},
+        {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000},
+        {"backbeat", {82, 94, 100, 104, 118, 132, 154, 172}, 1000},
         {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125, {84, 134, 146}},
         {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
-        {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000, {156}},
+        {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
         {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000, {88, 97, 110, 152, 164, 174}},
         // Loud open hats between the kicks: the full envelope peaks on the off-beats.
         {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000, {160, 180}},
@@ -166,11 +170,8 @@ TEST(TrackBeats, SilenceAndATailOfSilenceHaveNoBeats) {
 }
 
 TEST(TrackBeats, StopsWhenCancelled) {
-    const Envelope envelope = envelopeOf(clicks(120.0, 10.0, 0.5));
     const std::atomic<bool> cancelled{true};
-    EXPECT_TRUE(
-        track_beats(envelope.onsets, envelope.lowMid, envelope.levels, envelope.rate, cancelled)
-            .beats.empty());
+    EXPECT_TRUE(track_beats(*analysed(clicks(120.0, 10.0, 0.5)), cancelled).beats.empty());
 }
 
 TEST(BeatCursor, HandsOutEachBeatOnceAndSkipsWhatAJumpPassesOver) {
