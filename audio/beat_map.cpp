@@ -45,6 +45,9 @@ constexpr long kPhaseReach = 2;              // envelope values either side of a
 constexpr double kPhaseMargin = 1.1;         // how much stronger the off-beats' drums must be
 constexpr double kKickEveryHalfBeat = 0.4;   // low onsets between beats against those on them
 constexpr double kFastestTappedBpm = 200.0;  // no doubled pace above this
+constexpr size_t kBentEnd = 4;               // last beats that may be set straight
+constexpr size_t kSteadyBefore = 8;          // beats before those whose spacing they keep
+constexpr double kSteadySpacing = 0.1;       // share a spacing may stray from theirs
 constexpr int kTempoNeighbours = 4;          // beats either side for the local tempo
 
 }  // namespace
@@ -304,6 +307,42 @@ std::vector<size_t> dynamicBeats(const std::vector<double>& strength,
     return beats;
 }
 
+// The chain may bend over its last beats to reach a strong onset off the beat (a breakbeat's
+// late kick). From the first of its last beats whose spacing strays from the spacing before
+// them, the beats go on at that spacing, each at the strongest onset within reach, as far as
+// the chain went.
+std::vector<size_t> steadyEnd(const std::vector<size_t>& chain,
+                              const std::vector<double>& strength) {
+    if (chain.size() < kBentEnd + kSteadyBefore + 1) return chain;
+    const size_t tail = chain.size() - kBentEnd;  // first beat that may be set straight
+    std::vector<double> before;
+    for (size_t i = tail - kSteadyBefore + 1; i <= tail; ++i) {
+        before.push_back(static_cast<double>(chain[i] - chain[i - 1]));
+    }
+    std::nth_element(before.begin(), before.begin() + before.size() / 2, before.end());
+    const double spacing = before[before.size() / 2];
+    size_t bent = tail;
+    while (bent < chain.size() &&
+           std::fabs((chain[bent] - chain[bent - 1]) / spacing - 1.0) <= kSteadySpacing) {
+        ++bent;
+    }
+    if (bent == chain.size()) return chain;
+    std::vector<size_t> out(chain.begin(), chain.begin() + bent);
+    const long n = static_cast<long>(strength.size());
+    for (double at = out.back() + spacing; at <= chain.back() + kPhaseReach; at += spacing) {
+        const long near = std::lround(at);
+        if (near >= n) break;
+        long best = near;
+        for (long i = std::max(0L, near - kPhaseReach); i <= std::min(n - 1, near + kPhaseReach);
+             ++i) {
+            if (strength[i] > strength[best]) best = i;
+        }
+        out.push_back(static_cast<size_t>(best));
+        at = static_cast<double>(best);
+    }
+    return out;
+}
+
 // Beats in silence, and weak ones at either end of the music, are not heard as beats.
 std::vector<size_t> audibleBeats(const std::vector<size_t>& beats, const std::vector<double>& x,
                                  const std::vector<float>& levels) {
@@ -480,7 +519,7 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
     const double spread = std::sqrt(energyOf(centred, 0, n) / n);
     std::vector<double> strength(n);
     for (size_t i = 0; i < n; ++i) strength[i] = spread > 0.0 ? onsets[i] / spread : 0.0;
-    std::vector<size_t> chain = dynamicBeats(strength, period, cancel);
+    std::vector<size_t> chain = steadyEnd(dynamicBeats(strength, period, cancel), strength);
     chain = onTheDrums(chain, envelope.low_mid_onsets(), strength);
     chain = withKicksBetween(chain, envelope.low_onsets(), strength, frame_rate);
     chain = audibleBeats(chain, strength, levels);

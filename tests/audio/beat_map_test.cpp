@@ -127,7 +127,7 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
         {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125, {84, 134, 146}},
         {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
         {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
-        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000, {88, 97, 110, 152, 164, 174}},
+        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000, {110, 152, 164, 174}},
         // Loud open hats between the kicks: the full envelope peaks on the off-beats.
         {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000, {160, 180}},
     };
