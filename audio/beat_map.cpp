@@ -20,7 +20,9 @@ constexpr double kWindowSeconds = 0.023;  // shortest spectrum window; a power o
 constexpr int kBands = 36;                // log-spaced bands from kLowestHz up
 constexpr double kLowestHz = 30.0;
 constexpr double kHighestHz = 16000.0;
-constexpr float kPowerFloor = 1e-9f;  // full scale is about 1: -90 dB stands for nothing
+constexpr double kLowTopHz = 300.0;      // kick bodies (and a snare's tone) lie below
+constexpr double kLowMidTopHz = 5000.0;  // kick and snare bodies lie below; hats above
+constexpr float kPowerFloor = 1e-9f;     // full scale is about 1: -90 dB stands for nothing
 
 // Tempo search: an autocorrelation weighted towards a usual pace, as a listener would tap.
 constexpr double kSlowestBpm = 40.0;
@@ -28,15 +30,25 @@ constexpr double kFastestBpm = 240.0;
 constexpr double kUsualBpm = 120.0;
 constexpr double kPreferenceOctaves = 1.0;  // width of the weighting, in octaves
 constexpr double kMinimumPulse = 0.02;      // autocorrelation share below which there is none
+// A lag scores with its multiples: a groove's beat recurs at every bar line, while a lag of
+// three eighths (or a half beat) matches only some of the hits at its multiples.
+constexpr size_t kTempoHarmonics = 4;
 constexpr double kLocalWindowSeconds = 8.0;
 constexpr double kLocalStepSeconds = 1.0;
 constexpr double kLocalReach = 1.25;   // a local period stays within this ratio of the global one
 constexpr double kTightness = 100.0;   // cost of a beat spacing that strays from the period
 constexpr double kSilentPower = 1e-8;  // mean square of a silent hop (-80 dBFS)
-constexpr double kSilentBelowTrack = 1e-5;  // ... or 50 dB below the track's mean
-constexpr size_t kHeardReach = 10;          // envelope values either side where a beat is heard
-constexpr int kStrengthReach = 3;           // envelope values either side of a beat
-constexpr int kTempoNeighbours = 4;         // beats either side for the local tempo
+constexpr double kSilentBelowTrack = 1e-5;   // ... or 50 dB below the track's mean
+constexpr size_t kHeardReach = 10;           // envelope values either side where a beat is heard
+constexpr int kStrengthReach = 3;            // envelope values either side of a beat
+constexpr long kPhaseReach = 2;              // envelope values either side of a beat's drums
+constexpr double kPhaseMargin = 1.1;         // how much stronger the off-beats' drums must be
+constexpr double kKickEveryHalfBeat = 0.4;   // low onsets between beats against those on them
+constexpr double kFastestTappedBpm = 200.0;  // no doubled pace above this
+constexpr size_t kBentEnd = 4;               // last beats that may be set straight
+constexpr size_t kSteadyBefore = 8;          // beats before those whose spacing they keep
+constexpr double kSteadySpacing = 0.1;       // share a spacing may stray from theirs
+constexpr int kTempoNeighbours = 4;          // beats either side for the local tempo
 
 }  // namespace
 
@@ -77,6 +89,13 @@ OnsetEnvelope::OnsetEnvelope(int sample_rate, int channels)
         }
     }
     previous_bands_.assign(bands_.size(), std::log10(kPowerFloor));
+    while (low_mid_bands_ < bands_.size() &&
+           bands_[low_mid_bands_].second * bin_hz <= kLowMidTopHz) {
+        ++low_mid_bands_;
+    }
+    while (low_bands_ < low_mid_bands_ && bands_[low_bands_].second * bin_hz <= kLowTopHz) {
+        ++low_bands_;
+    }
     mono_.assign(window_ / 2, 0.0f);  // frames are centred on their hop's start
     transform_ = std::make_unique<Transform>(window_);
 }
@@ -115,7 +134,7 @@ void OnsetEnvelope::analyse_frame() {
     aubio_fft_do_complex(transform_->fft, transform_->input, transform_->spectrum);
     const float* s = transform_->spectrum->data;
     const float scale = 4.0f / (static_cast<float>(window_) * static_cast<float>(window_));
-    float flux = 0.0f;
+    float flux = 0.0f, low_mid_flux = 0.0f, low_flux = 0.0f;
     for (size_t b = 0; b < bands_.size(); ++b) {
         float energy = 0.0f;
         for (size_t k = bands_[b].first; k < bands_[b].second; ++k) {
@@ -124,9 +143,15 @@ void OnsetEnvelope::analyse_frame() {
             energy += re * re + im * im;
         }
         const float level = std::log10(energy * scale + kPowerFloor);
-        flux += std::max(0.0f, level - previous_bands_[b]);
+        const float rise = std::max(0.0f, level - previous_bands_[b]);
+        flux += rise;
+        if (b < low_mid_bands_) low_mid_flux += rise;
+        if (b < low_bands_) low_flux += rise;
         previous_bands_[b] = level;
     }
+    low_onsets_.push_back(low_flux / static_cast<float>(std::max<size_t>(1, low_bands_)));
+    low_mid_onsets_.push_back(low_mid_flux /
+                              static_cast<float>(std::max<size_t>(1, low_mid_bands_)));
     onsets_.push_back(flux / static_cast<float>(bands_.size()));
     levels_.push_back(static_cast<float>(power / window_));
 }
@@ -174,11 +199,19 @@ double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t
     if (end <= begin + last + 1) return 0.0;
     const double total = energyOf(x, begin, end);
     if (!(total > 0.0)) return 0.0;
-    const std::vector<double> r = autocorrelation(x, begin, end, first, last);
+    // Multiples of a lag up to kTempoHarmonics (as far as half the window reaches).
+    size_t harmonics = 1;
+    while (harmonics < kTempoHarmonics && (harmonics + 1) * last < (end - begin) / 2) ++harmonics;
+    const std::vector<double> r = autocorrelation(x, begin, end, first, harmonics * last + 1);
     std::vector<double> weighted(last + 1, 0.0);
     size_t best = first;
     for (size_t lag = first; lag <= last; ++lag) {
-        weighted[lag] = r[lag] * tempoPreference(static_cast<double>(lag), usual_lag);
+        // A multiple may fall a step off the envelope's grid: its best neighbour counts.
+        double comb = r[lag];
+        for (size_t k = 2; k <= harmonics; ++k) {
+            comb += std::max({r[k * lag - 1], r[k * lag], r[k * lag + 1]});
+        }
+        weighted[lag] = comb / harmonics * tempoPreference(static_cast<double>(lag), usual_lag);
         if (weighted[lag] > weighted[best]) best = lag;
     }
     if (r[best] < kMinimumPulse * total) return 0.0;
@@ -274,6 +307,42 @@ std::vector<size_t> dynamicBeats(const std::vector<double>& strength,
     return beats;
 }
 
+// The chain may bend over its last beats to reach a strong onset off the beat (a breakbeat's
+// late kick). From the first of its last beats whose spacing strays from the spacing before
+// them, the beats go on at that spacing, each at the strongest onset within reach, as far as
+// the chain went.
+std::vector<size_t> steadyEnd(const std::vector<size_t>& chain,
+                              const std::vector<double>& strength) {
+    if (chain.size() < kBentEnd + kSteadyBefore + 1) return chain;
+    const size_t tail = chain.size() - kBentEnd;  // first beat that may be set straight
+    std::vector<double> before;
+    for (size_t i = tail - kSteadyBefore + 1; i <= tail; ++i) {
+        before.push_back(static_cast<double>(chain[i] - chain[i - 1]));
+    }
+    std::nth_element(before.begin(), before.begin() + before.size() / 2, before.end());
+    const double spacing = before[before.size() / 2];
+    size_t bent = tail;
+    while (bent < chain.size() &&
+           std::fabs((chain[bent] - chain[bent - 1]) / spacing - 1.0) <= kSteadySpacing) {
+        ++bent;
+    }
+    if (bent == chain.size()) return chain;
+    std::vector<size_t> out(chain.begin(), chain.begin() + bent);
+    const long n = static_cast<long>(strength.size());
+    for (double at = out.back() + spacing; at <= chain.back() + kPhaseReach; at += spacing) {
+        const long near = std::lround(at);
+        if (near >= n) break;
+        long best = near;
+        for (long i = std::max(0L, near - kPhaseReach); i <= std::min(n - 1, near + kPhaseReach);
+             ++i) {
+            if (strength[i] > strength[best]) best = i;
+        }
+        out.push_back(static_cast<size_t>(best));
+        at = static_cast<double>(best);
+    }
+    return out;
+}
+
 // Beats in silence, and weak ones at either end of the music, are not heard as beats.
 std::vector<size_t> audibleBeats(const std::vector<size_t>& beats, const std::vector<double>& x,
                                  const std::vector<float>& levels) {
@@ -341,6 +410,84 @@ double peakOffset(const std::vector<double>& x, size_t at) {
     return bend < 0.0 ? std::clamp(0.5 * (x[at - 1] - x[at + 1]) / bend, -0.5, 0.5) : 0.0;
 }
 
+// The strongest onset near an index: a kick's rise spreads over a few frames.
+double onsetNear(const std::vector<float>& low_mid, long at) {
+    double peak = 0.0;
+    for (long i = at - kPhaseReach; i <= at + kPhaseReach; ++i) {
+        if (i >= 0 && i < static_cast<long>(low_mid.size())) {
+            peak = std::max<double>(peak, low_mid[i]);
+        }
+    }
+    return peak;
+}
+
+// The chain moved by half a beat: one beat between each pair, and one more at either end
+// where the track reaches; each at the strongest onset within reach of the midpoint.
+std::vector<size_t> halfBeatShift(const std::vector<size_t>& chain,
+                                  const std::vector<double>& strength) {
+    if (chain.size() < 2) return {};
+    std::vector<long> middles;
+    const long n = static_cast<long>(strength.size());
+    middles.push_back(static_cast<long>(chain[0]) - static_cast<long>(chain[1] - chain[0]) / 2);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        middles.push_back(static_cast<long>(chain[i] + chain[i + 1]) / 2);
+    }
+    const size_t last = chain.size() - 1;
+    middles.push_back(static_cast<long>(chain[last]) +
+                      static_cast<long>(chain[last] - chain[last - 1]) / 2);
+    std::vector<size_t> shifted;
+    for (long m : middles) {
+        if (m < 0 || m >= n) continue;
+        long best = m;
+        for (long i = std::max(0L, m - kPhaseReach); i <= std::min(n - 1, m + kPhaseReach); ++i) {
+            if (strength[i] > strength[best]) best = i;
+        }
+        shifted.push_back(static_cast<size_t>(best));
+    }
+    return shifted;
+}
+
+// A chain on the off-beats of a groove (hats between the kicks and snares) scores as well as
+// the true one in the full envelope; the kick and snare decide between the two.
+std::vector<size_t> onTheDrums(const std::vector<size_t>& chain, const std::vector<float>& low_mid,
+                               const std::vector<double>& strength) {
+    const std::vector<size_t> shifted = halfBeatShift(chain, strength);
+    if (shifted.empty()) return chain;
+    double on = 0.0, off = 0.0;
+    for (size_t at : chain) on += onsetNear(low_mid, static_cast<long>(at));
+    for (size_t at : shifted) off += onsetNear(low_mid, static_cast<long>(at));
+    on /= chain.size();
+    off /= shifted.size();
+    return off > kPhaseMargin * on ? shifted : chain;
+}
+
+// A share of sorted values: 0.25 the lower quartile, 0.75 the upper.
+double quantile(std::vector<double> values, double share) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(share * (values.size() - 1) + 0.5)];
+}
+
+// The autocorrelation hears a kick every beat with a snare on two and four as a pulse of half
+// the pace. When (nearly) every half-beat also has a kick, the half-beats are beats too.
+std::vector<size_t> withKicksBetween(const std::vector<size_t>& chain,
+                                     const std::vector<float>& low,
+                                     const std::vector<double>& strength, double frame_rate) {
+    const std::vector<size_t> between = halfBeatShift(chain, strength);
+    if (between.empty()) return chain;
+    const double spacing = static_cast<double>(chain.back() - chain.front()) / (chain.size() - 1);
+    if (2.0 * 60.0 * frame_rate / spacing > kFastestTappedBpm) return chain;
+    std::vector<double> on, off;
+    for (size_t at : chain) on.push_back(onsetNear(low, static_cast<long>(at)));
+    for (size_t at : between) off.push_back(onsetNear(low, static_cast<long>(at)));
+    if (quantile(off, 0.25) <= kKickEveryHalfBeat * quantile(on, 0.75)) return chain;
+    std::vector<size_t> doubled = chain;
+    doubled.insert(doubled.end(), between.begin(), between.end());
+    std::sort(doubled.begin(), doubled.end());
+    doubled.erase(std::unique(doubled.begin(), doubled.end()), doubled.end());
+    return doubled;
+}
+
 double median(std::vector<double> values) {
     values.erase(std::remove(values.begin(), values.end(), 0.0), values.end());
     if (values.empty()) return 0.0;
@@ -350,8 +497,10 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<float>& levels,
-                          double frame_rate, const std::atomic<bool>& cancel) {
+BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>& cancel) {
+    const std::vector<float>& onsets = envelope.onsets();
+    const std::vector<float>& levels = envelope.levels();
+    const double frame_rate = envelope.frame_rate();
     BeatMapResult map;
     const size_t n = onsets.size();
     map.covered = n / frame_rate;
@@ -370,8 +519,10 @@ BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<fl
     const double spread = std::sqrt(energyOf(centred, 0, n) / n);
     std::vector<double> strength(n);
     for (size_t i = 0; i < n; ++i) strength[i] = spread > 0.0 ? onsets[i] / spread : 0.0;
-    const std::vector<size_t> chain =
-        audibleBeats(dynamicBeats(strength, period, cancel), strength, levels);
+    std::vector<size_t> chain = steadyEnd(dynamicBeats(strength, period, cancel), strength);
+    chain = onTheDrums(chain, envelope.low_mid_onsets(), strength);
+    chain = withKicksBetween(chain, envelope.low_onsets(), strength, frame_rate);
+    chain = audibleBeats(chain, strength, levels);
     if (cancel) return map;
 
     std::vector<double> peaks, times;

@@ -46,6 +46,10 @@ class OnsetEnvelope {
     void finish();
 
     const std::vector<float>& onsets() const { return onsets_; }
+    // The same below the hats (kick and snare bodies), for the beats' phase, and in the kick's
+    // bands alone, for the beats' pace.
+    const std::vector<float>& low_mid_onsets() const { return low_mid_onsets_; }
+    const std::vector<float>& low_onsets() const { return low_onsets_; }
     const std::vector<float>& levels() const { return levels_; }  // mean square per hop
     double frame_rate() const;                                    // envelope values per second
 
@@ -60,17 +64,22 @@ class OnsetEnvelope {
     std::vector<float> hann_;
     std::vector<std::pair<size_t, size_t>> bands_;  // bin ranges, half-open
     std::vector<float> previous_bands_;             // log energies of the last frame
+    size_t low_mid_bands_ = 0;                      // the first bands, up to the hats' range
+    size_t low_bands_ = 0;                          // the first bands, up to the kick's range
     std::vector<float> onsets_;
+    std::vector<float> low_mid_onsets_;
+    std::vector<float> low_onsets_;
     std::vector<float> levels_;
     struct Transform;
     std::unique_ptr<Transform> transform_;
 };
 
-// Tempo by autocorrelation of the envelope, local periods around it, then the beat sequence
-// with the best sum of onset strength and steadiness (dynamic programming). Returns early
-// with an empty map once `cancel` is set.
-BeatMapResult track_beats(const std::vector<float>& onsets, const std::vector<float>& levels,
-                          double frame_rate, const std::atomic<bool>& cancel);
+// Tempo by autocorrelation of the envelope (each lag with its multiples), local periods around
+// it, then the beat sequence with the best sum of onset strength and steadiness (dynamic
+// programming), moved by half a beat when the low and mid onsets (kick, snare) lie between its
+// beats rather than on them, and doubled when kicks fall on nearly every half-beat too.
+// Returns early with an empty map once `cancel` is set.
+BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>& cancel);
 
 // The whole-track analysis of one load: builds the envelope while the decoder fills the store,
 // then the beats once the file is read; stops at once when destroyed.

@@ -72,8 +72,7 @@ void BeatMapJob::run() {
     std::shared_ptr<const BeatMapResult> map;
     if (!cancelled_) {
         envelope.finish();
-        auto made = std::make_shared<BeatMapResult>(
-            track_beats(envelope.onsets(), envelope.levels(), envelope.frame_rate(), cancelled_));
+        auto made = std::make_shared<BeatMapResult>(track_beats(envelope, cancelled_));
         if (!cancelled_) map = std::move(made);
     }
     cpu_seconds_ = threadCpuSeconds() - cpu_start;

@@ -197,6 +197,10 @@ void musicTable() {
 
 void costs(double seconds) {
     const std::vector<float> one = referenceFloats(TAVORINE_BUILD_DIR "/velquor.mp3", true);
+    if (one.empty()) {  // an empty track would never fill the long one
+        std::printf("No bundled track in %s: build velquor_track first\n", TAVORINE_BUILD_DIR);
+        return;
+    }
     std::vector<float> x;
     while (x.size() < static_cast<size_t>(seconds * kRate * 2))
         x.insert(x.end(), one.begin(), one.end());

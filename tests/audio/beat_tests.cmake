@@ -12,3 +12,5 @@ tavorine_add_test(beat_map_tests
 add_executable(beat_bench beat_bench.cpp)
 target_link_libraries(beat_bench PRIVATE tavorine_audio drum_pattern_fixtures GTest::gtest)
 target_compile_definitions(beat_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
+# Its costs and music table read the bundled track.
+add_dependencies(beat_bench velquor_track)

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Drum patterns: sox synthesises a kick, a snare and a hi-hat; the hits are laid out here on a
-// sixteenth-note grid and sox writes the mix (with noise or gain where a case asks for it).
-// sox -R: the noise in the drum sounds is the same on every run, so the table is repeatable.
+// Drum patterns: sox synthesises a kick and shapes a snare and a hi-hat from white noise drawn
+// here from a seed; the hits are laid out here on a sixteenth-note grid and sox writes the mix
+// (with noise or gain where a case asks for it). A seed gives the same drums on every run.
 
 #include "tests/audio/drum_patterns.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <functional>
+#include <map>
+#include <random>
 
 #include "tests/audio/mp3_fixtures.h"
 
@@ -16,36 +17,59 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr double kPatternSeconds = 24.0;
+constexpr uint32_t kTableSeed = 1;  // the noise of the named patterns' drums
 
 enum Drum { KICK, SNARE, HAT };
 
-const std::vector<float>& drumSound(Drum drum) {
-    static const std::vector<float> sounds[] = {
-        referenceFloats(
-            makeFixture("kick.wav",
-                        "sox -n -r 44100 -c 1 \"$OUT\" synth 0.3 sine 160:45 fade q 0.002 0.3 "
-                        "0.25 gain -2")),
-        referenceFloats(
-            makeFixture("snare.wav",
-                        "sox -R -n -r 44100 -c 1 \"$OUT\" synth 0.2 noise synth 0.2 sine mix 190 "
-                        "fade q 0.001 0.2 0.18 gain -5")),
-        referenceFloats(
-            makeFixture("hat.wav",
-                        "sox -R -n -r 44100 -c 1 \"$OUT\" synth 0.06 noise highpass 7000 fade q "
-                        "0.001 0.06 0.05 gain -12")),
-    };
-    return sounds[drum];
+// White noise as sox's synth gives it at 44.1 kHz (made at 48 kHz and resampled): about
+// normal, RMS 0.38, within full scale.
+std::string noiseFixture(const std::string& name, std::mt19937& draw, double seconds) {
+    std::normal_distribution<float> normal(0.0f, 0.38f);
+    std::vector<float> noise(static_cast<size_t>(std::lround(seconds * kRate)));
+    for (float& v : noise) v = std::clamp(normal(draw), -1.0f, 1.0f);
+    return writeFixture(name, std::string(reinterpret_cast<const char*>(noise.data()),
+                                          noise.size() * sizeof(float)));
+}
+
+// The three drums for one seed, made once per seed.
+const std::vector<float>& drumSound(Drum drum, uint32_t seed) {
+    static const std::vector<float> kick = referenceFloats(
+        makeFixture("kick.wav",
+                    "sox -n -r 44100 -c 1 \"$OUT\" synth 0.3 sine 160:45 fade q 0.002 0.3 "
+                    "0.25 gain -2"));
+    static std::map<uint32_t, std::pair<std::vector<float>, std::vector<float>>> made;
+    if (drum == KICK) return kick;
+    auto found = made.find(seed);
+    if (found == made.end()) {
+        std::mt19937 draw(seed);
+        const std::string id = std::to_string(seed);
+        const std::string toOut = "' \"$OUT\" ";
+        const std::string snareNoise = noiseFixture("snare_noise_" + id + ".f32", draw, 0.2);
+        const std::string hatNoise = noiseFixture("hat_noise_" + id + ".f32", draw, 0.06);
+        std::vector<float> snare = referenceFloats(
+            makeFixture("snare_" + id + ".wav", "sox -t f32 -r 44100 -c 1 '" + snareNoise + toOut +
+                                                    "synth 0.2 sine mix 190 fade q 0.001 0.2 "
+                                                    "0.18 gain -5"));
+        std::vector<float> hat = referenceFloats(
+            makeFixture("hat_" + id + ".wav", "sox -t f32 -r 44100 -c 1 '" + hatNoise + toOut +
+                                                  "highpass 7000 fade q 0.001 0.06 0.05 gain -12"));
+        found = made.emplace(seed, std::pair{std::move(snare), std::move(hat)}).first;
+    }
+    return drum == SNARE ? found->second.first : found->second.second;
 }
 
 struct Hit {
     double time;
     Drum drum;
+    float gain;
 };
 
-void place(std::vector<float>& mix, const Hit& hit) {
-    const std::vector<float>& sound = drumSound(hit.drum);
+void place(std::vector<float>& mix, const Hit& hit, uint32_t seed) {
+    const std::vector<float>& sound = drumSound(hit.drum, seed);
     const size_t start = static_cast<size_t>(std::lround(hit.time * kRate));
-    for (size_t i = 0; i < sound.size() && start + i < mix.size(); ++i) mix[start + i] += sound[i];
+    for (size_t i = 0; i < sound.size() && start + i < mix.size(); ++i) {
+        mix[start + i] += hit.gain * sound[i];
+    }
 }
 
 // A one-bar pattern of sixteenth steps repeated at `bpm`; `swing` delays the off-beat eighths
@@ -53,6 +77,7 @@ void place(std::vector<float>& mix, const Hit& hit) {
 struct Groove {
     std::vector<int> kick, snare, hat;  // sixteenth steps 0..15 within the bar
     double swing = 0.5;                 // where the off-beat eighth falls, as a share of the beat
+    float hatGain = 1.0f;               // open hats ring louder than closed ones
 };
 
 // Beat times from a tempo curve over `seconds`, first beat at `first`.
@@ -77,7 +102,8 @@ std::vector<Hit> hitsOf(const Groove& groove, const std::vector<double>& beats) 
              {std::pair{&groove.kick, KICK}, std::pair{&groove.snare, SNARE},
               std::pair{&groove.hat, HAT}}) {
             for (int step : *steps) {
-                if (step / 4 == beatInBar) hits.push_back({at(step), drum});
+                if (step / 4 == beatInBar)
+                    hits.push_back({at(step), drum, drum == HAT ? groove.hatGain : 1.0f});
             }
         }
     }
@@ -117,25 +143,51 @@ void addNoiseAndChord(std::vector<float>& mix) {
 
 const Groove kFourOnTheFloor{{0, 4, 8, 12}, {4, 12}, {2, 6, 10, 14}};
 const Groove kBackbeat{{0, 8, 10}, {4, 12}, {0, 2, 4, 6, 8, 10, 12, 14}};
+const std::vector<int> kEighths{0, 2, 4, 6, 8, 10, 12, 14};
+
+// The grooves a take may be made of, by name.
+const std::map<std::string, Groove>& grooves() {
+    static const std::map<std::string, Groove> named = {
+        {"four_on_the_floor", kFourOnTheFloor},
+        {"backbeat", {{0, 8}, {4, 12}, kEighths}},
+        {"half_time", {{0, 14}, {8}, kEighths}},
+        {"syncopated", {{0, 6, 10}, {4, 12}, kEighths}},
+        {"swung", {{0, 8}, {4, 12}, kEighths, 2.0 / 3.0}},
+        {"breakbeat", {{0, 2, 10}, {4, 7, 9, 12}, kEighths}},
+        {"offbeat_open_hats", {{0, 4, 8, 12}, {}, {2, 6, 10, 14}, 0.5, 4.0f}},
+    };
+    return named;
+}
+
+// The hits of `groove` over `seconds` at a tempo curve, with the drums of `seed`, and the beats
+// under them (those in [silentFrom, silentTo) left out, as their hits are).
+DrumTake takeOf(const Groove& groove, const std::function<double(double)>& bpm, uint32_t seed,
+                double silentFrom = 0.0, double silentTo = 0.0) {
+    DrumTake take;
+    const std::vector<double> all = beatTimes(bpm, 0.5, kPatternSeconds);
+    std::vector<Hit> hits = hitsOf(groove, all);
+    auto silent = [&](double t) { return t >= silentFrom && t < silentTo; };
+    hits.erase(
+        std::remove_if(hits.begin(), hits.end(), [&](const Hit& h) { return silent(h.time); }),
+        hits.end());
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        if (!silent(all[i])) take.beats.push_back(all[i]);
+    }
+    take.samples.assign(static_cast<size_t>(kPatternSeconds * kRate), 0.0f);
+    for (const Hit& hit : hits) place(take.samples, hit, seed);
+    return take;
+}
 
 DrumPattern makePattern(const Recipe& recipe) {
     DrumPattern pattern;
     pattern.name = recipe.name;
     pattern.bpm = recipe.bpm(kPatternSeconds / 2);  // a ramp's middle
     pattern.steady = recipe.steady;
-    const std::vector<double> all = beatTimes(recipe.bpm, 0.5, kPatternSeconds);
-    std::vector<Hit> hits = hitsOf(recipe.groove, all);
-    auto silent = [&](double t) { return t >= recipe.silentFrom && t < recipe.silentTo; };
-    hits.erase(
-        std::remove_if(hits.begin(), hits.end(), [&](const Hit& h) { return silent(h.time); }),
-        hits.end());
-    for (size_t i = 0; i + 1 < all.size(); ++i) {
-        if (!silent(all[i])) pattern.beats.push_back(all[i]);
-    }
-    std::vector<float> mix(static_cast<size_t>(kPatternSeconds * kRate), 0.0f);
-    for (const Hit& hit : hits) place(mix, hit);
-    if (recipe.noisy) addNoiseAndChord(mix);
-    pattern.path = writeMix(recipe.name, mix, recipe.effects);
+    DrumTake take =
+        takeOf(recipe.groove, recipe.bpm, kTableSeed, recipe.silentFrom, recipe.silentTo);
+    pattern.beats = take.beats;
+    if (recipe.noisy) addNoiseAndChord(take.samples);
+    pattern.path = writeMix(recipe.name, take.samples, recipe.effects);
     return pattern;
 }
 
@@ -197,6 +249,13 @@ DrumPattern drumPattern(const std::string& name) {
         if (recipe.name == name) return makePattern(recipe);
     }
     return {};
+}
+
+DrumTake drumTake(const std::string& groove, double bpm, uint32_t seed) {
+    const auto found = grooves().find(groove);
+    if (found == grooves().end()) return {};
+    return takeOf(
+        found->second, [bpm](double) { return bpm; }, seed);
 }
 
 std::string clickTrackWav(const std::string& name, double bpm, double seconds, double first) {

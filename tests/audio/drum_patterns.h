@@ -3,6 +3,7 @@
 // F-measure that scores found beats against them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@ std::vector<DrumPattern> drumPatterns();
 
 // One pattern of the table by name.
 DrumPattern drumPattern(const std::string& name);
+
+// A take of one groove at a steady `bpm`: 24 s of 44.1 kHz mono samples and the quarter notes.
+struct DrumTake {
+    std::vector<float> samples;
+    std::vector<double> beats;  // seconds
+};
+
+// A groove by name (four_on_the_floor, backbeat, half_time, syncopated, swung, breakbeat,
+// offbeat_open_hats), its snare's and hat's noise drawn from `seed`; empty for an unknown name.
+DrumTake drumTake(const std::string& groove, double bpm, uint32_t seed);
 
 // Clicks (a short 1.5 kHz burst) at `bpm` for `seconds`, first one at `first` s; mono WAV.
 std::string clickTrackWav(const std::string& name, double bpm, double seconds, double first);
