@@ -12,6 +12,7 @@
 #include "app/options/command_line.h"
 #include "app/options/default_track.h"
 #include "app/render/render.h"
+#include "app/standard_output.h"
 #include "common/globals.h"
 #include "common/log.h"
 
@@ -25,6 +26,7 @@ void printBanner() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdStandardOutput();  // before any file is opened
     // Lines reach a pipe or a log file as they are printed, not at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The software renderer allocates and frees large buffers every frame; keeping them in
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
     setLogLevel(commandLine.logLevel);
+    // Only a live window has someone watching its set-up lines.
+    const bool live = commandLine.analyzePath.empty() && commandLine.renderPath.empty();
+    setSetupDetailsLive(live);
     if (commandLine.listDevices) return printAudioDevices();
     setBeatOptions(commandLine.energyBeats, commandLine.avOffsetMs);
     if (!commandLine.analyzePath.empty()) return printBeatsAsJson(commandLine);

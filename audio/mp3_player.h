@@ -149,6 +149,7 @@ struct AudioFormatGuess {
     std::string name;      // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus" or "AIFF"
     std::string article;   // "a" or "an", to go before the name
     bool named_so = true;  // the file's name says so too
+    bool readable = true;  // false for no file at all (missing, a directory): nothing to guess
 };
 // By the file's content; by its name when the content tells nothing; MP3 when neither does.
 AudioFormatGuess guess_audio_format(const std::string& path);

@@ -130,7 +130,10 @@ bool MP3Player::pause() {
 }
 
 bool MP3Player::stop() {
-    logInfo("Stopping MP3 player...\n");
+    // A load before the first play, or a second stop, has nothing to stop and says nothing.
+    const bool running = is_playing || playback_thread.started || analysis_thread.started ||
+                         monitoring_thread.started || live_capture != nullptr;
+    if (running) logInfo("Stopping MP3 player...\n");
     // should_stop first: a pass that notes the new generation also sees the flag.
     should_stop = true;
     is_playing = false;
@@ -145,7 +148,7 @@ bool MP3Player::stop() {
     join_engine_thread(analysis_thread, "Force joining analysis thread...");
     join_engine_thread(monitoring_thread, "Force joining continuous monitor thread...");
     live_capture.reset();  // closes a capture device; its callback has no reader left
-    logInfo("MP3 player stopped.\n");
+    if (running) logInfo("MP3 player stopped.\n");
     return true;
 }
 
