@@ -40,7 +40,7 @@ class Mp3Source : public SampleSource {
     size_t convert(float* out, size_t capacity);
 
     mpg123_handle* handle_;
-    size_t block_bytes_;  // the longest frame's output; a longer one is split across reads
+    size_t block_bytes_;  // one read's output: libmpg123's largest frame output in any format
     const unsigned char* frame_ = nullptr;  // the decoded frame's 16-bit output, in libmpg123
     size_t frame_bytes_ = 0;                // its bytes not yet converted
     off_t next_frame_at_ = -1;   // input offset where the next frame starts if nothing is skipped
@@ -154,13 +154,14 @@ size_t Mp3Source::convert(float* out, size_t capacity) {
     return count;
 }
 
-// Whole frames (channels interleaved): a frame's output is split only when it is longer
-// than the room given, and then at a sample frame's edge.
+// As many frames as fit: a frame's output is split only where the room ends, and then at a
+// sample frame's edge.
 size_t Mp3Source::read(float* out, size_t capacity) {
     capacity -= capacity % static_cast<size_t>(format_.channels);
-    if (capacity == 0) return 0;
-    if (frame_bytes_ == 0 && !decodeFrame()) return 0;
-    return convert(out, capacity);
+    size_t done = 0;
+    while (done < capacity && (frame_bytes_ > 0 || decodeFrame()))
+        done += convert(out + done, capacity - done);
+    return done;
 }
 
 }  // namespace
