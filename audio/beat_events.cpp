@@ -38,6 +38,15 @@ void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, si
     if (beat_source != BeatSource::AUTO) return;
     if (live_capture) {
         if (!live_tracker) return;
+        // The silence that stands in for a lost device has no tempo, and the tracker fed
+        // with it would find one (some 40 BPM): the tempo is 0 until the device is back,
+        // and the tracker goes on from what it had heard.
+        if (capture_lost()) {
+            features.beat_detected = false;
+            features.beat_strength = 0.0;
+            features.tempo = 0.0;
+            return;
+        }
         const bool beat = live_tracker->process(mono, count, 1);
         features.beat_detected = beat;
         features.beat_strength = beat ? std::min(2.0 * features.energy, 1.0) : 0.0;

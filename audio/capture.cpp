@@ -339,6 +339,10 @@ bool MP3Player::start_capture(const std::string& device_name) {
     return true;
 }
 
+bool MP3Player::capture_lost() const {
+    return live_capture && live_capture->lost;
+}
+
 CaptureStatus MP3Player::capture_status() const {
     CaptureStatus status;
     if (!live_capture) return status;

@@ -291,6 +291,7 @@ class MP3Player {
     void process_audio_frame(const float* interleaved, size_t frames,
                              double newest_sample_arrival = 0.0);
     void analyse_live_capture();            // the analysis thread's body while capturing
+    bool capture_lost() const;              // the capture device delivers nothing for now
     double analysed_frame_spacing() const;  // seconds from one analysed frame to the next
     static std::vector<double> compute_fft(const float* samples, size_t count);
 
