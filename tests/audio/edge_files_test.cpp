@@ -100,7 +100,7 @@ Loaded loadWhole(MP3Player& player, const std::string& path) {
 
 }  // namespace
 
-TEST(EdgeFiles, SampleRatesOutsideWhatIsPlayedAreRefusedAtOnce) {
+TEST(EdgeFiles, RatesAndChannelCountsOutsideWhatIsPlayedAreRefusedAtOnce) {
     struct Case {
         uint32_t rate;
         uint16_t channels;
@@ -113,8 +113,11 @@ TEST(EdgeFiles, SampleRatesOutsideWhatIsPlayedAreRefusedAtOnce) {
                          {8000, 1, true},
                          {384000, 1, true},
                          {384001, 1, false},
-                         {1000000, 2, false}}) {
-        const std::string name = "rate" + std::to_string(c.rate) + ".wav";
+                         {1000000, 2, false},
+                         {44100, 8, true},
+                         {44100, 9, false}}) {
+        const std::string name =
+            "rate" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + ".wav";
         SCOPED_TRACE(name);
         // A tenth of a second, at least a few frames.
         const uint32_t frames = std::max<uint32_t>(c.rate / 10, 8);
@@ -128,7 +131,7 @@ TEST(EdgeFiles, SampleRatesOutsideWhatIsPlayedAreRefusedAtOnce) {
             EXPECT_NE(loaded.printed.find("Failed to read audio file: " + fixtureDirectory() + "/" +
                                           name + " (" + std::to_string(c.channels) +
                                           " channels at " + std::to_string(c.rate) +
-                                          " Hz cannot be played: up to 255 channels at 8000 to "
+                                          " Hz cannot be played: up to 8 channels at 8000 to "
                                           "384000 Hz can)"),
                       std::string::npos)
                 << loaded.printed;
