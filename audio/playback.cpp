@@ -242,7 +242,7 @@ void MP3Player::play_silently() {
         }
         publish_position(pass, position);
         heard_position = position;
-        fire_map_beats_until(position - av_offset);
+        fire_map_beats_heard(position);
         rest(kPlaybackPass);
     }
 }
@@ -325,7 +325,7 @@ void MP3Player::audio_playback_loop() {
             heard_position = heard.at(taken, by_clock);
         }
         publish_position(pass, position);
-        fire_map_beats_until(heard_position - av_offset);
+        fire_map_beats_heard(heard_position);
         rest(kPlaybackPass);
     }
     SDL_ClearQueuedAudio(device);
