@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 
 #include "audio/sample_sources.h"
 #include "common/log.h"
@@ -34,6 +35,7 @@ class Mp3Source : public SampleSource {
 
   private:
     bool keepsForcedFormat() const;
+    bool tagAt(off_t offset);
     bool decodeFrame();
     void noteSkippedBytes();
     double decodedSeconds() const;
@@ -45,6 +47,7 @@ class Mp3Source : public SampleSource {
     size_t frame_bytes_ = 0;                // its bytes not yet converted
     off_t next_frame_at_ = -1;   // input offset where the next frame starts if nothing is skipped
     double last_damage_ = -1.0;  // seconds into the output of the last damage reported
+    std::ifstream peek_;         // the file again, to tell a tag between frames from damage
     uint64_t byte_total_ = 0;
     bool ended_ = false;
 };
@@ -65,6 +68,7 @@ bool Mp3Source::open(const std::string& path) {
         return false;
     }
     format_.kind = "MP3";
+    peek_.open(path, std::ios::binary);
     struct stat status {};
     if (stat(path.c_str(), &status) == 0)
         format_.file_bytes = static_cast<uint64_t>(status.st_size);
@@ -93,8 +97,18 @@ double Mp3Source::decodedSeconds() const {
            (static_cast<double>(format_.rate) * format_.channels);
 }
 
+// ID3 tags and APE tags sit between the streams of joined files; the decoder steps over them.
+bool Mp3Source::tagAt(off_t offset) {
+    char start[8] = {};
+    peek_.clear();
+    peek_.seekg(offset);
+    peek_.read(start, sizeof start);
+    return std::memcmp(start, "TAG", 3) == 0 || std::memcmp(start, "ID3", 3) == 0 ||
+           std::memcmp(start, "APETAGEX", 8) == 0;
+}
+
 // Frames follow each other without a byte between them: bytes the decoder passed over to
-// find this frame were damaged.
+// find this frame were damaged, unless they were a tag.
 void Mp3Source::noteSkippedBytes() {
     mpg123_frameinfo info{};
     const off_t at = mpg123_framepos(handle_);
@@ -104,7 +118,7 @@ void Mp3Source::noteSkippedBytes() {
     }
     const double now = decodedSeconds();
     if (next_frame_at_ >= 0 && at != next_frame_at_ &&
-        (last_damage_ < 0.0 || now - last_damage_ > kSameDamageSeconds)) {
+        (last_damage_ < 0.0 || now - last_damage_ > kSameDamageSeconds) && !tagAt(next_frame_at_)) {
         logWarning("Warning: MP3 data damaged at %.2f seconds: skipped to the next good frame\n",
                    now);
         last_damage_ = now;

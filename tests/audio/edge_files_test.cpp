@@ -258,25 +258,28 @@ TEST(EdgeFiles, DamagedMp3DataIsSkippedWithAWarningNamingItsTime) {
     // 128 kbit/s: 16 000 bytes a second, so byte 200 000 is about 12.5 s in; the times are
     // those of the output, where the frames lost before no longer count.
     const std::string whole = fileBytes(makeMp3("thirty_seconds.mp3", "sine 440", 30.0, 44100, 2));
+    // ID3v2 before the frames, ID3v1 after them: joined, the tags lie between two streams.
+    const std::string tagged =
+        fileBytes(makeMp3("tagged.mp3", "sine 660", 1.0, 44100, 2, "-b 128 --add-id3v2 --tt x"));
     struct Case {
         std::string name;
-        std::vector<size_t> damageAt;  // 2 kB of noise at each of these bytes
+        std::string bytes;
         std::vector<std::string> times;
     };
     const Case cases[] = {
-        {"intact.mp3", {}, {}},
-        {"damaged_once.mp3", {200000}, {"12.4"}},
-        {"damaged_twice.mp3", {100000, 300000}, {"6.2", "18.5"}},
+        {"intact.mp3", whole, {}},
+        {"tags_between.mp3", tagged + tagged + whole, {}},
+        {"damaged_once.mp3", damaged(whole, 200000, 2048), {"12.4"}},
+        {"damaged_twice.mp3", damaged(damaged(whole, 100000, 2048), 300000, 2048), {"6.2", "18.5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string bytes = whole;
-        for (size_t at : c.damageAt) bytes = damaged(bytes, at, 2048);
         MP3Player player;
-        const Loaded loaded = loadWhole(player, writeFixture(c.name, bytes));
+        const Loaded loaded = loadWhole(player, writeFixture(c.name, c.bytes));
         ASSERT_TRUE(loaded.ok) << loaded.printed;
         EXPECT_GT(player.duration, 29.5) << loaded.printed;
-        EXPECT_EQ(occurrences(loaded.printed, "Warning"), c.times.size()) << loaded.printed;
+        EXPECT_EQ(occurrences(loaded.printed, "MP3 data damaged"), c.times.size())
+            << loaded.printed;
         for (const std::string& time : c.times) {
             EXPECT_NE(loaded.printed.find("Warning: MP3 data damaged at " + time),
                       std::string::npos)
