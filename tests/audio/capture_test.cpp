@@ -198,14 +198,17 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
         MP3Player player;
         player.set_beat_source(BeatSource::AUTO);  // the live tracker
         ASSERT_TRUE(player.start_capture(""));
-        ASSERT_TRUE(eventually([&] { return player.get_current_features().energy > 0.3; }));
+        // The clicks arrive and the tracker finds their tempo.
+        ASSERT_TRUE(eventually([&] { return player.get_current_features().tempo > 0.0; }));
         writer.join();
         ASSERT_TRUE(eventually([&] { return player.capture_status().lost; }));
         EXPECT_TRUE(eventually([&] { return player.get_current_features().is_silence; }, 1.0));
         EXPECT_EQ(player.get_current_features().bands.bass, 0.0);
-        // Silence has no tempo: none is made up (nor kept) while the device is lost.
+        // Silence has no tempo: none is made up (nor kept) while the device is lost. The
+        // frame analysed just before the loss may still be the newest for a moment.
+        EXPECT_TRUE(eventually([&] { return player.get_current_features().tempo == 0.0; }, 5.0));
         double tempo = 0.0;
-        eventually([&] { return (tempo = player.get_current_features().tempo) != 0.0; }, 3.0);
+        eventually([&] { return (tempo = player.get_current_features().tempo) != 0.0; }, 1.0);
         EXPECT_EQ(tempo, 0.0);
         EXPECT_TRUE(player.is_playing);
         close(writeEnd.fd);
