@@ -13,6 +13,7 @@
 #include "app/options/command_line.h"
 #include "app/options/default_track.h"
 #include "app/render/render.h"
+#include "app/standard_output.h"
 #include "common/globals.h"
 #include "common/log.h"
 
@@ -26,6 +27,7 @@ void printBanner() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    holdStandardOutput();  // before any file is opened
     // Lines reach a pipe or a log file as they are printed, not at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // A closed pipe or terminal is no reason to lose a render or a show: lines written to it
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     const int parseExit = parseCommandLine(argc, argv, commandLine);
     if (parseExit >= 0) return parseExit;
     setLogLevel(commandLine.logLevel);
+    // Only a live window has someone watching its set-up lines.
+    const bool live = commandLine.analyzePath.empty() && commandLine.renderPath.empty();
+    setSetupDetailsLive(live);
     if (commandLine.listDevices) return printAudioDevices();
     setBeatOptions(commandLine.energyBeats, commandLine.avOffsetMs);
     if (!commandLine.analyzePath.empty()) return printBeatsAsJson(commandLine);

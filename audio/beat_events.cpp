@@ -38,6 +38,15 @@ void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, si
     if (beat_source != BeatSource::AUTO) return;
     if (live_capture) {
         if (!live_tracker) return;
+        // The silence that stands in for a lost device has no tempo, and the tracker fed
+        // with it would find one (some 40 BPM): the tempo is 0 until the device is back,
+        // and the tracker goes on from what it had heard.
+        if (capture_lost()) {
+            features.beat_detected = false;
+            features.beat_strength = 0.0;
+            features.tempo = 0.0;
+            return;
+        }
         const bool beat = live_tracker->process(mono, count, 1);
         features.beat_detected = beat;
         features.beat_strength = beat ? std::min(2.0 * features.energy, 1.0) : 0.0;
@@ -56,6 +65,43 @@ void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, si
 void MP3Player::fire_map_beats_until(double position) {
     const std::shared_ptr<const BeatMapResult> map = beat_map();
     if (map) raise_map_beats(beat_cursor.advance(*map, position));
+}
+
+namespace {
+
+// A fall from this close to the end to this close to the start is the loop, not a seek.
+constexpr double kLoopSeam = 0.5;  // seconds
+
+}  // namespace
+
+// The offset reaches across the loop: a negative one fires the next pass's first beats
+// before the end, a positive one the last pass's last beats after the start. Only once the
+// whole track is decoded is its length, and so the loop, known.
+void MP3Player::fire_map_beats_heard(double heard) {
+    const std::shared_ptr<const BeatMapResult> map = beat_map();
+    if (!map) return;
+    LoopedBeats& state = looped_beats;
+    // The loop comes where the samples end, which a stated duration may miss by a little.
+    const double length = decoding_finished() ? decoded_sample_count() / samples_per_second() : 0.0;
+    const bool loops = length > 2.0 * kLoopSeam;
+    if (loops && state.heard > length - kLoopSeam && heard < kLoopSeam) {
+        state.after_a_loop = true;
+    } else if (heard < state.heard - kLoopSeam) {
+        state.after_a_loop = false;  // a seek back
+    }
+    state.heard = heard;
+    double target = heard - av_offset;
+    if (loops && target >= length) target -= length;
+    if (loops && target < 0.0 && state.after_a_loop) target += length;
+    // Across the end and on from the start in one short step: the cursor would take the
+    // jump back for a seek and skip what lies on either side of the seam.
+    if (loops && state.target >= 0.0 && target < state.target &&
+        length - state.target + target < kLoopSeam) {
+        raise_map_beats(beat_cursor.advance(*map, length));
+        raise_map_beats(beat_cursor.advance(*map, 0.0));
+    }
+    state.target = target;
+    raise_map_beats(beat_cursor.advance(*map, target));
 }
 
 void MP3Player::raise_map_beats(const std::vector<MapBeat>& beats) {

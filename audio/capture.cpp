@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 
+#include "audio/finite_samples.h"
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_ring.h"
@@ -126,7 +127,8 @@ struct LiveCapture {
     SampleRing ring;
     ArrivalLog arrivals;
     Clock::time_point opened = Clock::now();
-    std::atomic<bool> lost{false};  // set once by the analysis thread
+    std::atomic<bool> lost{false};        // set once by the analysis thread
+    std::atomic<bool> non_finite{false};  // the callback silenced infinite or NaN samples
 };
 
 void LiveCaptureDeleter::operator()(LiveCapture* capture) const {
@@ -140,6 +142,9 @@ namespace {
 void SDLCALL receiveCapturedSamples(void* userdata, Uint8* stream, int bytes) {
     auto* live = static_cast<LiveCapture*>(userdata);
     const size_t count = static_cast<size_t>(bytes) / sizeof(float);
+    // The buffer is ours for the call; the warning waits for the analysis thread.
+    if (zero_non_finite(reinterpret_cast<float*>(stream), count) < count)
+        live->non_finite.store(true, std::memory_order_relaxed);
     // Logged first: a reader that sees the samples also finds when they came.
     live->arrivals.record(live->ring.written() + count, Clock::now());
     live->ring.write(reinterpret_cast<const float*>(stream), count);
@@ -334,6 +339,10 @@ bool MP3Player::start_capture(const std::string& device_name) {
     return true;
 }
 
+bool MP3Player::capture_lost() const {
+    return live_capture && live_capture->lost;
+}
+
 CaptureStatus MP3Player::capture_status() const {
     CaptureStatus status;
     if (!live_capture) return status;
@@ -364,7 +373,15 @@ void MP3Player::analyse_live_capture() {
     double silentSeconds = 0.0;       // position added while lost, so it never runs back
     int64_t lostAt = 0;               // steady-clock nanoseconds
     Clock::time_point lastReopen{};
+    bool nonFiniteReported = false;
     while (is_playing && !should_stop) {
+        if (!nonFiniteReported && live.non_finite.load(std::memory_order_relaxed)) {
+            logWarning(
+                "Warning: %s delivered samples that are not numbers (infinite or NaN); they "
+                "are analysed as silence\n",
+                live.name.c_str());
+            nonFiniteReported = true;
+        }
         if (!live.lost) {
             if (const char* reason = captureStopReason(live)) {
                 logWarning("Capture device lost (%s): the visuals carry on in silence\n", reason);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audio/finite_samples.h"
 #include "audio/sample_sources.h"
 #include "common/log.h"
 
@@ -64,6 +65,15 @@ void DecodingJob::decode_until(size_t count) {
         if (got == 0) {
             ended_ = true;
             break;
+        }
+        const size_t non_finite = zero_non_finite(room, got);
+        if (non_finite < got && !non_finite_reported_) {
+            logWarning(
+                "Warning: %s samples that are not numbers (infinite or NaN) from %.2f seconds "
+                "on are played as silence\n",
+                format().kind.c_str(),
+                static_cast<double>(store_.decoded() + non_finite) / format().samples_per_second());
+            non_finite_reported_ = true;
         }
         store_.publish(got);
     }

@@ -174,6 +174,7 @@ AudioFormatGuess guess_audio_format(const std::string& path) {
         }
     }
     AudioFormatGuess guess;
+    guess.readable = kind != AudioFileKind::MISSING;
     guess.name = chosen->name;
     guess.article = chosen->article;
     // MP3 keeps its old test: ".mp3" anywhere in the path, capitals not counted.

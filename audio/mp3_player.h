@@ -149,6 +149,7 @@ struct AudioFormatGuess {
     std::string name;      // "MP3", "WAV", "FLAC", "Ogg Vorbis", "Opus" or "AIFF"
     std::string article;   // "a" or "an", to go before the name
     bool named_so = true;  // the file's name says so too
+    bool readable = true;  // false for no file at all (missing, a directory): nothing to guess
 };
 // By the file's content; by its name when the content tells nothing; MP3 when neither does.
 AudioFormatGuess guess_audio_format(const std::string& path);
@@ -290,6 +291,7 @@ class MP3Player {
     void process_audio_frame(const float* interleaved, size_t frames,
                              double newest_sample_arrival = 0.0);
     void analyse_live_capture();            // the analysis thread's body while capturing
+    bool capture_lost() const;              // the capture device delivers nothing for now
     double analysed_frame_spacing() const;  // seconds from one analysed frame to the next
     static std::vector<double> compute_fft(const float* samples, size_t count);
 
@@ -316,6 +318,9 @@ class MP3Player {
     void apply_beat_source(AudioFeatures& features, const float* mono, size_t count);
     bool map_covers(const BeatMapResult* map, double position) const;
     void raise_map_beats(const std::vector<MapBeat>& beats);
+    // Playback threads: the map beats heard by `heard` seconds into the track, av_offset
+    // later, across the loop.
+    void fire_map_beats_heard(double heard);
     void check_and_trigger_specific_events(const AudioFeatures& features);
     void raise_specific_event(AudioEvent& event);
     void continuous_monitoring_loop();
@@ -367,6 +372,12 @@ class MP3Player {
     std::atomic<double> av_offset{0.0};        // seconds
     std::atomic<double> output_latency{0.0};   // seconds, set by the playback thread
     std::atomic<double> heard_position{0.0};   // seconds, set by the playback thread
+    // The playback thread's place in the map, for beats an offset moves across the loop.
+    struct LoopedBeats {
+        double heard = 0.0;         // seconds, at the last pass
+        double target = -1.0;       // map time given to the cursor at the last pass
+        bool after_a_loop = false;  // this pass of the track began at the loop
+    } looped_beats;
     std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
     MonoMix mono_mix;                               // the analysed frame's channels as one
     GainStage gain_stage;  // applied by the analysis thread (or the offline caller)

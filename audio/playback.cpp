@@ -130,7 +130,10 @@ bool MP3Player::pause() {
 }
 
 bool MP3Player::stop() {
-    logInfo("Stopping MP3 player...\n");
+    // A load before the first play, or a second stop, has nothing to stop and says nothing.
+    const bool running = is_playing || playback_thread.started || analysis_thread.started ||
+                         monitoring_thread.started || live_capture != nullptr;
+    if (running) logInfo("Stopping MP3 player...\n");
     // should_stop first: a pass that notes the new generation also sees the flag.
     should_stop = true;
     is_playing = false;
@@ -145,7 +148,7 @@ bool MP3Player::stop() {
     join_engine_thread(analysis_thread, "Force joining analysis thread...");
     join_engine_thread(monitoring_thread, "Force joining continuous monitor thread...");
     live_capture.reset();  // closes a capture device; its callback has no reader left
-    logInfo("MP3 player stopped.\n");
+    if (running) logInfo("MP3 player stopped.\n");
     return true;
 }
 
@@ -239,7 +242,7 @@ void MP3Player::play_silently() {
         }
         publish_position(pass, position);
         heard_position = position;
-        fire_map_beats_until(position - av_offset);
+        fire_map_beats_heard(position);
         rest(kPlaybackPass);
     }
 }
@@ -322,7 +325,7 @@ void MP3Player::audio_playback_loop() {
             heard_position = heard.at(taken, by_clock);
         }
         publish_position(pass, position);
-        fire_map_beats_until(heard_position - av_offset);
+        fire_map_beats_heard(heard_position);
         rest(kPlaybackPass);
     }
     SDL_ClearQueuedAudio(device);

@@ -132,7 +132,8 @@ class DecodingJob {
     SampleStore store_;
     std::function<void(const DecodingJob&)> on_end_;
     std::atomic<bool> cancelled_{false};
-    bool ended_ = false;  // the source has nothing more (decoder side)
+    bool ended_ = false;                // the source has nothing more (decoder side)
+    bool non_finite_reported_ = false;  // the one warning about infinite or NaN samples
     std::thread thread_;
     // Progress on the terminal while decoding takes more than a second.
     std::chrono::steady_clock::time_point started_;

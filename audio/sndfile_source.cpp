@@ -14,7 +14,9 @@ namespace AudioAnalysis {
 namespace {
 
 constexpr sf_count_t kBlockFrames = 4096;
-constexpr int kMostChannels = 255;  // a sound device takes a channel count of one byte
+// SDL opens no sound device of more channels (7.1): a file with more would load, but never
+// be heard.
+constexpr int kMostChannels = 8;
 
 std::string kindOf(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {

@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<LogLevel> currentLevel{LogLevel::Normal};
+std::atomic<bool> setupDetailsLive{true};
 
 bool shows(LogLevel needed) {
     return static_cast<int>(currentLevel.load(std::memory_order_relaxed)) >=
@@ -61,6 +62,15 @@ void logInfoTo(std::FILE* out, const char* format, ...) {
 
 void logDebug(const char* format, ...) {
     TAVORINE_LOG_BODY(LogLevel::Verbose, stdout);
+}
+
+void setSetupDetailsLive(bool live) {
+    setupDetailsLive.store(live, std::memory_order_relaxed);
+}
+
+void logSetupDetail(const char* format, ...) {
+    const bool live = setupDetailsLive.load(std::memory_order_relaxed);
+    TAVORINE_LOG_BODY(live ? LogLevel::Normal : LogLevel::Verbose, stdout);
 }
 
 void logReply(const char* format, ...) {

@@ -27,6 +27,12 @@ void logInfoTo(std::FILE* out, const char* format, ...) __attribute__((format(pr
 // Developer detail only --verbose shows: standard output.
 void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Set-up details a live run has always shown at the default level (the grid's link status,
+// its maze buffers): logInfo there, logDebug where no one watches a window (a render,
+// --analyze). Live until setSetupDetailsLive(false).
+void setSetupDetailsLive(bool live);
+void logSetupDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // What the user asked for with a key (the key help, the audio information): standard output
 // at every level, as --help is.
 void logReply(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -6,32 +6,20 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/bridge/audio_bridge.h"
 #include "app/options/command_line.h"
+#include "app/analyze/json_text.h"
 #include "app/render/offline_audio.h"
+#include "app/standard_output.h"
 #include "app/stdout_redirect.h"
+#include "common/log.h"
 
 namespace {
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 // The energy detector's beats over one pass of the track, frame by frame as render mode
 // runs it.
@@ -62,6 +50,8 @@ void collectMapBeats(BeatExport& out) {
 std::string beatExportJson(const BeatExport& beats) {
     char number[64];
     std::string json = "{\"file\": " + jsonString(beats.file);
+    // The name as valid UTF-8 loses the bytes it could not show; they come next to it.
+    if (!isUtf8(beats.file)) json += ", \"file_bytes\": " + jsonString(escapedBytes(beats.file));
     std::snprintf(number, sizeof number, ", \"duration\": %.3f, \"tempo\": %.2f, \"beats\": [",
                   beats.duration, beats.tempo);
     json += number;
@@ -74,6 +64,11 @@ std::string beatExportJson(const BeatExport& beats) {
 }
 
 int printBeatsAsJson(const CommandLine& commandLine) {
+    // Checked before anything else: the file's analysis would be wasted.
+    if (standardOutputWasClosed()) {
+        logError("Error: standard output is closed: --analyze prints its JSON there\n");
+        return 1;
+    }
     // Nothing is played: the dummy driver keeps SDL from looking for a sound device.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     BeatExport beats;
@@ -93,6 +88,10 @@ int printBeatsAsJson(const CommandLine& commandLine) {
         beats.duration = audio_player->duration;  // known for sure once the file is read
         cleanupAudio();
     }
-    std::printf("%s\n", beatExportJson(beats).c_str());
+    if (!writeStandardOutput(beatExportJson(beats) + "\n")) {
+        logError("Error: could not write the beats of %s to standard output: %s\n",
+                 commandLine.analyzePath.c_str(), std::strerror(errno));
+        return 1;
+    }
     return 0;
 }

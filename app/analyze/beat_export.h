@@ -20,10 +20,12 @@ struct BeatExport {
     std::vector<ExportedBeat> beats;
 };
 
-// {"file": ..., "duration": ..., "tempo": ..., "beats": [{"time": ..., "strength": ...}, ...]}
+// {"file": ..., "duration": ..., "tempo": ..., "beats": [{"time": ..., "strength": ...}, ...]};
+// a file name that is not UTF-8 shows U+FFFD for its bad bytes in "file", and all its bytes
+// escaped in "file_bytes", which comes right after it.
 std::string beatExportJson(const BeatExport& beats);
 
 // Loads --analyze's FILE with the live program's messages (on standard error), finds its
 // beats with the chosen source and prints the JSON. Exit code: 0, or 1 when the file could
-// not be loaded.
+// not be loaded or the JSON not written (standard output closed, a full disk).
 int printBeatsAsJson(const CommandLine& commandLine);

@@ -118,7 +118,8 @@ void setAnalysisGain(const CommandLine& commandLine) {
 bool initAudio(const std::string& path) {
     AudioAnalysis::AudioFormatGuess format;
     if (!path.empty()) format = AudioAnalysis::guess_audio_format(path);
-    if (!path.empty() && !format.named_so) {
+    // What is no file at all gets its reason from the load, not a guess about its format.
+    if (!path.empty() && format.readable && !format.named_so) {
         logWarningTo(stdout, "Warning: File might not be %s %s: %s\n", format.article.c_str(),
                      format.name.c_str(), path.c_str());
     }

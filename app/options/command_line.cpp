@@ -144,7 +144,8 @@ struct Parser {
             "a render short.");
         app.set_version_flag("--version", std::string("tavorine ") + TAVORINE_VERSION);
         file = app.add_option("FILE", out.musicPath,
-                              "Music file to play and follow (MP3, WAV, FLAC, Ogg Vorbis, Opus)")
+                              "Music file to play and follow, or to analyse with --analyze "
+                              "(MP3, WAV, FLAC, Ogg Vorbis, Opus)")
                    ->type_name("");
         render = app.add_option("--render", out.renderPath,
                                 "Render the demo to OUT (.mp4, .mkv, or a %05d.png pattern) "
@@ -228,10 +229,11 @@ struct Parser {
                                   "devices such as Bluetooth; keys [ and ] nudge it by " +
                                       numberText(kAvOffsetStepMs) + " ms")
                        ->type_name("MS");
-        analyze = app.add_option("--analyze", out.analyzePath,
-                                 "Print the beats of FILE (times, strengths, tempo) as JSON "
-                                 "and exit; needs no display or sound device")
-                      ->type_name("FILE");
+        // A flag, so that the options around it may come in any order: FILE is the
+        // positional argument.
+        analyze = app.add_flag("--analyze",
+                               "Print the beats of FILE (times, strengths, tempo) as JSON and "
+                               "exit; needs no display or sound device");
     }
 
     void addTerminalOptions() {
@@ -240,6 +242,24 @@ struct Parser {
         verbose = app.add_flag("-v,--verbose", "Also show details for developers");
     }
 };
+
+// --analyze reads one FILE and prints its beats, which neither the analysis gain nor the
+// sound device's offset changes: options that would be silently ignored are refused. Empty
+// when the combination holds.
+std::string checkAnalyzeOptions(const Parser& parser, const CommandLine& out) {
+    if (out.musicPath.empty()) return "--analyze needs a FILE";
+    if (parser.render->count() > 0 || parser.capture->count() > 0 ||
+        parser.listDevices->count() > 0)
+        return "--analyze takes no --render, --capture or --list-devices";
+    std::string unused;
+    for (const CLI::Option* option : {parser.gain, parser.autoGain, parser.avOffset, parser.seed,
+                                      parser.windowed, parser.keepTime}) {
+        if (option->count() == 0) continue;
+        unused += (unused.empty() ? "" : ", ") + option->get_name();
+    }
+    if (unused.empty()) return "";
+    return "--analyze does not use " + unused + ": the beats it prints do not depend on them";
+}
 
 int usageError(const std::string& message) {
     logError("Error: %s\nRun with --help for more information.\n", message.c_str());
@@ -266,6 +286,12 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     out.logLevel = parser.quiet->count() > 0     ? LogLevel::Quiet
                    : parser.verbose->count() > 0 ? LogLevel::Verbose
                                                  : LogLevel::Normal;
+    if (parser.analyze->count() > 0) {
+        const std::string why = checkAnalyzeOptions(parser, out);
+        if (!why.empty()) return usageError(why);
+        out.analyzePath = out.musicPath;
+        out.musicPath.clear();  // analysed, not played
+    }
     out.hasSeconds = parser.seconds->count() > 0;
     out.hasSeed = parser.seed->count() > 0;
     out.capture = parser.capture->count() > 0;
@@ -317,12 +343,6 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
         return usageError("--av-offset must be between " + numberText(-kMaxAvOffsetMs) + " and " +
                           numberText(kMaxAvOffsetMs) + " ms, got " +
                           parser.avOffset->as<std::string>());
-    if (parser.analyze->count() > 0) {
-        if (rendering || out.capture || out.listDevices || !out.musicPath.empty())
-            return usageError(
-                "--analyze FILE takes no other FILE, --render, --capture or "
-                "--list-devices");
-    }
     if (out.windowed && !parser.windowText.empty()) {
         const std::string why = parseSize(parser.windowText, out.windowWidth, out.windowHeight);
         if (!why.empty()) return usageError("--windowed: " + why);

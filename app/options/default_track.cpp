@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/options/command_line.h"
+#include "audio/mp3_player.h"
 #include "common/log.h"
 
 #ifndef TAVORINE_TRACK_FROM_BIN
@@ -45,7 +46,9 @@ std::string defaultTrackPath(const std::string& executable) {
 
 std::string chooseMusicPath(const CommandLine& commandLine) {
     if (!commandLine.musicPath.empty()) {
-        logInfo("MP3 file specified: %s\n", commandLine.musicPath.c_str());
+        // Named by what the file holds, as the load will read it.
+        const std::string format = AudioAnalysis::guess_audio_format(commandLine.musicPath).name;
+        logInfo("%s file specified: %s\n", format.c_str(), commandLine.musicPath.c_str());
         return commandLine.musicPath;
     }
     const std::string path = defaultTrackPath(executablePath());

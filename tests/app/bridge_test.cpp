@@ -55,6 +55,8 @@ TEST(Bridge, InitAudioOutcomes) {
         {wavAsFlac, true, "Warning: File might not be a WAV: " + wavAsFlac + "\n", wavAsFlac},
         {mp3AsOgg, true, "Warning: File might not be an MP3: " + mp3AsOgg + "\n", mp3AsOgg},
         {missingFlac, false, "Failed to load FLAC file: " + missingFlac + "\n", ""},
+        // No file at all: the load says why, with no guess at a format first.
+        {fixtureDirectory(), false, "Failed to load MP3 file: " + fixtureDirectory() + "\n", ""},
         {"", true, "Audio system initialized (no file loaded)\n", ""},
     };
     for (const Case& c : cases) {

@@ -127,6 +127,8 @@ TEST(CommandLine, BeatOptionsAreRead) {
           Case{{"--av-offset", "1000", "song.mp3"}, false, 1000.0, ""},
           Case{{"--av-offset=-12.5"}, false, -12.5, ""},
           Case{{"--analyze", "a b.flac", "--beats", "energy"}, true, 0.0, "a b.flac"},
+          Case{{"--analyze", "--beats", "energy", "a.mp3"}, true, 0.0, "a.mp3"},
+          Case{{"a.mp3", "--analyze"}, false, 0.0, "a.mp3"},
           Case{{"--capture", "--beats", "energy"}, true, 0.0, ""}}) {
         CommandLine out;
         ASSERT_EQ(parse(c.args, out), -1) << testing::PrintToString(c.args);
@@ -198,10 +200,15 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--av-offset", "-2000"}, "between -1000 and 1000 ms"},
         {{"--av-offset", "nan"}, "--av-offset"},
         {{"--av-offset", "soon"}, "--av-offset"},
-        {{"--analyze"}, "--analyze"},
-        {{"--analyze", "a.mp3", "b.mp3"}, "--analyze FILE takes no other FILE"},
-        {{"--analyze", "a.mp3", "--render", "a.mp4"}, "--analyze FILE takes no"},
-        {{"--analyze", "a.mp3", "--capture"}, "--analyze FILE takes no"},
+        {{"--analyze"}, "--analyze needs a FILE"},
+        {{"--analyze", "a.mp3", "b.mp3"}, "b.mp3"},
+        {{"--analyze", "a.mp3", "--render", "a.mp4"}, "--analyze takes no --render"},
+        {{"--analyze", "a.mp3", "--capture"}, "--analyze takes no --render, --capture"},
+        {{"--analyze", "a.mp3", "--gain", "6"}, "--analyze does not use --gain: the beats"},
+        {{"--auto-gain", "--analyze", "a.mp3", "--av-offset", "-20"},
+         "--analyze does not use --auto-gain, --av-offset"},
+        {{"--analyze", "a.mp3", "--seed", "1", "--windowed", "--keep-time"},
+         "--analyze does not use --seed, --windowed, --keep-time"},
         {{"--quiet", "--verbose"}, "--quiet and --verbose cannot be used together"},
         {{"-v", "song.mp3", "-q"}, "--quiet and --verbose cannot be used together"},
     };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options/command_line.h"
 #include "app/options/default_track.h"
 
 namespace fs = std::filesystem;
@@ -81,3 +82,26 @@ TEST(DefaultTrack, ExecutablePathIsThisProgram) {
 }
 
 }  // namespace
+
+// The line that names a given FILE says what the file holds, not what the program was first
+// made for.
+TEST(DefaultTrack, AGivenFileIsNamedByWhatItHolds) {
+    Scratch scratch;
+    struct Case {
+        std::string name, bytes, line;
+    };
+    const Case cases[] = {
+        {"wave.mp3", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), "WAV file specified: "},
+        {"vorbis.mp3", "OggS" + std::string(40, '\0'), "Ogg Vorbis file specified: "},
+        {"missing.mp3", "", "MP3 file specified: "},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = scratch.root() / c.name;
+        if (!c.bytes.empty()) std::ofstream(path, std::ios::binary) << c.bytes;
+        CommandLine commandLine;
+        commandLine.musicPath = path.string();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(chooseMusicPath(commandLine), path.string());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line + path.string() + "\n");
+    }
+}

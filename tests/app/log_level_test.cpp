@@ -27,18 +27,22 @@ TEST(LogLevel, QuietKeepsWarningsAndProgressVerboseAddsDetail) {
         std::vector<std::string> shown, hidden;
     };
     const Case cases[] = {
-        {analyze, "", {warning, "Loaded WAV: ", "{\"file\": "}, {"Beats: "}},
+        {analyze, "", {warning, "Loaded WAV: ", "{\"file\": "}, {"Beats: ", "Stopping MP3 player"}},
         {analyze, "--quiet", {warning, "{\"file\": "}, {"Loaded WAV: ", "Beats: "}},
         {analyze, "-v", {warning, "Loaded WAV: ", "Beats: auto"}, {}},
         {render,
          "",
          {"Tavorine Visualizer", "Rendering 12 frames", "Rendering: 12/12 frames", "Rendered "},
-         {"OpenGL offscreen: ", "Frame clock: "}},
+         {"OpenGL offscreen: ", "Frame clock: ", "Shader compile/link status", "Maze VAO: "}},
         {render,
          "-q",
          {warning, "Rendering: 12/12 frames"},
          {"Tavorine Visualizer", "Initializing audio system", "Rendering 12 frames", "Rendered "}},
-        {render, "--verbose", {"Rendered ", "OpenGL offscreen: ", "Frame clock: "}, {}},
+        {render,
+         "--verbose",
+         {"Rendered ", "OpenGL offscreen: ", "Frame clock: ",
+          "[DEBUG] Shader compile/link status: 1", "Maze VAO: "},
+         {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -319,6 +319,29 @@ TEST(MapBeats, FireOnceEachWhenHeardAndLaterByTheAvOffset) {
     }
 }
 
+// Near the loop an offset reaches across it: earlier beats fire the next pass's first beats
+// before the end, later ones the last beats after the start; every pass fires every beat once,
+// in order.
+TEST(MapBeats, AnOffsetReachesAcrossTheLoop) {
+    // Beats 0.2 s after the start and 0.3 s before the end: both inside a 0.4-s offset.
+    const std::string path = clickTrackWav("loop_clicks.wav", 120.0, 3.0, 0.2);
+    for (double offset : {-0.4, 0.4}) {
+        SCOPED_TRACE(offset);
+        const PlayedBeats played = playAndCollect(path, offset, 7.0);
+        ASSERT_GE(played.map.size(), 4u);
+        ASSERT_LT(played.map.front().time, 0.4);
+        ASSERT_GT(played.map.back().time, 3.0 - 0.4);
+        ASSERT_GE(played.fired.size(), 2 * played.map.size());
+        size_t at = 0;  // the map beat fired first
+        while (at < played.map.size() && played.map[at].time != played.fired[0].beat) ++at;
+        ASSERT_LT(at, played.map.size());
+        for (const FiredBeat& fired : played.fired) {
+            EXPECT_DOUBLE_EQ(fired.beat, played.map[at].time) << "heard at " << fired.heard;
+            at = (at + 1) % played.map.size();
+        }
+    }
+}
+
 // --beats energy: no map is made, and the beats are the energy detector's.
 TEST(MapBeats, EnergySourceMakesNoMap) {
     MP3Player player;

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -182,7 +185,10 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
         ~WriteEnd() { close(fd); }  // end of file releases SDL's reading thread
     } writeEnd{open(pipePath.c_str(), O_RDWR)};
     ASSERT_GE(writeEnd.fd, 0);
-    const std::string tone = makeRawInput("tone.raw", "synth 1 sine 100");
+    // Four seconds of a 20-ms burst every half second: the tracker has a tempo when the sound
+    // stops.
+    const std::string tone =
+        makeRawInput("clicks_4s.raw", "synth 0.02 square 1000 pad 0 0.48 repeat 7");
     std::thread writer([&] { shellOutput("cat '" + tone + "' > '" + pipePath + "'"); });
 
     captureFrom(pipePath);
@@ -190,12 +196,20 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
     testing::internal::CaptureStderr();
     {
         MP3Player player;
+        player.set_beat_source(BeatSource::AUTO);  // the live tracker
         ASSERT_TRUE(player.start_capture(""));
-        ASSERT_TRUE(eventually([&] { return player.get_current_features().energy > 0.3; }));
+        // The clicks arrive and the tracker finds their tempo.
+        ASSERT_TRUE(eventually([&] { return player.get_current_features().tempo > 0.0; }));
         writer.join();
         ASSERT_TRUE(eventually([&] { return player.capture_status().lost; }));
         EXPECT_TRUE(eventually([&] { return player.get_current_features().is_silence; }, 1.0));
         EXPECT_EQ(player.get_current_features().bands.bass, 0.0);
+        // Silence has no tempo: none is made up (nor kept) while the device is lost. The
+        // frame analysed just before the loss may still be the newest for a moment.
+        EXPECT_TRUE(eventually([&] { return player.get_current_features().tempo == 0.0; }, 5.0));
+        double tempo = 0.0;
+        eventually([&] { return (tempo = player.get_current_features().tempo) != 0.0; }, 1.0);
+        EXPECT_EQ(tempo, 0.0);
         EXPECT_TRUE(player.is_playing);
         close(writeEnd.fd);
         writeEnd.fd = -1;
@@ -207,4 +221,35 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
                         "carry on in silence"),
               std::string::npos)
         << said;
+}
+
+// NaN samples from the device are silence to the analysis, with one warning. (The analysis
+// downstream of the ring happens to survive them today; the ring is where they stop.)
+TEST(Capture, SamplesThatAreNotNumbersAreAnalysedAsSilence) {
+    const std::string tone = makeRawInput("tone_2s.raw", "synth 2 sine 400");
+    std::string bytes = shellOutput("cat '" + tone + "'");
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const size_t from = 44100 * 2 / 2;  // half a second in, 11 ms long
+    for (size_t i = from; i < from + 485 * 2; ++i)
+        std::memcpy(&bytes[i * sizeof(float)], &notANumber, sizeof notANumber);
+    captureFrom(writeFixture("tone_nan.raw", bytes));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        MP3Player player;
+        player.set_gain({GainMode::AUTOMATIC, 0.0});  // as --capture always has it
+        ASSERT_TRUE(player.start_capture(""));
+        ASSERT_TRUE(eventually([&] { return player.current_position > 1.5; }));
+        const AudioFeatures features = player.get_current_features();
+        EXPECT_GT(features.energy, 0.1);
+        EXPECT_EQ(loudestBand(features.bands), &FrequencyBands::low_mid);
+        player.stop();
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string warning =
+        "delivered samples that are not numbers (infinite or NaN); they are analysed as "
+        "silence";
+    EXPECT_NE(said.find(warning), std::string::npos) << said;
+    EXPECT_EQ(said.find(warning), said.rfind(warning)) << said;
 }

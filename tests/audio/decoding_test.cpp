@@ -74,8 +74,9 @@ TEST(Decoding, PrintsFormatLengthAndCountsInOrder) {
     const std::string out = testing::internal::GetCapturedStdout();
     const size_t samples = Access::audioData(player).size();
     size_t from = 0;
-    for (const std::string& line : {std::string("Stopping MP3 player...\nMP3 player stopped.\n"),
-                                    std::string("MP3 Format: 44100Hz, 2 channels, encoding=208\n"),
+    // Nothing was playing, so nothing is stopped: no stop lines.
+    EXPECT_EQ(out.find("Stopping MP3 player"), std::string::npos) << out;
+    for (const std::string& line : {std::string("MP3 Format: 44100Hz, 2 channels, encoding=208\n"),
                                     std::string("MP3 Duration: 1.5 seconds\nReading MP3 data...\n"),
                                     "Read " + std::to_string(samples * 2) + " bytes, " +
                                         std::to_string(samples) + " samples\n",

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files at the edges of what can be played: sample rates far out, lengths that lie, a file that
-// shrinks while it is decoded, a decoder whose steps are tiny.
+// shrinks while it is decoded, a decoder whose steps are tiny, damaged data and samples that
+// are not numbers.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "audio/sample_sources.h"
@@ -95,7 +100,7 @@ Loaded loadWhole(MP3Player& player, const std::string& path) {
 
 }  // namespace
 
-TEST(EdgeFiles, SampleRatesOutsideWhatIsPlayedAreRefusedAtOnce) {
+TEST(EdgeFiles, RatesAndChannelCountsOutsideWhatIsPlayedAreRefusedAtOnce) {
     struct Case {
         uint32_t rate;
         uint16_t channels;
@@ -108,8 +113,11 @@ TEST(EdgeFiles, SampleRatesOutsideWhatIsPlayedAreRefusedAtOnce) {
                          {8000, 1, true},
                          {384000, 1, true},
                          {384001, 1, false},
-                         {1000000, 2, false}}) {
-        const std::string name = "rate" + std::to_string(c.rate) + ".wav";
+                         {1000000, 2, false},
+                         {44100, 8, true},
+                         {44100, 9, false}}) {
+        const std::string name =
+            "rate" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + ".wav";
         SCOPED_TRACE(name);
         // A tenth of a second, at least a few frames.
         const uint32_t frames = std::max<uint32_t>(c.rate / 10, 8);
@@ -123,7 +131,7 @@ TEST(EdgeFiles, SampleRatesOutsideWhatIsPlayedAreRefusedAtOnce) {
             EXPECT_NE(loaded.printed.find("Failed to read audio file: " + fixtureDirectory() + "/" +
                                           name + " (" + std::to_string(c.channels) +
                                           " channels at " + std::to_string(c.rate) +
-                                          " Hz cannot be played: up to 255 channels at 8000 to "
+                                          " Hz cannot be played: up to 8 channels at 8000 to "
                                           "384000 Hz can)"),
                       std::string::npos)
                 << loaded.printed;
@@ -223,4 +231,103 @@ TEST(EdgeFiles, EveryDecodingStepMovesOnHoweverSlowTheRate) {
     std::future<size_t> count = ended.get_future();
     ASSERT_EQ(count.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(count.get(), 40u);
+}
+
+namespace {
+
+// `length` bytes of noise from a fixed seed written over `bytes` at `at`.
+std::string damaged(std::string bytes, size_t at, size_t length) {
+    std::mt19937 noise(at);
+    for (size_t i = 0; i < length && at + i < bytes.size(); ++i)
+        bytes[at + i] = static_cast<char>(noise());
+    return bytes;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// Noise in the middle of an MP3 costs the frames it hit, not the rest of the file; each damaged
+// stretch is named once, by its time.
+TEST(EdgeFiles, DamagedMp3DataIsSkippedWithAWarningNamingItsTime) {
+    // 128 kbit/s: 16 000 bytes a second, so byte 200 000 is about 12.5 s in; the times are
+    // those of the output, where the frames lost before no longer count.
+    const std::string whole = fileBytes(makeMp3("thirty_seconds.mp3", "sine 440", 30.0, 44100, 2));
+    // ID3v2 before the frames, ID3v1 after them: joined, the tags lie between two streams.
+    const std::string tagged =
+        fileBytes(makeMp3("tagged.mp3", "sine 660", 1.0, 44100, 2, "-b 128 --add-id3v2 --tt x"));
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::vector<std::string> times;
+    };
+    const Case cases[] = {
+        {"intact.mp3", whole, {}},
+        {"tags_between.mp3", tagged + tagged + whole, {}},
+        {"damaged_once.mp3", damaged(whole, 200000, 2048), {"12.4"}},
+        {"damaged_twice.mp3", damaged(damaged(whole, 100000, 2048), 300000, 2048), {"6.2", "18.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MP3Player player;
+        const Loaded loaded = loadWhole(player, writeFixture(c.name, c.bytes));
+        ASSERT_TRUE(loaded.ok) << loaded.printed;
+        EXPECT_GT(player.duration, 29.5) << loaded.printed;
+        EXPECT_EQ(occurrences(loaded.printed, "MP3 data damaged"), c.times.size())
+            << loaded.printed;
+        for (const std::string& time : c.times) {
+            EXPECT_NE(loaded.printed.find("Warning: MP3 data damaged at " + time),
+                      std::string::npos)
+                << loaded.printed;
+        }
+    }
+}
+
+// A float file with infinite or NaN samples: they are silence, with one warning, so the
+// analysis of every frame around them still means something.
+TEST(EdgeFiles, SamplesThatAreNotNumbersBecomeSilence) {
+    const std::string wav = fileBytes(makeFixture(
+        "float_tone.wav",
+        "sox -n -r 44100 -c 2 -e floating-point -b 32 \"$OUT\" synth 4 sine 440 vol 0.5"));
+    const size_t data = wav.find("data") + 8;
+    const size_t firstFrame = 2 * 44100;  // two seconds in
+    const size_t frames = 485;            // 11 ms
+    struct Case {
+        const char* name;
+        float value;
+    };
+    const Case cases[] = {
+        {"plus_infinity.wav", std::numeric_limits<float>::infinity()},
+        {"minus_infinity.wav", -std::numeric_limits<float>::infinity()},
+        {"nan.wav", std::numeric_limits<float>::quiet_NaN()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = wav;
+        for (size_t i = 0; i < frames * 2; ++i)
+            std::memcpy(&bytes[data + (firstFrame * 2 + i) * sizeof(float)], &c.value,
+                        sizeof(float));
+        MP3Player player;
+        const Loaded loaded = loadWhole(player, writeFixture(c.name, bytes));
+        ASSERT_TRUE(loaded.ok) << loaded.printed;
+        const float* samples = player.decoded_samples();
+        const size_t count = player.decoded_sample_count();
+        ASSERT_EQ(count, 4u * 44100 * 2);
+        size_t zeros = 0;
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(std::isfinite(samples[i])) << "sample " << i;
+            if (i >= firstFrame * 2 && i < (firstFrame + frames) * 2 && samples[i] == 0.0f) ++zeros;
+        }
+        EXPECT_EQ(zeros, frames * 2);
+        EXPECT_EQ(occurrences(loaded.printed, "Warning"), 1u) << loaded.printed;
+        EXPECT_NE(loaded.printed.find("samples that are not numbers (infinite or NaN) from 2.00 "
+                                      "seconds on are played as silence"),
+                  std::string::npos)
+            << loaded.printed;
+    }
 }

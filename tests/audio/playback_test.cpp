@@ -150,8 +150,7 @@ TEST(Playback, StopJoinsTheThreadsAndResetsThePosition) {
     MP3Player player;
     testing::internal::CaptureStdout();
     EXPECT_TRUE(player.stop());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Stopping MP3 player...\nMP3 player stopped.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing was playing";
 
     ASSERT_TRUE(player.load(sweepMono()));
     ASSERT_TRUE(player.play());
@@ -159,7 +158,7 @@ TEST(Playback, StopJoinsTheThreadsAndResetsThePosition) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(player.stop());
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.find("Force joining"), std::string::npos) << printed;
+    EXPECT_EQ(printed, "Stopping MP3 player...\nMP3 player stopped.\n");  // no force joining
     EXPECT_FALSE(player.is_playing);
     EXPECT_FALSE(player.is_paused);
     EXPECT_EQ(player.current_position, 0.0);

@@ -60,7 +60,7 @@ bool buildGridPrograms(const char* rainVertexSource, const char* fragmentSource)
 
     GLint linked = GL_FALSE;  // true here: a failed link returned above
     glGetProgramiv(programs.rainIn, GL_LINK_STATUS, &linked);
-    logInfo("[DEBUG] Shader compile/link status: %d\n", linked);
+    logSetupDetail("[DEBUG] Shader compile/link status: %d\n", linked);
 
     lookUpGridFrameLocations(programs.rainIn);
     if (glGetUniformLocation(programs.rainIn, "effectType") == -1)

@@ -45,7 +45,7 @@ static void createMazeBuffers() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
     maze.lines.reserve(kMazeBufferVertices);
-    logInfo("Maze VAO: %u, VBO: %u\n", maze.vao, maze.vbo);
+    logSetupDetail("Maze VAO: %u, VBO: %u\n", maze.vao, maze.vbo);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
         logErrorTo(stdout, "OpenGL error after maze buffer init: %d\n", error);
