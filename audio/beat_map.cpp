@@ -196,7 +196,8 @@ double refinedPeak(const std::vector<double>& weighted, size_t best, size_t firs
 // the window holds no pulse.
 double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t first, size_t last,
                   double usual_lag) {
-    if (end <= begin + last + 1) return 0.0;
+    // A track shorter than two of the slowest beats leaves no lag to try.
+    if (first > last || end <= begin + last + 1) return 0.0;
     const double total = energyOf(x, begin, end);
     if (!(total > 0.0)) return 0.0;
     // Multiples of a lag up to kTempoHarmonics (as far as half the window reaches).

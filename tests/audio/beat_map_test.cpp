@@ -169,6 +169,16 @@ TEST(TrackBeats, SilenceAndATailOfSilenceHaveNoBeats) {
     EXPECT_NEAR(map.covered, 20.0, 0.05);
 }
 
+// Shorter than the fastest beat's period twice over: no tempo to search, and nothing read
+// beyond the envelope.
+TEST(TrackBeats, ATrackTooShortForATempoHasNoBeats) {
+    for (double seconds : {0.05, 0.1, 0.3}) {
+        const BeatMapResult map = mapOf(clicks(120.0, seconds, 0.0));
+        EXPECT_TRUE(map.beats.empty()) << seconds;
+        EXPECT_EQ(map.tempo, 0.0) << seconds;
+    }
+}
+
 TEST(TrackBeats, StopsWhenCancelled) {
     const std::atomic<bool> cancelled{true};
     EXPECT_TRUE(track_beats(*analysed(clicks(120.0, 10.0, 0.5)), cancelled).beats.empty());
