@@ -6,6 +6,8 @@
 // averaged over the beats) over the change away from beats (the median at lags -10..-5 and
 // +5..+10). Nothing locked to the beats gives about 1.
 //
+// Pieces: two drum patterns, a groove with loud open hats between its kicks and the bundled
+// track's score.
 // usage: beat_visibility_bench [program = the build's tavorine] [beat source ...]
 //        (sources default to auto and energy)
 
@@ -58,6 +60,23 @@ Piece drumPiece(const std::string& name) {
     int code = 0;
     piece.length = std::strtod(
         shellOutput("soxi -D '" + pattern.path + "' 2>/dev/null", &code).c_str(), nullptr);
+    return piece;
+}
+
+// A groove from the drum table whose loud open hats sit between the kicks: the beats' phase
+// shows whether the map puts them on the drums.
+Piece takePiece(const std::string& groove, double bpm, uint32_t seed) {
+    const DrumTake take = drumTake(groove, bpm, seed);
+    const std::string name = groove + "_" + std::to_string(static_cast<int>(bpm));
+    const std::string raw =
+        writeFixture(name + ".f32", std::string(reinterpret_cast<const char*>(take.samples.data()),
+                                                take.samples.size() * sizeof(float)));
+    Piece piece;
+    piece.name = groove + " (" + std::to_string(static_cast<int>(bpm)) + " BPM)";
+    piece.path =
+        makeFixture(name + ".wav", "sox -t f32 -r 44100 -c 1 '" + raw + "' -b 16 \"$OUT\"");
+    piece.beats = take.beats;
+    piece.length = static_cast<double>(take.samples.size()) / 44100.0;
     return piece;
 }
 
@@ -145,7 +164,7 @@ int main(int argc, char** argv) {
     if (sources.empty()) sources = {"auto", "energy"};
 
     const std::vector<Piece> pieces = {drumPiece("four_on_the_floor"), drumPiece("backbeat_rock"),
-                                       composedPiece()};
+                                       takePiece("offbeat_open_hats", 100.0, 7), composedPiece()};
     std::printf("%s: %g s from %g s at %dx%d, %g fps\n", program.c_str(), kSeconds, kStart, kWidth,
                 kHeight, kFps);
     std::printf("%-26s %-7s %6s %7s %8s %8s %4s\n", "piece", "beats", "count", "ratio", "on beat",
