@@ -53,10 +53,12 @@ constexpr long kPhaseReach = 2;              // envelope values either side of a
 constexpr double kPhaseMargin = 1.1;         // how much stronger the off-beats' drums must be
 constexpr double kKickEveryHalfBeat = 0.4;   // low onsets between beats against those on them
 constexpr double kFastestTappedBpm = 200.0;  // no doubled pace above this
-constexpr size_t kBentEnd = 4;               // last beats that may be set straight
-constexpr size_t kSteadyBefore = 8;          // beats before those whose spacing they keep
-constexpr double kSteadySpacing = 0.1;       // share a spacing may stray from theirs
-constexpr int kTempoNeighbours = 4;          // beats either side for the local tempo
+constexpr double kHalfTimeAboveBpm = 125.0;  // a faster pace with drums every other beat is halved
+constexpr double kDrumsOffHalf = 0.4;   // drums on the weaker half of the beats against the rest
+constexpr size_t kBentEnd = 4;          // last beats that may be set straight
+constexpr size_t kSteadyBefore = 8;     // beats before those whose spacing they keep
+constexpr double kSteadySpacing = 0.1;  // share a spacing may stray from theirs
+constexpr int kTempoNeighbours = 4;     // beats either side for the local tempo
 constexpr double kCeilingRankSeconds = 2.0;  // one strong onset in this many seconds at least
 constexpr double kOnsetCeiling = 2.0;        // no onset counts above this many times those
 constexpr double kLeastOnset = 0.1;  // strong onsets below (a mean rise of 1 dB a band): no beats
@@ -533,6 +535,30 @@ double strongOnset(const std::vector<float>& onsets, double frame_rate) {
     return peaks[rank];
 }
 
+// Hats or eighth notes make a fast pace that the autocorrelation hears; when the kick and snare
+// come on only every other beat of it, a listener taps the drums: every other beat.
+std::vector<size_t> onTheDrumsPace(std::vector<size_t> chain, const std::vector<float>& low_mid,
+                                   double frame_rate) {
+    while (chain.size() >= 8) {
+        const double spacing =
+            static_cast<double>(chain.back() - chain.front()) / (chain.size() - 1);
+        if (60.0 * frame_rate / spacing <= kHalfTimeAboveBpm) break;
+        std::vector<double> halves[2];
+        for (size_t i = 0; i < chain.size(); ++i) {
+            halves[i % 2].push_back(onsetNear(low_mid, static_cast<long>(chain[i])));
+        }
+        size_t kept = 2;
+        for (size_t h = 0; h < 2; ++h) {
+            if (quantile(halves[1 - h], 0.75) < kDrumsOffHalf * quantile(halves[h], 0.75)) kept = h;
+        }
+        if (kept == 2) break;
+        std::vector<size_t> every_other;
+        for (size_t i = kept; i < chain.size(); i += 2) every_other.push_back(chain[i]);
+        chain = std::move(every_other);
+    }
+    return chain;
+}
+
 double median(std::vector<double> values) {
     values.erase(std::remove(values.begin(), values.end(), 0.0), values.end());
     if (values.empty()) return 0.0;
@@ -574,6 +600,7 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
     std::vector<size_t> chain = steadyEnd(dynamicBeats(strength, period, cancel), strength);
     chain = onTheDrums(chain, envelope.low_mid_onsets(), strength);
     chain = withKicksBetween(chain, envelope.low_onsets(), strength, frame_rate);
+    chain = onTheDrumsPace(chain, envelope.low_mid_onsets(), frame_rate);
     chain = audibleBeats(chain, strength, levels);
     chain = withOpeningBeat(chain, period, levels);
     if (cancel) return map;
