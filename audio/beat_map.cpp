@@ -38,6 +38,8 @@ constexpr double kMinimumPulse = 0.02;      // autocorrelation share below which
 // A lag scores with its multiples: a groove's beat recurs at every bar line, while a lag of
 // three eighths (or a half beat) matches only some of the hits at its multiples.
 constexpr size_t kTempoHarmonics = 4;
+constexpr double kKicksRecur = 0.45;     // kicks' correlation at 2/3 of the period, share of all
+constexpr double kThreeTwoMargin = 4.0;  // ... against theirs at the period
 constexpr double kLocalWindowSeconds = 8.0;
 constexpr double kLocalStepSeconds = 1.0;
 constexpr double kLocalReach = 1.25;  // a local period stays within this ratio of the global one
@@ -239,6 +241,35 @@ double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t
     }
     if (r[best] < kMinimumPulse * total) return 0.0;
     return refinedPeak(weighted, best, first, last);
+}
+
+// The autocorrelation of x at a lag, at its best neighbour on the envelope's grid.
+double correlationNear(const std::vector<double>& x, double lag) {
+    const size_t at = static_cast<size_t>(std::lround(lag));
+    double best = -INFINITY;
+    for (size_t l = at > 0 ? at - 1 : 0; l <= at + 1 && l < x.size(); ++l) {
+        double sum = 0.0;
+        for (size_t i = 0; i + l < x.size(); ++i) sum += x[i] * x[i + l];
+        best = std::max(best, sum);
+    }
+    return best;
+}
+
+// Loud hats between the kicks make a pulse every eighth, and three of them (a dotted quarter)
+// can win the weighted autocorrelation. The kicks alone (below the hats' reach) decide: when
+// they recur strongly at two thirds of the period and hardly at the period, that is the beat.
+double onTheKicksPeriod(double global, const std::vector<float>& low, double first) {
+    const double faster = global * 2.0 / 3.0;
+    if (faster < first || low.empty()) return global;
+    const double mean = std::accumulate(low.begin(), low.end(), 0.0) / low.size();
+    std::vector<double> centred(low.size());
+    for (size_t i = 0; i < low.size(); ++i) centred[i] = low[i] - mean;
+    const double total = energyOf(centred, 0, centred.size());
+    const double at_faster = correlationNear(centred, faster);
+    const double at_global = correlationNear(centred, global);
+    const bool kicks =
+        total > 0.0 && at_faster > kKicksRecur * total && at_faster > kThreeTwoMargin * at_global;
+    return kicks ? faster : global;
 }
 
 // Period at every envelope value: the strongest lag near the global one in a window around it,
@@ -589,8 +620,9 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
     const size_t first = static_cast<size_t>(60.0 / kFastestBpm * frame_rate);
     const size_t last = static_cast<size_t>(std::ceil(60.0 / kSlowestBpm * frame_rate));
     const double usual = 60.0 / kUsualBpm * frame_rate;
-    const double global = bestPeriod(centred, 0, n, first, std::min(last, n / 2), usual);
+    double global = bestPeriod(centred, 0, n, first, std::min(last, n / 2), usual);
     if (global <= 0.0 || cancel) return map;
+    global = onTheKicksPeriod(global, envelope.low_onsets(), static_cast<double>(first));
     const std::vector<double> period = localPeriods(centred, frame_rate, global);
     if (cancel) return map;
 

@@ -139,7 +139,7 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
         {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
         {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000, {110, 152, 164, 174}},
         // Loud open hats between the kicks: the full envelope peaks on the off-beats.
-        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000, {160, 180}},
+        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000},
     };
     const uint32_t seeds[] = {7, 1999, 65537};
     std::printf("%-18s %6s %6s %8s %6s\n", "groove", "BPM", "seed", "found", "F");
