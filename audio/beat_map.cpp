@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "audio/mono_mix.h"
@@ -22,7 +23,11 @@ constexpr double kLowestHz = 30.0;
 constexpr double kHighestHz = 16000.0;
 constexpr double kLowTopHz = 300.0;      // kick bodies (and a snare's tone) lie below
 constexpr double kLowMidTopHz = 5000.0;  // kick and snare bodies lie below; hats above
-constexpr float kPowerFloor = 1e-9f;     // full scale is about 1: -90 dB stands for nothing
+// Band energies count from 83 dB below the loudest band so far, so a quiet copy of a track
+// gives the same envelope as a loud one; the least floor keeps the log finite before anything
+// is heard.
+constexpr float kFloorBelowLoudest = 5e-9f;
+constexpr float kLeastFloor = 1e-30f;
 
 // Tempo search: an autocorrelation weighted towards a usual pace, as a listener would tap.
 constexpr double kSlowestBpm = 40.0;
@@ -33,11 +38,16 @@ constexpr double kMinimumPulse = 0.02;      // autocorrelation share below which
 // A lag scores with its multiples: a groove's beat recurs at every bar line, while a lag of
 // three eighths (or a half beat) matches only some of the hits at its multiples.
 constexpr size_t kTempoHarmonics = 4;
+constexpr double kKicksRecur = 0.45;     // kicks' correlation at 2/3 of the period, share of all
+constexpr double kThreeTwoMargin = 4.0;  // ... against theirs at the period
 constexpr double kLocalWindowSeconds = 8.0;
 constexpr double kLocalStepSeconds = 1.0;
-constexpr double kLocalReach = 1.25;   // a local period stays within this ratio of the global one
-constexpr double kTightness = 100.0;   // cost of a beat spacing that strays from the period
-constexpr double kSilentPower = 1e-8;  // mean square of a silent hop (-80 dBFS)
+constexpr double kLocalReach = 1.25;  // a local period stays within this ratio of the global one
+constexpr double kTightness = 100.0;  // cost of a beat spacing that strays from the period
+// A hop is silent below -80 dBFS mean square (or far below the track's mean). A beat with only
+// silent hops around it is not heard, so a copy of a track that is silent throughout has no
+// beats, and then no tempo, though its envelope is the loud copy's.
+constexpr double kSilentPower = 1e-8;
 constexpr double kSilentBelowTrack = 1e-5;   // ... or 50 dB below the track's mean
 constexpr size_t kHeardReach = 10;           // envelope values either side where a beat is heard
 constexpr int kStrengthReach = 3;            // envelope values either side of a beat
@@ -45,10 +55,15 @@ constexpr long kPhaseReach = 2;              // envelope values either side of a
 constexpr double kPhaseMargin = 1.1;         // how much stronger the off-beats' drums must be
 constexpr double kKickEveryHalfBeat = 0.4;   // low onsets between beats against those on them
 constexpr double kFastestTappedBpm = 200.0;  // no doubled pace above this
-constexpr size_t kBentEnd = 4;               // last beats that may be set straight
-constexpr size_t kSteadyBefore = 8;          // beats before those whose spacing they keep
-constexpr double kSteadySpacing = 0.1;       // share a spacing may stray from theirs
-constexpr int kTempoNeighbours = 4;          // beats either side for the local tempo
+constexpr double kHalfTimeAboveBpm = 125.0;  // a faster pace with drums every other beat is halved
+constexpr double kDrumsOffHalf = 0.4;   // drums on the weaker half of the beats against the rest
+constexpr size_t kBentEnd = 4;          // last beats that may be set straight
+constexpr size_t kSteadyBefore = 8;     // beats before those whose spacing they keep
+constexpr double kSteadySpacing = 0.1;  // share a spacing may stray from theirs
+constexpr int kTempoNeighbours = 4;     // beats either side for the local tempo
+constexpr double kCeilingRankSeconds = 2.0;  // one strong onset in this many seconds at least
+constexpr double kOnsetCeiling = 2.0;        // no onset counts above this many times those
+constexpr double kLeastOnset = 0.1;  // strong onsets below (a mean rise of 1 dB a band): no beats
 
 }  // namespace
 
@@ -88,7 +103,6 @@ OnsetEnvelope::OnsetEnvelope(int sample_rate, int channels)
             previous = bin;
         }
     }
-    previous_bands_.assign(bands_.size(), std::log10(kPowerFloor));
     while (low_mid_bands_ < bands_.size() &&
            bands_[low_mid_bands_].second * bin_hz <= kLowMidTopHz) {
         ++low_mid_bands_;
@@ -134,16 +148,27 @@ void OnsetEnvelope::analyse_frame() {
     aubio_fft_do_complex(transform_->fft, transform_->input, transform_->spectrum);
     const float* s = transform_->spectrum->data;
     const float scale = 4.0f / (static_cast<float>(window_) * static_cast<float>(window_));
-    float flux = 0.0f, low_mid_flux = 0.0f, low_flux = 0.0f;
+    std::vector<float>& energies = band_energies_;
+    energies.assign(bands_.size(), 0.0f);
     for (size_t b = 0; b < bands_.size(); ++b) {
-        float energy = 0.0f;
         for (size_t k = bands_[b].first; k < bands_[b].second; ++k) {
             const float re = s[k];
             const float im = k < window_ / 2 ? s[window_ - k] : 0.0f;
-            energy += re * re + im * im;
+            energies[b] += re * re + im * im;
         }
-        const float level = std::log10(energy * scale + kPowerFloor);
-        const float rise = std::max(0.0f, level - previous_bands_[b]);
+        energies[b] *= scale;
+        loudest_ = std::max(loudest_, energies[b]);
+    }
+    const float floor = std::max(kLeastFloor, loudest_ * kFloorBelowLoudest);
+    const float floor_level = std::log10(floor);
+    // The first frame has nothing before it: it is its own reference, not a rise from nothing.
+    if (previous_bands_.empty()) {
+        for (float energy : energies) previous_bands_.push_back(std::log10(energy + floor));
+    }
+    float flux = 0.0f, low_mid_flux = 0.0f, low_flux = 0.0f;
+    for (size_t b = 0; b < bands_.size(); ++b) {
+        const float level = std::log10(energies[b] + floor);
+        const float rise = std::max(0.0f, level - std::max(previous_bands_[b], floor_level));
         flux += rise;
         if (b < low_mid_bands_) low_mid_flux += rise;
         if (b < low_bands_) low_flux += rise;
@@ -217,6 +242,35 @@ double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t
     }
     if (r[best] < kMinimumPulse * total) return 0.0;
     return refinedPeak(weighted, best, first, last);
+}
+
+// The autocorrelation of x at a lag, at its best neighbour on the envelope's grid.
+double correlationNear(const std::vector<double>& x, double lag) {
+    const size_t at = static_cast<size_t>(std::lround(lag));
+    double best = -INFINITY;
+    for (size_t l = at > 0 ? at - 1 : 0; l <= at + 1 && l < x.size(); ++l) {
+        double sum = 0.0;
+        for (size_t i = 0; i + l < x.size(); ++i) sum += x[i] * x[i + l];
+        best = std::max(best, sum);
+    }
+    return best;
+}
+
+// Loud hats between the kicks make a pulse every eighth, and three of them (a dotted quarter)
+// can win the weighted autocorrelation. The kicks alone (below the hats' reach) decide: when
+// they recur strongly at two thirds of the period and hardly at the period, that is the beat.
+double onTheKicksPeriod(double global, const std::vector<float>& low, double first) {
+    const double faster = global * 2.0 / 3.0;
+    if (faster < first || low.empty()) return global;
+    const double mean = std::accumulate(low.begin(), low.end(), 0.0) / low.size();
+    std::vector<double> centred(low.size());
+    for (size_t i = 0; i < low.size(); ++i) centred[i] = low[i] - mean;
+    const double total = energyOf(centred, 0, centred.size());
+    const double at_faster = correlationNear(centred, faster);
+    const double at_global = correlationNear(centred, global);
+    const bool kicks =
+        total > 0.0 && at_faster > kKicksRecur * total && at_faster > kThreeTwoMargin * at_global;
+    return kicks ? faster : global;
 }
 
 // Period at every envelope value: the strongest lag near the global one in a window around it,
@@ -372,6 +426,16 @@ std::vector<size_t> audibleBeats(const std::vector<size_t>& beats, const std::ve
     return kept;
 }
 
+// A track that opens on a beat shows no onset there (its first frame has nothing to rise
+// from); when the first beat lies one period after a start that is heard, the start is a beat.
+std::vector<size_t> withOpeningBeat(std::vector<size_t> chain, const std::vector<double>& period,
+                                    const std::vector<float>& levels) {
+    if (chain.empty() || levels.empty() || levels[0] <= kSilentPower) return chain;
+    const double gap = static_cast<double>(chain[0]) - period[chain[0]];
+    if (std::fabs(gap) <= kPhaseReach) chain.insert(chain.begin(), 0);
+    return chain;
+}
+
 // Local tempo at each beat: the least-squares slope of beat time over its neighbours, which
 // is finer than any one spacing (those are whole envelope steps). A gap (beats dropped in
 // silence) ends the run of neighbours.
@@ -489,6 +553,44 @@ std::vector<size_t> withKicksBetween(const std::vector<size_t>& chain,
     return doubled;
 }
 
+// The track's strong onsets: the local peak ranked one per kCeilingRankSeconds (below any
+// tempo's beat rate), so a few outsized onsets do not set it; 0 without peaks.
+double strongOnset(const std::vector<float>& onsets, double frame_rate) {
+    std::vector<double> peaks;
+    for (size_t i = 1; i + 1 < onsets.size(); ++i) {
+        if (onsets[i] > onsets[i - 1] && onsets[i] >= onsets[i + 1]) peaks.push_back(onsets[i]);
+    }
+    if (peaks.empty()) return 0.0;
+    const size_t rank = std::min(
+        peaks.size() - 1, static_cast<size_t>(onsets.size() / frame_rate / kCeilingRankSeconds));
+    std::nth_element(peaks.begin(), peaks.begin() + rank, peaks.end(), std::greater<double>());
+    return peaks[rank];
+}
+
+// Hats or eighth notes make a fast pace that the autocorrelation hears; when the kick and snare
+// come on only every other beat of it, a listener taps the drums: every other beat.
+std::vector<size_t> onTheDrumsPace(std::vector<size_t> chain, const std::vector<float>& low_mid,
+                                   double frame_rate) {
+    while (chain.size() >= 8) {
+        const double spacing =
+            static_cast<double>(chain.back() - chain.front()) / (chain.size() - 1);
+        if (60.0 * frame_rate / spacing <= kHalfTimeAboveBpm) break;
+        std::vector<double> halves[2];
+        for (size_t i = 0; i < chain.size(); ++i) {
+            halves[i % 2].push_back(onsetNear(low_mid, static_cast<long>(chain[i])));
+        }
+        size_t kept = 2;
+        for (size_t h = 0; h < 2; ++h) {
+            if (quantile(halves[1 - h], 0.75) < kDrumsOffHalf * quantile(halves[h], 0.75)) kept = h;
+        }
+        if (kept == 2) break;
+        std::vector<size_t> every_other;
+        for (size_t i = kept; i < chain.size(); i += 2) every_other.push_back(chain[i]);
+        chain = std::move(every_other);
+    }
+    return chain;
+}
+
 double median(std::vector<double> values) {
     values.erase(std::remove(values.begin(), values.end(), 0.0), values.end());
     if (values.empty()) return 0.0;
@@ -506,24 +608,34 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
     const size_t n = onsets.size();
     map.covered = n / frame_rate;
     if (n == 0) return map;
-    const double mean = std::accumulate(onsets.begin(), onsets.end(), 0.0) / n;
+    // Rises of a fraction of a dB (a steady tone's ripple) are no onsets, whatever the level.
+    const double strong = strongOnset(onsets, frame_rate);
+    if (strong < kLeastOnset || cancel) return map;
+    // No onset counts above a few times the strong ones, so that a sound out of silence (a
+    // clip's first note) cannot outweigh the beats around it.
+    std::vector<double> capped(onsets.begin(), onsets.end());
+    for (double& v : capped) v = std::min(v, kOnsetCeiling * strong);
+    const double mean = std::accumulate(capped.begin(), capped.end(), 0.0) / n;
     std::vector<double> centred(n);
-    for (size_t i = 0; i < n; ++i) centred[i] = onsets[i] - mean;
+    for (size_t i = 0; i < n; ++i) centred[i] = capped[i] - mean;
     const size_t first = static_cast<size_t>(60.0 / kFastestBpm * frame_rate);
     const size_t last = static_cast<size_t>(std::ceil(60.0 / kSlowestBpm * frame_rate));
     const double usual = 60.0 / kUsualBpm * frame_rate;
-    const double global = bestPeriod(centred, 0, n, first, std::min(last, n / 2), usual);
+    double global = bestPeriod(centred, 0, n, first, std::min(last, n / 2), usual);
     if (global <= 0.0 || cancel) return map;
+    global = onTheKicksPeriod(global, envelope.low_onsets(), static_cast<double>(first));
     const std::vector<double> period = localPeriods(centred, frame_rate, global);
     if (cancel) return map;
 
     const double spread = std::sqrt(energyOf(centred, 0, n) / n);
     std::vector<double> strength(n);
-    for (size_t i = 0; i < n; ++i) strength[i] = spread > 0.0 ? onsets[i] / spread : 0.0;
+    for (size_t i = 0; i < n; ++i) strength[i] = spread > 0.0 ? capped[i] / spread : 0.0;
     std::vector<size_t> chain = steadyEnd(dynamicBeats(strength, period, cancel), strength);
     chain = onTheDrums(chain, envelope.low_mid_onsets(), strength);
     chain = withKicksBetween(chain, envelope.low_onsets(), strength, frame_rate);
+    chain = onTheDrumsPace(chain, envelope.low_mid_onsets(), frame_rate);
     chain = audibleBeats(chain, strength, levels);
+    chain = withOpeningBeat(chain, period, levels);
     if (cancel) return map;
 
     std::vector<double> peaks, times;
@@ -550,6 +662,8 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
         beat.tempo = tempos[i];
         map.beats.push_back(beat);
     }
+    // No beats heard, no tempo: the pulse of a track below silence is not one to play to.
+    if (map.beats.empty()) return map;
     map.tempo = median(tempos);
     if (map.tempo == 0.0) map.tempo = 60.0 * frame_rate / global;
     for (MapBeat& beat : map.beats) {

@@ -64,6 +64,8 @@ class OnsetEnvelope {
     std::vector<float> hann_;
     std::vector<std::pair<size_t, size_t>> bands_;  // bin ranges, half-open
     std::vector<float> previous_bands_;             // log energies of the last frame
+    std::vector<float> band_energies_;              // this frame's, before the log
+    float loudest_ = 0.0f;                          // the greatest band energy so far
     size_t low_mid_bands_ = 0;                      // the first bands, up to the hats' range
     size_t low_bands_ = 0;                          // the first bands, up to the kick's range
     std::vector<float> onsets_;

@@ -92,6 +92,16 @@ TEST(OnsetEnvelope, PeaksWhereTheClicksAreAtAnyLevel) {
     }
 }
 
+// A sound already playing when the samples begin (a cut from a recording) is no onset: the
+// first value is no rise from nothing.
+TEST(OnsetEnvelope, TheFirstFrameIsNoOnset) {
+    std::vector<float> x = clicks(120.0, 4.0, 0.25, 0.3f);
+    for (size_t i = 0; i < x.size(); ++i) x[i] += 0.2f * std::sin(2 * M_PI * 330.0 * i / kRate);
+    const Envelope e = envelopeOf(x);
+    ASSERT_GT(e.onsets.size(), 100u);
+    EXPECT_LT(e.onsets[0], *std::max_element(e.onsets.begin() + 1, e.onsets.end()));
+}
+
 TEST(TrackBeats, ClickTracksGiveTheirBeatsAndTempo) {
     struct Case {
         double bpm, first;
@@ -124,12 +134,12 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
     const Groove grooves[] = {
         {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000},
         {"backbeat", {82, 94, 100, 104, 118, 132, 154, 172}, 1000},
-        {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125, {84, 134, 146}},
+        {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125},
         {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
         {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
         {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000, {110, 152, 164, 174}},
         // Loud open hats between the kicks: the full envelope peaks on the off-beats.
-        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000, {160, 180}},
+        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000},
     };
     const uint32_t seeds[] = {7, 1999, 65537};
     std::printf("%-18s %6s %6s %8s %6s\n", "groove", "BPM", "seed", "found", "F");
@@ -156,6 +166,92 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
                     << groove.name << " " << bpm << " seed " << seed << ": " << map.tempo;
             }
         }
+    }
+}
+
+namespace {
+
+// Ten seconds of a groove over a sustained chord and noise (the rest of a mix), cut `from`
+// seconds into the take, so the clip opens at full level in every band as a cut from a
+// recording does; the beats that fall in it.
+DrumTake clipOf(const std::string& groove, double bpm, double from) {
+    const DrumTake take = drumTake(groove, bpm, 7);
+    DrumTake clip;
+    const size_t start = static_cast<size_t>(from * kRate);
+    clip.samples.assign(take.samples.begin() + start, take.samples.begin() + start + 10 * kRate);
+    uint32_t noise = 2024;
+    for (size_t i = 0; i < clip.samples.size(); ++i) {
+        const double t = static_cast<double>(i + start) / kRate;
+        noise = noise * 1664525u + 1013904223u;
+        double v = 0.1 * (static_cast<double>(noise >> 8) / 16777216.0 - 0.5);
+        for (double hz : {220.0, 277.2, 329.6}) v += 0.06 * std::sin(2 * M_PI * hz * t);
+        clip.samples[i] += static_cast<float>(v);
+    }
+    for (double t : take.beats) {  // a hit begun just before the cut is heard at its start
+        if (t >= from - 0.01 && t < from + 10.0) clip.beats.push_back(std::max(0.0, t - from));
+    }
+    return clip;
+}
+
+}  // namespace
+
+// However a clip begins, its opening is not an onset that outweighs every beat after it.
+TEST(TrackBeats, ClipsKeepTheirBeatsHoweverTheyStart) {
+    enum Start { CUT, AFTER_SILENCE, FADE_IN };
+    struct Case {
+        const char* groove;
+        double bpm, from;  // the cut, seconds into the take
+        Start start;
+    };
+    const Case cases[] = {
+        {"backbeat", 118.0, 5.37, CUT},     {"four_on_the_floor", 128.0, 7.21, CUT},
+        {"syncopated", 96.0, 4.9, CUT},     {"backbeat", 118.0, 5.37, AFTER_SILENCE},
+        {"backbeat", 118.0, 5.37, FADE_IN}, {"four_on_the_floor", 128.0, 7.21, FADE_IN},
+        {"backbeat", 118.0, 5.588, CUT},  // 3 ms after a beat: it opens on one
+    };
+    for (const Case& c : cases) {
+        DrumTake clip = clipOf(c.groove, c.bpm, c.from);
+        if (c.start == AFTER_SILENCE) {
+            clip.samples.insert(clip.samples.begin(), kRate, 0.0f);
+            for (double& t : clip.beats) t += 1.0;
+        }
+        if (c.start == FADE_IN) {
+            const size_t fade = kRate / 20;  // 50 ms
+            for (size_t i = 0; i < fade; ++i) clip.samples[i] *= static_cast<float>(i) / fade;
+        }
+        const BeatMapResult map = mapOf(clip.samples);
+        const char* starts[] = {"cut", "after silence", "fade-in"};
+        const std::string label =
+            std::string(c.groove) + " " + std::to_string(c.from) + " " + starts[c.start];
+        const std::vector<double> found = timesOf(map);
+        EXPECT_GE(fMeasure(found, clip.beats), 0.95) << label;
+        ASSERT_FALSE(found.empty()) << label;
+        EXPECT_NEAR(found.front(), clip.beats.front(), 0.07) << label << ": the first beat";
+        EXPECT_NEAR(map.tempo, c.bpm, 0.02 * c.bpm) << label;
+    }
+}
+
+// A quiet copy gives the original's beats while it is above silence (-80 dBFS mean square
+// around a beat); a copy below that throughout has no beats, and then no tempo.
+TEST(TrackBeats, QuietCopiesGiveTheSameBeatsOrNone) {
+    const DrumTake take = clipOf("backbeat", 118.0, 5.37);
+    const std::vector<double> original = timesOf(mapOf(take.samples));
+    ASSERT_GE(fMeasure(original, take.beats), 0.95);
+    struct Case {
+        double db;
+        bool heard;  // false: the copy may also have no beats at all
+    };
+    for (Case c : {Case{-30.0, true}, {-60.0, true}, {-80.0, false}, {-100.0, false}}) {
+        std::vector<float> x = take.samples;
+        for (float& v : x) v *= static_cast<float>(std::pow(10.0, c.db / 20.0));
+        const BeatMapResult map = mapOf(x);
+        const std::vector<double> found = timesOf(map);
+        if (!c.heard && found.empty()) {
+            EXPECT_EQ(map.tempo, 0.0) << c.db;
+            continue;
+        }
+        ASSERT_EQ(found.size(), original.size()) << c.db;
+        for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], original[i], 0.002) << c.db;
     }
 }
 
