@@ -21,6 +21,10 @@ std::shared_ptr<const BeatMapResult> MP3Player::wait_for_beat_map() const {
     return beat_map_job ? beat_map_job->wait() : nullptr;
 }
 
+bool MP3Player::wait_for_beat_map(std::chrono::milliseconds at_most) const {
+    return !beat_map_job || beat_map_job->wait_for(at_most);
+}
+
 bool MP3Player::map_covers(const BeatMapResult* map, double position) const {
     return map != nullptr && position <= map->covered;
 }

@@ -275,7 +275,8 @@ double onTheKicksPeriod(double global, const std::vector<float>& low, double fir
 
 // Period at every envelope value: the strongest lag near the global one in a window around it,
 // smoothed over neighbouring windows; the global period where a window has no pulse.
-std::vector<double> localPeriods(const std::vector<double>& x, double frame_rate, double global) {
+std::vector<double> localPeriods(const std::vector<double>& x, double frame_rate, double global,
+                                 const std::atomic<bool>& cancel) {
     const size_t n = x.size();
     const size_t half = static_cast<size_t>(kLocalWindowSeconds * frame_rate / 2);
     const size_t step = std::max<size_t>(1, static_cast<size_t>(kLocalStepSeconds * frame_rate));
@@ -283,6 +284,7 @@ std::vector<double> localPeriods(const std::vector<double>& x, double frame_rate
     const size_t last = static_cast<size_t>(std::ceil(global * kLocalReach));
     std::vector<double> centres, periods;
     for (size_t c = 0; c < n; c += step) {
+        if (cancel) return {};  // hours of music take seconds here
         const size_t begin = c > half ? c - half : 0;
         const size_t end = std::min(n, c + half);
         const double p = bestPeriod(x, begin, end, first, last, global);
@@ -624,7 +626,7 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
     double global = bestPeriod(centred, 0, n, first, std::min(last, n / 2), usual);
     if (global <= 0.0 || cancel) return map;
     global = onTheKicksPeriod(global, envelope.low_onsets(), static_cast<double>(first));
-    const std::vector<double> period = localPeriods(centred, frame_rate, global);
+    const std::vector<double> period = localPeriods(centred, frame_rate, global, cancel);
     if (cancel) return map;
 
     const double spread = std::sqrt(energyOf(centred, 0, n) / n);

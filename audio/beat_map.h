@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -96,6 +97,8 @@ class BeatMapJob {
     std::shared_ptr<const BeatMapResult> result() const;
     // Blocks until the map is made (or the job stopped); the map or null.
     std::shared_ptr<const BeatMapResult> wait() const;
+    // Waits at most `at_most`; true once the map is made (or the job stopped).
+    bool wait_for(std::chrono::milliseconds at_most) const;
     double cpu_seconds() const { return cpu_seconds_; }  // the job thread's CPU time, once made
 
   private:

@@ -50,6 +50,11 @@ std::shared_ptr<const BeatMapResult> BeatMapJob::wait() const {
     return result_;
 }
 
+bool BeatMapJob::wait_for(std::chrono::milliseconds at_most) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return done_cv_.wait_for(lock, at_most, [this] { return done_; });
+}
+
 void BeatMapJob::run() {
     const double cpu_start = threadCpuSeconds();
     OnsetEnvelope envelope(sample_rate_, channels_);

@@ -215,6 +215,8 @@ class MP3Player {
     std::shared_ptr<const BeatMapResult> beat_map() const;
     // Blocks until the map is made; null with BeatSource::ENERGY or without a file.
     std::shared_ptr<const BeatMapResult> wait_for_beat_map() const;
+    // Waits at most `at_most`; true once the map is made or none is being made.
+    bool wait_for_beat_map(std::chrono::milliseconds at_most) const;
     // Map beats fire this much later than heard (a slow device such as Bluetooth); any thread.
     void set_av_offset(double seconds) { av_offset = seconds; }
     double get_av_offset() const { return av_offset; }

@@ -225,6 +225,10 @@ bool waitForWholeTrack() {
         if (renderInterruptSignal() != 0) return false;
         audio_player->wait_until_decoded(SIZE_MAX, kInterruptLatency);
     }
+    // The beat map follows the decoder; an hours-long track's takes seconds more.
+    while (!audio_player->wait_for_beat_map(kInterruptLatency)) {
+        if (renderInterruptSignal() != 0) return false;
+    }
     return true;
 }
 

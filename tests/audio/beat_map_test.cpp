@@ -322,7 +322,8 @@ TEST(BeatMapJob, EndsAtOnceWhileTheDecoderStillRuns) {
     const auto start = std::chrono::steady_clock::now();
     {
         BeatMapJob job(store, kRate, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // A bounded wait comes back while the map waits for the rest of the track.
+        EXPECT_FALSE(job.wait_for(std::chrono::milliseconds(50)));
         EXPECT_EQ(job.result(), nullptr);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -338,6 +339,7 @@ TEST(BeatMapJob, MapsAFinishedStore) {
     const std::shared_ptr<const BeatMapResult> map = job.wait();
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(job.result(), map);
+    EXPECT_TRUE(job.wait_for(std::chrono::milliseconds(0)));
     EXPECT_NEAR(map->tempo, 120.0, 1.0);
     EXPECT_GT(job.cpu_seconds(), 0.0);
 }
