@@ -231,7 +231,8 @@ void freeMovieJoin(MovieJoin& join) {
 
 bool readMovieTags(const std::string& path, std::vector<std::pair<std::string, std::string>>* tags,
                    std::string* error) {
-    av_log_set_level(AV_LOG_ERROR);
+    // A damaged segment is the caller's to explain, in its own words.
+    av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* input = nullptr;
     const int opened = avformat_open_input(&input, path.c_str(), nullptr, nullptr);
     if (opened < 0) {
@@ -247,7 +248,7 @@ bool readMovieTags(const std::string& path, std::vector<std::pair<std::string, s
 }
 
 bool joinMovies(const MovieJoinSettings& settings, std::string* error) {
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_QUIET);
     MovieJoin join{settings, {}, nullptr, nullptr, {}, nullptr, "", 0};
     const bool joined = copySegments(join, error) && finishJoinedMovie(join, error);
     freeMovieJoin(join);

@@ -161,6 +161,7 @@ int joinSegments(const CommandLine& commandLine, const std::vector<const Segment
     settings.sampleRate = audio.sampleRate;
     settings.channels = audio.channels;
     RenderProgress progress = startRenderProgress(wholeFrames, stderr);
+    progress.activity = "Joining";
     settings.soundUntil = [&](long frame) -> const std::vector<float>& {
         showRenderProgress(progress, frame + 1);
         return takeSampleFramesUntil(
