@@ -83,9 +83,10 @@ bool checkSegmentsBelongTogether(const std::vector<Segment>& segments,
         }
         const FrameRange range = segmentFrames(wholeFrames, record.index, record.count);
         if (record.frames.first != range.first || record.frames.end != range.end) {
-            logError("Error: %s says it holds frames %ld-%ld, but segment %d of %d is %ld-%ld\n",
-                     segment.path.c_str(), record.frames.first, record.frames.end, record.index,
-                     record.count, range.first, range.end);
+            logError(
+                "Error: %s says it holds frames %ld to %ld, but segment %d of %d is %ld to %ld\n",
+                segment.path.c_str(), record.frames.first, record.frames.end - 1, record.index,
+                record.count, range.first, range.end - 1);
             return false;
         }
         const Segment*& slot = (*ordered)[record.index - 1];
@@ -99,8 +100,8 @@ bool checkSegmentsBelongTogether(const std::vector<Segment>& segments,
     for (int index = 1; index <= reference.count; ++index) {
         if ((*ordered)[index - 1]) continue;
         const FrameRange range = segmentFrames(wholeFrames, index, reference.count);
-        logError("Error: segment %d of %d (frames %ld-%ld) is missing\n", index, reference.count,
-                 range.first, range.end);
+        logError("Error: segment %d of %d (frames %ld to %ld) is missing\n", index, reference.count,
+                 range.first, range.end - 1);
         together = false;
     }
     return together;
