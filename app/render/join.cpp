@@ -5,10 +5,10 @@
 #include "app/render/join.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -105,6 +105,22 @@ bool checkSegmentsBelongTogether(const std::vector<Segment>& segments,
         together = false;
     }
     return together;
+}
+
+// OUT may not take the place of a segment it is made of.
+bool outputIsNoSegment(const CommandLine& commandLine) {
+    struct stat output {};
+    if (stat(commandLine.joinPath.c_str(), &output) != 0) return true;
+    for (const std::string& segment : commandLine.joinSegments) {
+        struct stat input {};
+        if (stat(segment.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
+            input.st_ino == output.st_ino) {
+            logError("Error: %s is one of the segments; choose another output\n",
+                     commandLine.joinPath.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // The music file must be the one the segments were rendered from.
@@ -204,7 +220,7 @@ int runJoin(const CommandLine& commandLine) {
         return 1;
     CommandLine output = commandLine;
     output.renderPath = commandLine.joinPath;
-    if (!outputMayBeWritten(output, 1)) return 1;
+    if (!outputIsNoSegment(commandLine) || !outputMayBeWritten(output, 1)) return 1;
     OfflineAudio audio;
     const bool loaded = loadMusic(commandLine, audio);
     int exitCode = 1;

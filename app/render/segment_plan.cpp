@@ -38,6 +38,26 @@ std::string segmentRecordText(const SegmentRecord& record) {
            std::to_string(record.frames.end) + " " + record.whole;
 }
 
+namespace {
+
+bool isCount(const std::string& text) {
+    return !text.empty() && text.size() < 19 &&
+           text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The words a join computes with must be there and be numbers.
+bool wholeRenderIsComplete(const SegmentRecord& record) {
+    int numerator = 0, denominator = 0, used = 0;
+    const std::string fps = wholeRenderValue(record, "fps");
+    return isCount(wholeRenderValue(record, "whole")) &&
+           isCount(wholeRenderValue(record, "first")) &&
+           std::sscanf(fps.c_str(), "%d/%d%n", &numerator, &denominator, &used) == 2 &&
+           used == static_cast<int>(fps.size()) && numerator > 0 && denominator > 0 &&
+           !wholeRenderValue(record, "music").empty();
+}
+
+}  // namespace
+
 bool parseSegmentRecord(const std::string& text, SegmentRecord* record) {
     int wholeAt = 0;
     if (std::sscanf(text.c_str(), "segment=%d/%d frames=%ld-%ld %n", &record->index, &record->count,
@@ -46,8 +66,7 @@ bool parseSegmentRecord(const std::string& text, SegmentRecord* record) {
         return false;
     record->whole = text.substr(wholeAt);
     return record->index >= 1 && record->index <= record->count &&
-           record->frames.first <= record->frames.end &&
-           !wholeRenderValue(*record, "whole").empty() && !wholeRenderValue(*record, "fps").empty();
+           record->frames.first <= record->frames.end && wholeRenderIsComplete(*record);
 }
 
 std::string wholeRenderValue(const SegmentRecord& record, const std::string& key) {

@@ -205,6 +205,7 @@ TEST(RenderFarm, JoinRefusesSegmentsThatDoNotMakeOneRender) {
         std::vector<std::string> segments;
         std::string track;
         std::string message;
+        std::string out = "";  // OUT when it is not a fresh name
     };
     for (const Case& c : {
              Case{"missing", {one, three}, f.track, "segment 2 of 3 (frames 20 to 39) is missing"},
@@ -218,13 +219,21 @@ TEST(RenderFarm, JoinRefusesSegmentsThatDoNotMakeOneRender) {
                   "rendered from another music file than " + f.otherTrack},
              Case{"cut short", {one, f.cutShort, three}, f.track, "it is cut short or damaged"},
              Case{"not a segment", {one, f.track, three}, f.track, "is not a segment"},
+             // Even with -y, the join does not write over what it reads.
+             Case{"out is a segment",
+                  {one, two, three, "-y"},
+                  f.track,
+                  "is one of the segments",
+                  two},
          }) {
-        const std::string out = f.dir + "/refused.mp4";
+        const std::string out = c.out.empty() ? f.dir + "/refused.mp4" : c.out;
+        const std::string before = readFile(out);
         const ProcessResult result = join(c.track, out, c.segments);
         EXPECT_EQ(result.exitCode, 1) << c.name << "\n" << result.output;
         EXPECT_NE(result.output.find(c.message), std::string::npos) << c.name << "\n"
                                                                     << result.output;
-        EXPECT_FALSE(exists(out)) << c.name;
+        EXPECT_EQ(readFile(out), before) << c.name;
+        EXPECT_EQ(exists(out), !c.out.empty()) << c.name;
         EXPECT_TRUE(partFiles(f.dir).empty()) << c.name;
     }
 }

@@ -48,9 +48,15 @@ TEST(SegmentPlan, ARecordReadBackIsTheRecordWritten) {
     EXPECT_EQ(wholeRenderValue(read, "start"), "60.25");
     EXPECT_EQ(wholeRenderValue(read, "music"), "1281043:08ebb4f7");
 
-    for (const char* text : {"", "segment=3/7", "segment=8/7 frames=0-1 whole=1 fps=60/1",
-                             "segment=1/2 frames=5-1 whole=9 fps=60/1", "frames=0-1 whole=1"})
+    const std::string whole = " whole=9 fps=60/1 first=0 music=1:ab";
+    for (const std::string& text :
+         {std::string(), std::string("segment=3/7"), "segment=8/7 frames=0-1" + whole,
+          "segment=1/2 frames=5-1" + whole, "frames=0-1" + whole,
+          std::string("segment=1/2 frames=0-4 whole=9 fps=60/1 music=1:ab"),
+          std::string("segment=1/2 frames=0-4 whole=9 fps=60 first=0 music=1:ab"),
+          std::string("segment=1/2 frames=0-4 whole=nine fps=60/1 first=0 music=1:ab")})
         EXPECT_FALSE(parseSegmentRecord(text, &read)) << text;
+    EXPECT_TRUE(parseSegmentRecord("segment=1/2 frames=0-4" + whole, &read));
 }
 
 }  // namespace
