@@ -81,6 +81,20 @@ std::string frameHashes(const std::string& path) {
     return readFile(out);
 }
 
+// The first line in which two hash lists differ, with its number; empty when they are equal.
+std::string firstDifference(const std::string& got, const std::string& expected) {
+    std::istringstream gotLines(got), expectedLines(expected);
+    std::string gotLine, expectedLine;
+    for (int number = 1;; ++number) {
+        const bool more = static_cast<bool>(std::getline(gotLines, gotLine));
+        const bool expectedMore = static_cast<bool>(std::getline(expectedLines, expectedLine));
+        if (!more && !expectedMore) return "";
+        if (more != expectedMore || gotLine != expectedLine)
+            return "line " + std::to_string(number) + ": '" + (more ? gotLine : "(none)") +
+                   "', not '" + (expectedMore ? expectedLine : "(none)") + "'";
+    }
+}
+
 // The pictures' presentation stamps, in the order they decode.
 std::vector<long> pictureStamps(const std::string& hashes) {
     std::istringstream lines(hashes);
@@ -133,7 +147,8 @@ void expectJoinEqualsWholeRender(const std::string& name, const std::string& tra
         << joining.output;
 
     const std::string hashes = frameHashes(joined);
-    EXPECT_EQ(hashes, frameHashes(whole)) << "pictures and sound as the whole render's";
+    EXPECT_EQ(firstDifference(hashes, frameHashes(whole)), "")
+        << "pictures and sound as the whole render's";
     const std::vector<long> stamps = pictureStamps(hashes);
     ASSERT_EQ(static_cast<long>(stamps.size()), frames) << "no picture missing or doubled";
     for (long frame = 0; frame < frames; ++frame)
