@@ -199,6 +199,14 @@ int finishRender(RenderSession& session, const RenderRun& run, double wallSecond
     }
     if (run.framesWritten == 0 && renderInterruptSignal() != 0)
         return reportCutBeforeFirstFrame(commandLine);
+    // A join takes a segment whole or not at all, so a part of one is no use to keep.
+    if (!session.segmentRecord.empty() && run.framesWritten < session.frames) {
+        discardVideoWriter(*session.writer);
+        setFileToRemoveOnAbort("");
+        logWarning("Segment cut short by %s: %s was not written\n", renderInterruptName(),
+                   commandLine.renderPath.c_str());
+        return renderInterruptExitCode();
+    }
     const std::string writeError = videoWriterError(*session.writer);
     std::string closeError;
     const bool closed = closeVideoWriter(*session.writer, &closeError);

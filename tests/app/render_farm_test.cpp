@@ -309,4 +309,30 @@ TEST(RenderFarm, CtrlCDuringAJoinLeavesNoMovieAndNoPartFile) {
     EXPECT_TRUE(partFiles(dir).empty());
 }
 
+TEST(RenderFarm, ASegmentCutShortLeavesNoFile) {
+    const std::string dir = caseDirectory("farm_cut_segment");
+    const std::string out = dir + "/seg-1.mkv";
+    RunningProcess rendering({kBinary, "--render", out, "--segment", "1/2", "--size", "64x40",
+                              "--seconds", "120", refusalFixture().track},
+                             headless());
+    // Frames are being written once the part file has grown past the writer's first buffer.
+    bool framesWritten = false;
+    for (int wait = 0; wait < 12000 && !framesWritten; ++wait) {
+        for (const std::string& part : partFiles(dir)) {
+            struct stat info {};
+            framesWritten |= stat((dir + "/" + part).c_str(), &info) == 0 && info.st_size > 65536;
+        }
+        if (!framesWritten) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(framesWritten) << rendering.output();
+    kill(rendering.pid(), SIGTERM);
+    const ProcessResult result = rendering.finish(120);
+    EXPECT_EQ(result.exitCode, 143) << result.output;
+    EXPECT_NE(result.output.find("Segment cut short by SIGTERM: " + out + " was not written"),
+              std::string::npos)
+        << result.output;
+    EXPECT_FALSE(exists(out));
+    EXPECT_TRUE(partFiles(dir).empty());
+}
+
 }  // namespace
