@@ -12,6 +12,7 @@
 #include "app/live/live_window.h"
 #include "app/options/command_line.h"
 #include "app/options/default_track.h"
+#include "app/render/join.h"
 #include "app/render/render.h"
 #include "app/standard_output.h"
 #include "common/globals.h"
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     // A capture device that cannot be opened ends the program before any window appears.
     if (commandLine.capture && !initCapture(commandLine.captureDevice)) return 1;
     const std::string mp3Path = commandLine.capture ? "" : chooseMusicPath(commandLine);
+    if (!commandLine.joinPath.empty()) {
+        CommandLine join = commandLine;
+        join.musicPath = mp3Path;
+        return runJoin(join);
+    }
     if (!commandLine.renderPath.empty()) {
         CommandLine render = commandLine;
         render.musicPath = mp3Path;

@@ -11,7 +11,7 @@ packages=(g++ cmake pkg-config freeglut3-dev libglew-dev libglm-dev libsdl2-dev 
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xdotool x11-utils imagemagick sox mpg123 libgtest-dev libgmock-dev
                libbenchmark-dev ffmpeg flac desktop-file-utils groff-base man-db ccache
-               pulseaudio pulseaudio-utils lintian appstream git aubio-tools)
+               pulseaudio pulseaudio-utils lintian appstream git aubio-tools parallel)
 fi
 
 missing=()

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/tick.h"
 
@@ -32,6 +35,9 @@ struct VideoSettings {
     // appeared meanwhile, the movie stays under its temporary name, which the close's error
     // gives.
     bool replace = false;
+    bool sound = true;  // a movie without it holds pictures only (writeVideoAudio is ignored)
+    // Text tags in the movie's header, key and value; read back with readMovieTags.
+    std::vector<std::pair<std::string, std::string>> tags;
 };
 
 struct VideoWriter;  // opaque; owns an encoding thread
@@ -67,6 +73,8 @@ std::string videoWriterPartFile(const VideoWriter& writer);
 // output, a directory or a dangling symbolic link where the movie goes, a directory that
 // cannot be written. False with a user-facing reason.
 bool checkVideoOutputPath(const std::string& path, std::string* error);
+// True when the path names a movie (.mp4, .mkv) rather than a PNG pattern or nothing known.
+bool isMoviePath(const std::string& path);
 // The first file among those an output of `frames` frames writes that exists already: the
 // path itself, or the lowest-numbered file of a PNG pattern below `frames`; empty when none.
 std::string firstExistingVideoOutput(const std::string& path, long frames);
@@ -75,3 +83,31 @@ std::string firstExistingVideoOutput(const std::string& path, long frames);
 long removeVideoOutputFramesFrom(const std::string& path, long frame);
 // The reason the writer failed; empty while it is healthy.
 std::string videoWriterError(const VideoWriter& writer);
+
+// ---- Joining movies made of pictures only ---------------------------------------
+
+// The text tags in a movie's header; false with a user-facing reason when it cannot be read
+// as a movie.
+bool readMovieTags(const std::string& path, std::vector<std::pair<std::string, std::string>>* tags,
+                   std::string* error);
+
+struct MovieJoinSettings {
+    std::string path;                   // OUT: .mp4 or .mkv
+    bool replace = false;               // as VideoSettings::replace
+    std::vector<std::string> segments;  // pictures-only movies of the same encoding, in order
+    std::vector<long> segmentFrames;    // the pictures each must hold
+    int frameRateNumerator = 60;        // of the segments
+    int frameRateDenominator = 1;
+    int sampleRate = 44100;  // of the samples `soundUntil` hands over
+    int channels = 2;
+    // Interleaved samples from where the last call ended up to the end of picture `frame`
+    // (counted over the whole join); the music is encoded as a render's writer encodes it.
+    std::function<const std::vector<float>&(long frame)> soundUntil;
+    std::function<bool()> stopRequested;                      // looked at between pictures
+    std::function<void(const std::string&)> partFileChanged;  // "" once none is left
+};
+
+// Copies the segments' pictures, packet for packet, into one movie with continuous time
+// stamps, and encodes the sound beside them. Written under a temporary name and renamed at
+// the end; on any failure or a stop nothing is left. False with the reason.
+bool joinMovies(const MovieJoinSettings& settings, std::string* error);

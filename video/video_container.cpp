@@ -2,62 +2,22 @@
 // The output file around the picture and sound streams: opening it, the trailer that makes an
 // interrupted recording playable, and clean-up after a failure.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "video/part_file.h"
 #include "video/video_container.h"
-
-// Longest file name the directory takes; 255 on every usual filesystem.
-static std::size_t longestNameIn(const std::string& directory) {
-    const long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
-}
-
-// A fresh file beside the destination (".NAME.XXXXXX.part", NAME cut short where the whole
-// would be too long for the directory), so that a movie appears under its own name only once
-// it is whole; false with the reason.
-static bool createPartFile(VideoEncoding& encoding, std::string* error) {
-    const std::string& path = encoding.destination;
-    const std::size_t nameAt = path.find_last_of('/') + 1;  // 0 without a slash
-    const std::string directory = path.substr(0, nameAt);
-    const std::string suffix = ".XXXXXX.part";
-    std::string name = path.substr(nameAt);
-    const std::size_t room = longestNameIn(directory) - 1 - suffix.size();
-    if (name.size() > room) {
-        name.resize(room);
-        // Cut before a whole UTF-8 character, not inside one.
-        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
-            name.pop_back();
-        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0) name.pop_back();
-    }
-    const std::string part = directory + "." + name + suffix;
-    std::vector<char> buffer(part.begin(), part.end());
-    buffer.push_back('\0');
-    const int file = mkstemps(buffer.data(), 5);
-    if (file < 0) {
-        *error = "Cannot create '" + encoding.muxer.path + "': " + std::strerror(errno);
-        return false;
-    }
-    // mkstemps makes the file private; the movie gets what any new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(file, 0666 & ~mask);
-    close(file);
-    encoding.partPath = buffer.data();
-    return true;
-}
 
 static bool writeHeader(VideoEncoding& encoding, std::string* error) {
     AVFormatContext* container = encoding.muxer.container;
     if (!(container->oformat->flags & AVFMT_NOFILE)) {
-        if (!createPartFile(encoding, error)) return false;
+        if (!createPartFile(encoding.destination, encoding.muxer.path, &encoding.partPath, error))
+            return false;
         const int opened = avio_open(&container->pb, encoding.partPath.c_str(), AVIO_FLAG_WRITE);
         if (opened < 0) {
             *error = "Cannot create '" + encoding.muxer.path + "': " + describeAvError(opened);
@@ -81,6 +41,14 @@ static bool writeHeader(VideoEncoding& encoding, std::string* error) {
     return true;
 }
 
+// MP4 keeps free-form tags only when asked to.
+static void addTags(Muxer& muxer, const VideoSettings& settings) {
+    for (const auto& [key, value] : settings.tags)
+        av_dict_set(&muxer.container->metadata, key.c_str(), value.c_str(), 0);
+    if (!settings.tags.empty() && std::strcmp(muxer.container->oformat->name, "mp4") == 0)
+        av_opt_set(muxer.container->priv_data, "movflags", "use_metadata_tags", 0);
+}
+
 bool openVideoEncoding(const VideoSettings& settings, const VideoTarget& target,
                        VideoEncoding* encoding, std::string* error) {
     Muxer& muxer = encoding->muxer;
@@ -97,7 +65,9 @@ bool openVideoEncoding(const VideoSettings& settings, const VideoTarget& target,
     ready =
         ready && addPictureStream(muxer, encoding->picture,
                                   film ? PictureCodec::H264 : PictureCodec::Png, settings, error);
-    if (ready && film) ready = addSoundStream(muxer, encoding->sound, settings, error);
+    if (ready && film && settings.sound)
+        ready = addSoundStream(muxer, encoding->sound, settings, error);
+    if (ready) addTags(muxer, settings);
     ready = ready && writeHeader(*encoding, error);
     if (!ready) {
         freeVideoEncoding(*encoding);
@@ -116,52 +86,6 @@ bool encodeVideoSound(VideoEncoding& encoding, const float* interleaved, std::si
     return encodeSound(encoding.muxer, encoding.sound, interleaved, sampleFrames, error);
 }
 
-// The finished movie takes its name. Without leave to replace, a file that took the name
-// meanwhile stays: renameat2 refuses to replace, and where a filesystem lacks that, a hard
-// link does, or else an empty file claimed with O_EXCL before the rename.
-static int renameWithoutReplacing(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
-    if (link(from, to) == 0) return unlink(from);
-    if (errno != EPERM && errno != EOPNOTSUPP) return -1;
-    const int placeholder = open(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (placeholder < 0) return -1;
-    close(placeholder);
-    if (std::rename(from, to) == 0) return 0;
-    const int failure = errno;
-    unlink(to);
-    errno = failure;
-    return -1;
-}
-
-// A file being replaced passes its permissions on.
-static int renameReplacing(const char* from, const char* to) {
-    struct stat replaced {};
-    if (stat(to, &replaced) == 0) chmod(from, replaced.st_mode & 07777);
-    return std::rename(from, to);
-}
-
-static bool claimDestination(VideoEncoding& encoding, std::string* error) {
-    const char* part = encoding.partPath.c_str();
-    const char* destination = encoding.destination.c_str();
-    const int renamed = encoding.replace ? renameReplacing(part, destination)
-                                         : renameWithoutReplacing(part, destination);
-    if (renamed == 0) {
-        encoding.partPath.clear();
-        return true;
-    }
-    if (errno == EEXIST) {
-        *error = "'" + encoding.muxer.path +
-                 "' appeared while this render ran and is left as it is; this render is "
-                 "kept as '" +
-                 encoding.partPath + "'";
-        encoding.partPath.clear();  // kept, not removed with a failure's leftovers
-        return false;
-    }
-    *error = "Cannot finish '" + encoding.muxer.path + "': " + std::strerror(errno);
-    return false;
-}
-
 bool finishVideoEncoding(VideoEncoding& encoding, std::string* error) {
     Muxer& muxer = encoding.muxer;
     if (!flushPictures(muxer, encoding.picture, error)) return false;
@@ -178,7 +102,8 @@ bool finishVideoEncoding(VideoEncoding& encoding, std::string* error) {
             return false;
         }
     }
-    return encoding.partPath.empty() || claimDestination(encoding, error);
+    return encoding.partPath.empty() || claimDestination(&encoding.partPath, encoding.destination,
+                                                         encoding.replace, muxer.path, error);
 }
 
 void freeVideoEncoding(VideoEncoding& encoding) {

@@ -82,6 +82,10 @@ VideoOutputKind videoOutputKind(const std::string& path) {
     return VideoOutputKind::Discard;
 }
 
+bool isMoviePath(const std::string& path) {
+    return videoOutputKind(path) == VideoOutputKind::Movie;
+}
+
 std::string movieDestination(const std::string& path) {
     struct stat entry {};
     if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/render/frame_clock.h"
+#include "app/render/segment_plan.h"
 #include "common/tick.h"
 
 #ifndef TAVORINE_VERSION
@@ -104,6 +105,17 @@ std::string parseStart(const std::string& text, double& seconds) {
     return "";
 }
 
+// "K/N" with 1 <= K <= N <= kMaxSegments; an empty string when it is, else the reason.
+std::string parseSegment(const std::string& text, int& index, int& count) {
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%d/%d%n", &index, &count, &used) != 2 ||
+        used != static_cast<int>(text.size()) || count < 1 || count > kMaxSegments || index < 1 ||
+        index > count)
+        return "--segment must be K/N with 1 <= K <= N <= " + std::to_string(kMaxSegments) +
+               ", got '" + text + "'";
+    return "";
+}
+
 // Builds the parser; the values land in `out` and in the raw strings checked afterwards.
 struct Parser {
     CLI::App app{
@@ -118,6 +130,10 @@ struct Parser {
     CLI::Option* crf = nullptr;
     CLI::Option* seed = nullptr;
     CLI::Option* overwrite = nullptr;
+    std::string segmentText;
+    CLI::Option* segment = nullptr;
+    std::vector<std::string> joinFiles;  // OUT, then the segments
+    CLI::Option* join = nullptr;
     CLI::Option* capture = nullptr;
     CLI::Option* listDevices = nullptr;
     CLI::Option* windowed = nullptr;
@@ -167,6 +183,15 @@ struct Parser {
                               "Seed for every random choice, so runs repeat (render default: "
                               "fixed)")
                    ->type_name("N");
+        segment = app.add_option("--segment", segmentText,
+                                 "Render only segment K of N of the video (pictures only, "
+                                 "for --join)")
+                      ->type_name("K/N");
+        join = app.add_option("--join", joinFiles,
+                              "Join the segments SEG... of one render into OUT with the music "
+                              "FILE (give FILE first or after --)")
+                   ->type_name("OUT SEG...")
+                   ->expected(2, -1);
         overwrite = app.add_flag("-y,--overwrite", out.overwrite,
                                  "Replace OUT when it exists (it is never the music file itself)");
         capture =
@@ -297,10 +322,29 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     out.capture = parser.capture->count() > 0;
     out.windowed = parser.windowed->count() > 0;
     const bool rendering = parser.render->count() > 0;
+    const bool joining = parser.join->count() > 0;
+    if (rendering && joining) return usageError("--render and --join cannot be used together");
     for (const CLI::Option* option :
-         {parser.size, parser.seconds, parser.crf, parser.fps, parser.start, parser.overwrite}) {
+         {parser.size, parser.seconds, parser.crf, parser.fps, parser.start, parser.segment}) {
+        if (option->count() > 0 && joining)
+            return usageError(option->get_name() +
+                              " comes from the segments: --join takes only OUT, SEG..., FILE "
+                              "and -y");
         if (option->count() > 0 && !rendering)
             return usageError(option->get_name() + " only applies with --render");
+    }
+    if (parser.overwrite->count() > 0 && !rendering && !joining)
+        return usageError("--overwrite only applies with --render or --join");
+    if (joining && (out.capture || parser.seed->count() > 0 || parser.analyze->count() > 0))
+        return usageError("--join takes only OUT, SEG..., FILE and -y");
+    if (joining) {
+        out.joinPath = parser.joinFiles.front();
+        out.joinSegments.assign(parser.joinFiles.begin() + 1, parser.joinFiles.end());
+    }
+    if (parser.segment->count() > 0) {
+        const std::string why =
+            parseSegment(parser.segmentText, out.segmentIndex, out.segmentCount);
+        if (!why.empty()) return usageError(why);
     }
     if (out.capture && !out.musicPath.empty())
         return usageError("--capture follows live audio and takes no FILE");
@@ -326,6 +370,10 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
             parseFrameRate(parser.fpsText, out.fpsNumerator, out.fpsDenominator);
         if (!why.empty()) return usageError(why);
     }
+    if (out.segmentCount > 0 && !isMoviePath(out.renderPath))
+        return usageError("--segment writes a movie to be joined: give --render a .mp4 or .mkv");
+    if (joining && !isMoviePath(out.joinPath))
+        return usageError("--join writes a movie: give OUT as .mp4 or .mkv");
     if (parser.start->count() > 0) {
         const std::string why = parseStart(parser.startText, out.start);
         if (!why.empty()) return usageError(why);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/log.h"
 #include "video/video.h"
@@ -27,6 +28,12 @@ struct CommandLine {
     int fpsNumerator = 60;  // --fps as a fraction: N / 1, or the tick rate for "tick"
     int fpsDenominator = 1;
     double start = 0.0;  // --start, seconds of demo time at which the video begins
+
+    // ---- Render farms: segments of one render, and their join ------------------------
+    int segmentIndex = 0;                   // --segment K/N's K, from 1; 0 renders the whole video
+    int segmentCount = 0;                   // its N
+    std::string joinPath;                   // --join OUT; empty when not joining
+    std::vector<std::string> joinSegments;  // the segment files --join is given
 
     // ---- Render output safety ------------------------------------------------
     bool overwrite = false;  // --overwrite, -y: an existing OUT may be replaced

@@ -19,6 +19,7 @@
 #include "app/bridge/audio_bridge.h"
 #include "app/options/command_line.h"
 #include "app/render/frame_clock.h"
+#include "app/render/music_fingerprint.h"
 #include "app/render/offline_audio.h"
 #include "app/render/offscreen.h"
 #include "app/phase.h"
@@ -26,6 +27,7 @@
 #include "app/render/render_progress.h"
 #include "app/render/render_session.h"
 #include "app/render/render_signals.h"
+#include "app/render/segment_plan.h"
 #include "app/stdout_redirect.h"
 #include "common/globals.h"
 #include "common/log.h"
@@ -197,6 +199,14 @@ int finishRender(RenderSession& session, const RenderRun& run, double wallSecond
     }
     if (run.framesWritten == 0 && renderInterruptSignal() != 0)
         return reportCutBeforeFirstFrame(commandLine);
+    // A join takes a segment whole or not at all, so a part of one is no use to keep.
+    if (!session.segmentRecord.empty() && run.framesWritten < session.frames) {
+        discardVideoWriter(*session.writer);
+        setFileToRemoveOnAbort("");
+        logWarning("Segment cut short by %s: %s was not written\n", renderInterruptName(),
+                   commandLine.renderPath.c_str());
+        return renderInterruptExitCode();
+    }
     const std::string writeError = videoWriterError(*session.writer);
     std::string closeError;
     const bool closed = closeVideoWriter(*session.writer, &closeError);
@@ -263,6 +273,25 @@ bool runUpToFirstFrame(RenderSession& session) {
     return renderInterruptSignal() == 0;
 }
 
+// A segment renders its share of the whole render's frames; the ones before it are run up to
+// as a later start's are. False after a message when it would have none.
+bool narrowToSegment(RenderSession& session) {
+    const CommandLine& commandLine = session.commandLine;
+    const SegmentRecord record = describeSegment(commandLine, session.frames, session.firstFrame,
+                                                 musicFingerprint(commandLine.musicPath));
+    if (record.frames.end == record.frames.first) {
+        logError("Error: the whole render has %ld frames, too few for %d segments\n",
+                 session.frames, commandLine.segmentCount);
+        return false;
+    }
+    logInfo("Segment %d of %d: frames %ld to %ld of the whole render's %ld\n", record.index,
+            record.count, record.frames.first, record.frames.end - 1, session.frames);
+    session.segmentRecord = segmentRecordText(record);
+    session.firstFrame += record.frames.first;
+    session.frames = record.frames.end - record.frames.first;
+    return true;
+}
+
 bool openWriter(RenderSession& session) {
     const CommandLine& commandLine = session.commandLine;
     VideoSettings settings;
@@ -275,6 +304,9 @@ bool openWriter(RenderSession& session) {
     settings.frameRateNumerator = commandLine.fpsNumerator;
     settings.frameRateDenominator = commandLine.fpsDenominator;
     settings.replace = commandLine.overwrite;
+    // A segment's music is encoded once, by the join.
+    settings.sound = session.segmentRecord.empty();
+    if (!settings.sound) settings.tags = {{kSegmentTagKey, session.segmentRecord}};
     std::string error;
     session.writer = openVideoWriter(settings, &error);
     if (session.writer) {
@@ -314,8 +346,6 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
     // The video begins at the first frame instant at or after --start; its sound there too.
     const FrameClock clock = frameClockOf(commandLine);
     session.firstFrame = firstFrameAt(clock, commandLine.start);
-    session.audio.framesHandedOut =
-        sampleFramesBefore(clock, session.firstFrame, session.audio.sampleRate);
     session.frames = framesFor(session, audio_player->duration);
     if (session.frames == 0) {
         logError(
@@ -324,6 +354,9 @@ bool openRenderSession(RenderSession& session, const CommandLine& commandLine) {
             commandLine.start, audio_player->duration.load());
         return false;
     }
+    if (commandLine.segmentCount > 0 && !narrowToSegment(session)) return false;
+    session.audio.framesHandedOut =
+        sampleFramesBefore(clock, session.firstFrame, session.audio.sampleRate);
     // The frame count of a render to the track's end is known only now.
     if (!outputMayBeWritten(commandLine, session.frames) || !runUpToFirstFrame(session))
         return false;

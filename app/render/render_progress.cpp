@@ -28,9 +28,9 @@ void printLine(const RenderProgress& progress, long framesDone) {
     char left[32] = "?";
     if (fps > 0.0) formatDuration((progress.totalFrames - framesDone) / fps, left, sizeof left);
     const double percent = 100.0 * framesDone / progress.totalFrames;
-    logProgress(progress.out, "%sRendering: %ld/%ld frames (%.1f %%), %.1f fps, %s left%s",
-                progress.inPlace ? "\r\033[K" : "", framesDone, progress.totalFrames, percent, fps,
-                left, progress.inPlace ? "" : "\n");
+    logProgress(progress.out, "%s%s: %ld/%ld frames (%.1f %%), %.1f fps, %s left%s",
+                progress.inPlace ? "\r\033[K" : "", progress.activity, framesDone,
+                progress.totalFrames, percent, fps, left, progress.inPlace ? "" : "\n");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 struct RenderProgress {
     long totalFrames = 0;   // or ticks, for the run up to a later start
     double runUpTo = -1.0;  // the later start's seconds while the demo runs up to it, else < 0
-    bool inPlace = false;   // a terminal: one line redrawn; otherwise occasional plain lines
+    const char* activity = "Rendering";  // what the line says is being done to the frames
+    bool inPlace = false;  // a terminal: one line redrawn; otherwise occasional plain lines
     std::FILE* out = stderr;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastShown{};

@@ -2,6 +2,8 @@
 // The pieces of a render, for runRender and the render benchmark.
 #pragma once
 
+#include <string>
+
 #include "app/options/command_line.h"
 #include "app/render/offline_audio.h"
 #include "app/render/offscreen.h"
@@ -16,6 +18,8 @@ struct RenderSession {
     // ---- Frame rate and start ----------------------------------------------------
     long firstFrame = 0;  // the video's first frame, counted from demo time 0 at its rate
     long framesDone = 0;  // frames drawn by earlier renderFrames calls
+    // ---- Segment of a render farm -------------------------------------------------
+    std::string segmentRecord;  // what a --segment file records about itself; empty otherwise
 };
 
 struct RenderRun {

@@ -210,6 +210,19 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--analyze", "a.mp3", "--seed", "1", "--windowed", "--keep-time"},
          "--analyze does not use --seed, --windowed, --keep-time"},
         {{"--quiet", "--verbose"}, "--quiet and --verbose cannot be used together"},
+        {{"--segment", "1/2"}, "only applies with --render"},
+        {{"--render", "a.mp4", "--segment", "0/4"}, "--segment must be K/N with 1 <= K <= N"},
+        {{"--render", "a.mp4", "--segment", "5/4"}, "got '5/4'"},
+        {{"--render", "a.mp4", "--segment", "1/0"}, "got '1/0'"},
+        {{"--render", "a.mp4", "--segment", "1/4x"}, "got '1/4x'"},
+        {{"--render", "a.mp4", "--segment", "1/100001"}, "N <= 100000"},
+        {{"--render", "f/%05d.png", "--segment", "1/2"}, "give --render a .mp4 or .mkv"},
+        {{"--join", "a.mp4"}, "--join"},
+        {{"--join", "a.png", "s1.mkv"}, "give OUT as .mp4 or .mkv"},
+        {{"--join", "a.mp4", "s1.mkv", "--render", "b.mp4"}, "cannot be used together"},
+        {{"--join", "a.mp4", "s1.mkv", "--size", "64x40"}, "comes from the segments"},
+        {{"--join", "a.mp4", "s1.mkv", "--start", "3"}, "comes from the segments"},
+        {{"--join", "a.mp4", "s1.mkv", "--seed", "3"}, "--join takes only OUT"},
         {{"-v", "song.mp3", "-q"}, "--quiet and --verbose cannot be used together"},
     };
     for (const Case& c : cases) {
@@ -250,6 +263,29 @@ TEST(CommandLine, FrameRateStartAndKeepTimeAreRead) {
     }
 }
 
+TEST(CommandLine, SegmentAndJoinAreRead) {
+    CommandLine segment;
+    ASSERT_EQ(parse({"--render", "s.mkv", "--segment", "7/7", "song.mp3"}, segment), -1);
+    EXPECT_EQ(segment.segmentIndex, 7);
+    EXPECT_EQ(segment.segmentCount, 7);
+
+    CommandLine whole;
+    ASSERT_EQ(parse({"--render", "a.mp4"}, whole), -1);
+    EXPECT_EQ(whole.segmentCount, 0);
+
+    // The music FILE comes before --join's list, or after -- that ends it.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"song.mp3", "--join", "out.mp4", "s1.mkv", "s2.mkv", "-y"},
+          {"--join", "out.mp4", "s1.mkv", "s2.mkv", "--", "song.mp3"}}) {
+        CommandLine join;
+        ASSERT_EQ(parse(args, join), -1) << args[0];
+        EXPECT_EQ(join.joinPath, "out.mp4");
+        EXPECT_EQ(join.joinSegments, (std::vector<std::string>{"s1.mkv", "s2.mkv"}));
+        EXPECT_EQ(join.musicPath, "song.mp3");
+        EXPECT_TRUE(join.renderPath.empty());
+    }
+}
+
 TEST(CommandLine, QuietAndVerboseSetTheLogLevel) {
     struct Case {
         std::vector<std::string> args;
@@ -275,9 +311,10 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
     }
     const std::string help = commandLineHelp();
     for (const char* option :
-         {"--render", "--size", "--seconds", "--crf", "--seed", "--capture", "--list-devices",
-          "--windowed", "--version", "--auto-gain", "--gain", "--fps", "--start", "--keep-time",
-          "--overwrite", "86400", "--beats", "--av-offset", "--analyze"})
+         {"--render",       "--size",      "--seconds",   "--crf",       "--seed",  "--capture",
+          "--list-devices", "--windowed",  "--version",   "--auto-gain", "--gain",  "--fps",
+          "--start",        "--keep-time", "--overwrite", "86400",       "--beats", "--av-offset",
+          "--analyze",      "--segment",   "--join"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

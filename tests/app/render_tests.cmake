@@ -39,3 +39,19 @@ tavorine_add_test(render_timing_tests
   LIBS tavorine_app audio_test_fixtures
   LABELS app render)
 add_dependencies(render_timing_tests tavorine)
+# Render farms: segments run by GNU parallel and joined, refusals, Ctrl+C in a join; the
+# segment ranges and records without GL.
+tavorine_add_test(render_farm_tests
+  SOURCES render_farm_test.cpp
+  LIBS tavorine_app audio_test_fixtures
+  LABELS app render
+  PROPERTIES TIMEOUT 1800)
+add_dependencies(render_farm_tests tavorine)
+tavorine_add_test(segment_plan_tests
+  SOURCES segment_plan_test.cpp
+  LIBS tavorine_app
+  LABELS app)
+# docs/render-farm.md: the Kubernetes Jobs' shape and the recipes' command lines.
+tavorine_add_test(render_farm_page_tests
+  SOURCES render_farm_doc_test.cpp
+  LABELS app)
