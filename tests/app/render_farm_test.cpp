@@ -31,18 +31,6 @@ std::string caseDirectory(const std::string& name) {
     return dir;
 }
 
-std::vector<std::string> partFiles(const std::string& directory) {
-    std::vector<std::string> found;
-    if (DIR* listing = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(listing)) {
-            if (std::string(entry->d_name).find(".part") != std::string::npos)
-                found.push_back(entry->d_name);
-        }
-        closedir(listing);
-    }
-    return found;
-}
-
 std::string joinWords(const std::vector<std::string>& words) {
     std::string line;
     for (const std::string& word : words) line += " '" + word + "'";

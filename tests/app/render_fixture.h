@@ -2,6 +2,7 @@
 // Running render mode from tests: no display, a bounded time, the output read back.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -52,4 +53,17 @@ inline std::map<std::string, std::string> probe(const std::string& path,
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Files of `directory` whose names hold ".part": what an unfinished movie is written to.
+inline std::vector<std::string> partFiles(const std::string& directory) {
+    std::vector<std::string> found;
+    if (DIR* listing = opendir(directory.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            if (std::string(entry->d_name).find(".part") != std::string::npos)
+                found.push_back(entry->d_name);
+        }
+        closedir(listing);
+    }
+    return found;
 }

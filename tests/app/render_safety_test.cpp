@@ -26,19 +26,6 @@ std::string track() {
     return makeMp3("safety_tone.mp3", "sine 220 sine 3000", 2.0, 44100, 2);
 }
 
-// Files of `directory` whose names hold ".part": what an unfinished movie is written to.
-std::vector<std::string> partFiles(const std::string& directory) {
-    std::vector<std::string> found;
-    if (DIR* listing = opendir(directory.c_str())) {
-        while (dirent* entry = readdir(listing)) {
-            if (std::string(entry->d_name).find(".part") != std::string::npos)
-                found.push_back(entry->d_name);
-        }
-        closedir(listing);
-    }
-    return found;
-}
-
 long framesIn(const std::string& path) {
     const std::string frames = probe(path, "v:0")["nb_read_frames"];
     return frames.empty() ? -1 : std::stol(frames);
