@@ -210,13 +210,13 @@ struct Parser {
                                       ") instead of full screen")
                        ->type_name("[WxH]")
                        ->expected(0, 1);
-        addTimingOptions(out);
+        addTimingOptions();
         addSensitivityOptions(out);
         addBeatOptions(out);
         addTerminalOptions();
     }
 
-    void addTimingOptions(CommandLine& out) {
+    void addTimingOptions() {
         const std::string tick = std::to_string(TICK_MILLISECONDS) + "-ms tick";
         const FrameClock defaultRate{defaults.fpsNumerator, defaults.fpsDenominator};
         fps = app.add_option("--fps", fpsText,
