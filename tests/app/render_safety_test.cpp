@@ -137,6 +137,7 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
         int exitCode;         // -1: ended by the signal itself
         std::string message;  // on the program's output
         bool earlierKept;     // the file that was there before is untouched
+        bool quiet = false;   // run with -q, which must still show the message
     };
     const Case cases[] = {
         {"setup_int", Stage::SetUp, SIGINT, 130, "cut short by SIGINT before its first frame",
@@ -150,6 +151,8 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
          "cut short by SIGINT before its first frame", true},
         {"frames_int", Stage::FirstFrames, SIGINT, 130, "Render cut short by SIGINT: ", false},
         {"frames_hup", Stage::FirstFrames, SIGHUP, 129, "Render cut short by SIGHUP: ", false},
+        {"frames_int_quiet", Stage::FirstFrames, SIGINT, 130, "Render cut short by SIGINT: ", false,
+         true},
         {"closing_int", Stage::Closing, SIGINT, 0, "Rendered ", false},
         {"twice_int", Stage::TwiceInFrames, SIGINT, -1, "", true},
         {"ignored_int", Stage::IgnoredByTheParent, SIGINT, 0, "Rendered ", false},
@@ -176,6 +179,7 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
             "--start",
             c.stage == Stage::RunningUp ? "86400" : "0",
             c.stage == Stage::SetUp ? longTrack : track()};
+        if (c.quiet) argv.insert(argv.begin() + 1, "-q");
         if (c.stage == Stage::IgnoredByTheParent) {
             // As a script's background job: the shell ignores Ctrl+C for it.
             argv.insert(argv.begin(), {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
@@ -193,7 +197,9 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
                 break;
             case Stage::FirstFrames:
             case Stage::IgnoredByTheParent:
-                ASSERT_TRUE(program.waitForOutput("Rendering ", 60)) << program.output();
+                // -q hides the start line; the progress line shows at every level.
+                ASSERT_TRUE(program.waitForOutput(c.quiet ? "Rendering: " : "Rendering ", 60))
+                    << program.output();
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 kill(program.pid(), c.signal);
                 break;
