@@ -234,8 +234,7 @@ struct Parser {
                                      tick + ", run the ticks it missed (up to " +
                                      std::to_string(MAX_CATCH_UP_TICKS) +
                                      ") before the next frame, so the story keeps pace with the "
-                                     "music on a slow graphics "
-                                     "driver");
+                                     "music on a slow graphics driver");
         noKeepTime = app.add_flag("--no-keep-time",
                                   "Live: one tick per frame, so a slow graphics driver slows the "
                                   "story down and every tick is drawn");
