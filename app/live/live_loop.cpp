@@ -14,7 +14,7 @@
 
 namespace {
 
-TickPacer pacer;  // one tick per frame, or with keep-time the ticks the clock says are due
+TickPacer pacer;  // the ticks the clock says are due, or one per frame without keep-time
 
 double toolkitElapsedSeconds() {
     return glutGet(GLUT_ELAPSED_TIME) / 1000.0;

@@ -6,6 +6,6 @@
 void useToolkitClock();
 
 // Registers the adapters for the current phase and runs the toolkit's event loop until the
-// window closes. One tick per frame, or with `keepTime` the ticks that fell due while the
-// last frame was drawn (app/live/tick_pacer.h).
-void runLiveLoop(bool keepTime = false);
+// window closes. With `keepTime` the ticks that fell due while the last frame was drawn,
+// otherwise one tick per frame (app/live/tick_pacer.h).
+void runLiveLoop(bool keepTime);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How many ticks the live window runs before each frame: one, or with keep-time as many as
-// the toolkit clock says are due, so that the demo keeps pace with the music on a slow renderer.
+// How many ticks the live window runs before each frame: as many as the toolkit clock says are
+// due, so that the demo keeps pace with the music on a slow renderer, or one without keep-time.
 #pragma once
 
 constexpr int MAX_CATCH_UP_TICKS = 8;  // ticks run before one frame at most; the rest wait
 
 struct TickPacer {
-    bool keepTime = false;         // --keep-time
+    bool keepTime = true;          // false with --no-keep-time
     double firstTickSeconds = -1;  // toolkit clock at the first tick; negative before it
     long ticksRun = 0;             // ticks the phases have taken so far
     int ticksSinceFrame = 0;       // ticks run since the last frame was drawn

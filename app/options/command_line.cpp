@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/live/tick_pacer.h"
 #include "app/render/frame_clock.h"
 #include "app/render/segment_plan.h"
 #include "common/tick.h"
@@ -143,6 +144,7 @@ struct Parser {
     CLI::Option* fps = nullptr;
     CLI::Option* start = nullptr;
     CLI::Option* keepTime = nullptr;
+    CLI::Option* noKeepTime = nullptr;
     CLI::Option* autoGain = nullptr;
     CLI::Option* gain = nullptr;
     std::string beatsText = "auto";
@@ -208,13 +210,13 @@ struct Parser {
                                       ") instead of full screen")
                        ->type_name("[WxH]")
                        ->expected(0, 1);
-        addTimingOptions(out);
+        addTimingOptions();
         addSensitivityOptions(out);
         addBeatOptions(out);
         addTerminalOptions();
     }
 
-    void addTimingOptions(CommandLine& out) {
+    void addTimingOptions() {
         const std::string tick = std::to_string(TICK_MILLISECONDS) + "-ms tick";
         const FrameClock defaultRate{defaults.fpsNumerator, defaults.fpsDenominator};
         fps = app.add_option("--fps", fpsText,
@@ -227,10 +229,15 @@ struct Parser {
                                "Begin the video at S seconds of the demo; the demo runs up to "
                                "there without drawing (default 0)")
                     ->type_name("S");
-        keepTime = app.add_flag("--keep-time", out.keepTime,
-                                "Live: when a frame takes longer than a " + tick +
-                                    ", run the ticks it missed before the next frame, so the "
-                                    "story keeps pace with the music on a slow graphics driver");
+        keepTime = app.add_flag("--keep-time")
+                       ->description("Live (the default): when a frame takes longer than a " +
+                                     tick + ", run the ticks it missed (up to " +
+                                     std::to_string(MAX_CATCH_UP_TICKS) +
+                                     ") before the next frame, so the story keeps pace with the "
+                                     "music on a slow graphics driver");
+        noKeepTime = app.add_flag("--no-keep-time",
+                                  "Live: one tick per frame, so a slow graphics driver slows the "
+                                  "story down and every tick is drawn");
     }
 
     void addSensitivityOptions(CommandLine& out) {
@@ -278,7 +285,7 @@ std::string checkAnalyzeOptions(const Parser& parser, const CommandLine& out) {
         return "--analyze takes no --render, --capture or --list-devices";
     std::string unused;
     for (const CLI::Option* option : {parser.gain, parser.autoGain, parser.avOffset, parser.seed,
-                                      parser.windowed, parser.keepTime}) {
+                                      parser.windowed, parser.keepTime, parser.noKeepTime}) {
         if (option->count() == 0) continue;
         unused += (unused.empty() ? "" : ", ") + option->get_name();
     }
@@ -363,8 +370,14 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
             return usageError("--size: both sides must be even for yuv420p video, got '" +
                               parser.sizeText + "'");
     }
-    if (out.keepTime && rendering)
-        return usageError("--keep-time paces the live window; a render runs every tick anyway");
+    if (parser.keepTime->count() > 0 && parser.noKeepTime->count() > 0)
+        return usageError("--keep-time and --no-keep-time cannot be used together");
+    for (const CLI::Option* option : {parser.keepTime, parser.noKeepTime}) {
+        if (option->count() > 0 && rendering)
+            return usageError(option->get_name() +
+                              " paces the live window; a render runs every tick anyway");
+    }
+    out.keepTime = parser.noKeepTime->count() == 0;
     if (parser.fps->count() > 0) {
         const std::string why =
             parseFrameRate(parser.fpsText, out.fpsNumerator, out.fpsDenominator);

@@ -45,7 +45,8 @@ struct CommandLine {
     bool windowed = false;      // --windowed [WxH]
     int windowWidth = 1280;     // pixels
     int windowHeight = 720;     // pixels
-    bool keepTime = false;      // --keep-time: run the ticks a slow frame missed before the next
+    bool keepTime = true;       // off with --no-keep-time: run the ticks a slow frame missed
+                                // before the next, so the demo keeps pace with the music
 
     // ---- Sensitivity of the analysis -------------------------------------------
     bool autoGain = false;  // --auto-gain (always on for --capture unless --gain)

@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "app/bridge/audio_bridge.h"
+#include "app/options/command_line.h"
 #include "common/audio_levels.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"
@@ -150,6 +152,41 @@ TEST(Bridge, TheCommandLineSetsTheGainBeforeTheAnalysis) {
         }
     }
     setAnalysisGain(CommandLine{});
+    resetBridge();
+}
+
+// --av-offset is given in milliseconds and the engine counts in seconds; [ and ] move it by
+// whole steps from there.
+TEST(Bridge, TheAvOffsetReachesTheEngineInSeconds) {
+    useDiskAudioDriver("/dev/null");
+    struct Case {
+        const char* offsetMs;
+        double engineSeconds;
+        unsigned char key;  // pressed afterwards; 0 for none
+        double afterKeySeconds;
+    };
+    for (Case c : {Case{"40", 0.040, 0, 0.040},
+                   {"-250", -0.250, ']', -0.240},
+                   {"1000", 1.0, ']', 1.0},
+                   {"0", 0.0, '[', -0.010}}) {
+        SCOPED_TRACE(c.offsetMs);
+        resetBridge();
+        char name[] = "tavorine", option[] = "--av-offset";
+        std::string value = c.offsetMs;
+        char* argv[] = {name, option, value.data(), nullptr};
+        CommandLine commandLine;
+        ASSERT_EQ(parseCommandLine(3, argv, commandLine), -1);
+        setBeatOptions(commandLine.energyBeats, commandLine.avOffsetMs);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(initAudio(""));
+        EXPECT_DOUBLE_EQ(audio_player->get_av_offset(), c.engineSeconds);
+        if (c.key != 0) {
+            EXPECT_TRUE(nudgeAvOffsetByKey(c.key));
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_NEAR(audio_player->get_av_offset(), c.afterKeySeconds, 1e-12);
+    }
+    setBeatOptions(false, 0.0);
     resetBridge();
 }
 

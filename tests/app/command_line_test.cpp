@@ -189,6 +189,8 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--fps", "30"}, "only applies with --render"},
         {{"--start", "60"}, "only applies with --render"},
         {{"--render", "a.mp4", "--keep-time"}, "--keep-time paces the live window"},
+        {{"--no-keep-time", "--render", "a.mp4"}, "--no-keep-time paces the live window"},
+        {{"--keep-time", "--no-keep-time"}, "--keep-time and --no-keep-time cannot be used"},
         {{"--gain", "60.5"}, "between -60 and 60 dB, got 60.5"},
         {{"--capture", "--gain", "-61"}, "between -60 and 60 dB"},
         {{"--gain", "nan"}, "between -60 and 60 dB"},
@@ -209,6 +211,7 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
          "--analyze does not use --auto-gain, --av-offset"},
         {{"--analyze", "a.mp3", "--seed", "1", "--windowed", "--keep-time"},
          "--analyze does not use --seed, --windowed, --keep-time"},
+        {{"--analyze", "a.mp3", "--no-keep-time"}, "--analyze does not use --no-keep-time"},
         {{"--quiet", "--verbose"}, "--quiet and --verbose cannot be used together"},
         {{"--segment", "1/2"}, "only applies with --render"},
         {{"--render", "a.mp4", "--segment", "0/4"}, "--segment must be K/N with 1 <= K <= N"},
@@ -244,15 +247,17 @@ TEST(CommandLine, FrameRateStartAndKeepTimeAreRead) {
         double start;
         bool keepTime;
     };
-    for (const Case& c : {Case{{"--render", "a.mp4"}, 60, 1, 0.0, false},
-                          Case{{"--render", "a.mp4", "--fps", "24"}, 24, 1, 0.0, false},
-                          Case{{"--render", "a.mp4", "--fps", "25"}, 25, 1, 0.0, false},
-                          Case{{"--render", "a.mp4", "--fps", "30"}, 30, 1, 0.0, false},
-                          Case{{"--render", "a.mp4", "--fps", "50"}, 50, 1, 0.0, false},
-                          Case{{"--render", "a.mp4", "--fps", "tick"}, 125, 2, 0.0, false},
-                          Case{{"--render", "a.mp4", "--start", "60.5"}, 60, 1, 60.5, false},
-                          Case{{"--render", "a.mp4", "--start", "0"}, 60, 1, 0.0, false},
-                          Case{{"--keep-time"}, 60, 1, 0.0, true}, Case{{}, 60, 1, 0.0, false}}) {
+    for (const Case& c :
+         {Case{{"--render", "a.mp4"}, 60, 1, 0.0, true},
+          Case{{"--render", "a.mp4", "--fps", "24"}, 24, 1, 0.0, true},
+          Case{{"--render", "a.mp4", "--fps", "25"}, 25, 1, 0.0, true},
+          Case{{"--render", "a.mp4", "--fps", "30"}, 30, 1, 0.0, true},
+          Case{{"--render", "a.mp4", "--fps", "50"}, 50, 1, 0.0, true},
+          Case{{"--render", "a.mp4", "--fps", "tick"}, 125, 2, 0.0, true},
+          Case{{"--render", "a.mp4", "--start", "60.5"}, 60, 1, 60.5, true},
+          Case{{"--render", "a.mp4", "--start", "0"}, 60, 1, 0.0, true},
+          Case{{"--keep-time"}, 60, 1, 0.0, true}, Case{{"--no-keep-time"}, 60, 1, 0.0, false},
+          Case{{}, 60, 1, 0.0, true}}) {
         CommandLine out;
         const std::string label = c.args.empty() ? "live" : c.args.back();
         ASSERT_EQ(parse(c.args, out), -1) << label;
@@ -311,10 +316,10 @@ TEST(CommandLine, HelpAndVersionEndTheRunSuccessfully) {
     }
     const std::string help = commandLineHelp();
     for (const char* option :
-         {"--render",       "--size",      "--seconds",   "--crf",       "--seed",  "--capture",
-          "--list-devices", "--windowed",  "--version",   "--auto-gain", "--gain",  "--fps",
-          "--start",        "--keep-time", "--overwrite", "86400",       "--beats", "--av-offset",
-          "--analyze",      "--segment",   "--join"})
+         {"--render",       "--size",      "--seconds",   "--crf",         "--seed",  "--capture",
+          "--list-devices", "--windowed",  "--version",   "--auto-gain",   "--gain",  "--fps",
+          "--start",        "--keep-time", "--overwrite", "86400",         "--beats", "--av-offset",
+          "--analyze",      "--segment",   "--join",      "--no-keep-time"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

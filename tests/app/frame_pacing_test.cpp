@@ -113,6 +113,7 @@ TEST(TickPacer, AStallIsMadeUpEightTicksAFrameAndTheNextTickWaitsItsTurn) {
     EXPECT_EQ(frames, 8);  // 7 x 8 + 6
     EXPECT_EQ(pacer.ticksRun, 63);
     TickPacer plain;
+    plain.keepTime = false;
     EXPECT_EQ(millisecondsToNextTick(plain, 9.0), 16);
 }
 

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The live loop on a renderer slower than the tick: with keep-time the demo's clock follows the
-// toolkit's, without it every tick waits for a frame and the demo falls behind.
+// The live loop on a renderer slower than the tick, run to the switch to the cube: by default
+// the demo's clock follows the toolkit's and the first phase is all shown; with --no-keep-time
+// every tick waits for a frame and the story falls behind.
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/live/live_loop.h"
+#include "app/options/command_line.h"
 #include "app/phase.h"
 #include "common/globals.h"
 #include "visualizer/visualizer.h"
@@ -20,22 +23,20 @@
 namespace {
 
 constexpr int kWidth = 160, kHeight = 100;
-constexpr int kRunMilliseconds = 4000;
-constexpr int kFrameDelayMilliseconds = 30;  // two ticks and a bit
+constexpr int kFrameDelayMilliseconds = 30;   // two ticks and a bit
+constexpr float kKeptPaceSeconds = 60.0f;     // of the 65 s: up to 8 ticks a frame make up 30 ms
+constexpr int kNoSwitchMilliseconds = 90000;  // the switch is at 65 s; give up well after
 
-double firstTickClock = -1.0;  // toolkit seconds at the first tick
-double lastTickClock = 0.0;    // toolkit seconds at the latest tick
-float lastTickTime = 0.0f;     // globalTime after it
+float switchTime = -1.0f;  // globalTime the grid reached at the switch; negative before it
 
-double toolkitSeconds() {
-    return glutGet(GLUT_ELAPSED_TIME) / 1000.0;
-}
-
+// The grid's own tick; the one that switches leaves its globalTime behind and ends the loop.
 bool recordedTick() {
+    const float before = globalTime;
     const bool going = gridPhase.tick();
-    lastTickClock = toolkitSeconds();
-    if (firstTickClock < 0.0) firstTickClock = lastTickClock;
-    lastTickTime = globalTime;
+    if (currentPhase == &cubePhase) {
+        switchTime = before + TICK_SECONDS_FLOAT;
+        glutLeaveMainLoop();
+    }
     return going;
 }
 
@@ -49,11 +50,18 @@ bool slowDraw(int, int) {
 
 const PhaseCallbacks slowGrid = {recordedTick, slowDraw, nullptr, nullptr};
 
-// The child's whole life: the grid in a window, the live loop for a few seconds with every
-// frame slowed down. Exit 0 when globalTime tracked the toolkit clock within 2 %, 1 when not.
-void runSlowly(bool keepTime) {
-    int argc = 1;
+// The child's whole life: the command line `option` (none: the default), the grid in a window
+// with every frame slowed down, the live loop up to the switch. Exit 0 when globalTime had
+// reached 60 s there, 1 when not.
+void runSlowlyToTheSwitch(const char* option) {
     char name[] = "tavorine";
+    std::vector<char*> args = {name};
+    std::string optionText = option ? option : "";
+    if (option) args.push_back(optionText.data());
+    CommandLine commandLine;
+    if (parseCommandLine(static_cast<int>(args.size()), args.data(), commandLine) != -1)
+        std::_Exit(5);
+    int argc = 1;
     char* argv[] = {name, nullptr};
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
@@ -65,22 +73,19 @@ void runSlowly(bool keepTime) {
     setUpGridPhase(kWidth, kHeight);
     currentPhase = &slowGrid;
     glutTimerFunc(
-        kRunMilliseconds, [](int) { glutLeaveMainLoop(); }, 0);
+        kNoSwitchMilliseconds, [](int) { glutLeaveMainLoop(); }, 0);
     useToolkitClock();
-    runLiveLoop(keepTime);
-    // Tick n runs at (n - 1) ticks after the first one.
-    const double clock = lastTickClock - firstTickClock + TICK_SECONDS;
-    const double ratio = lastTickTime / clock;
-    std::fprintf(stderr, "globalTime %.3f s, toolkit clock %.3f s since the first tick\n",
-                 lastTickTime, clock);
-    std::_Exit(std::fabs(ratio - 1.0) <= 0.02 ? 0 : 1);
+    runLiveLoop(commandLine.keepTime);
+    if (switchTime < 0.0f) std::_Exit(3);
+    std::fprintf(stderr, "globalTime %.2f s at the switch\n", switchTime);
+    std::_Exit(switchTime >= kKeptPaceSeconds ? 0 : 1);
 }
 
-TEST(KeepTime, OnASlowRendererGlobalTimeFollowsTheToolkitClockOnlyWithKeepTime) {
+TEST(KeepTime, OnASlowRendererTheFirstPhaseKeepsPaceByDefaultAndNotWithNoKeepTime) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: GL has threads
-    EXPECT_EXIT(runSlowly(true), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(runSlowly(false), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(runSlowlyToTheSwitch(nullptr), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(runSlowlyToTheSwitch("--no-keep-time"), testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
         int exitCode;         // -1: ended by the signal itself
         std::string message;  // on the program's output
         bool earlierKept;     // the file that was there before is untouched
+        bool quiet = false;   // run with -q, which must still show the message
     };
     const Case cases[] = {
         {"setup_int", Stage::SetUp, SIGINT, 130, "cut short by SIGINT before its first frame",
@@ -137,6 +138,8 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
          "cut short by SIGINT before its first frame", true},
         {"frames_int", Stage::FirstFrames, SIGINT, 130, "Render cut short by SIGINT: ", false},
         {"frames_hup", Stage::FirstFrames, SIGHUP, 129, "Render cut short by SIGHUP: ", false},
+        {"frames_int_quiet", Stage::FirstFrames, SIGINT, 130, "Render cut short by SIGINT: ", false,
+         true},
         {"closing_int", Stage::Closing, SIGINT, 0, "Rendered ", false},
         {"twice_int", Stage::TwiceInFrames, SIGINT, -1, "", true},
         {"ignored_int", Stage::IgnoredByTheParent, SIGINT, 0, "Rendered ", false},
@@ -163,6 +166,7 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
             "--start",
             c.stage == Stage::RunningUp ? "86400" : "0",
             c.stage == Stage::SetUp ? longTrack : track()};
+        if (c.quiet) argv.insert(argv.begin() + 1, "-q");
         if (c.stage == Stage::IgnoredByTheParent) {
             // As a script's background job: the shell ignores Ctrl+C for it.
             argv.insert(argv.begin(), {"sh", "-c", "trap '' INT; exec \"$0\" \"$@\""});
@@ -180,7 +184,9 @@ TEST(RenderOutput, SignalsAtEachStageGiveTheirOwnOutcome) {
                 break;
             case Stage::FirstFrames:
             case Stage::IgnoredByTheParent:
-                ASSERT_TRUE(program.waitForOutput("Rendering ", 60)) << program.output();
+                // -q hides the start line; the progress line shows at every level.
+                ASSERT_TRUE(program.waitForOutput(c.quiet ? "Rendering: " : "Rendering ", 60))
+                    << program.output();
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 kill(program.pid(), c.signal);
                 break;
@@ -298,6 +304,25 @@ TEST(RenderOutput, WhatIsAtOutDecidesTheOutcome) {
          false,
          "test $(stat -c %a out.mp4) = 600 && test $(stat -c %s out.mp4) -gt 1000",
          ""},
+        // A new movie gets the mode any new file would: 0666 less the umask.
+        {"mode_new_umask_022",
+         "",
+         "out.mp4",
+         {},
+         0,
+         "Rendered out.mp4",
+         false,
+         "test $(stat -c %a out.mp4) = 644",
+         "umask 022 && exec \"$@\""},
+        {"mode_new_umask_027",
+         "",
+         "out.mkv",
+         {},
+         0,
+         "Rendered out.mkv",
+         false,
+         "test $(stat -c %a out.mkv) = 640",
+         "umask 027 && exec \"$@\""},
         {"through_link_y",
          "mkdir real && echo old > real/target.mp4 && ln -s real/target.mp4 out.mp4",
          "out.mp4",

@@ -53,7 +53,7 @@ void closeDuring(bool (*reached)()) {
     if (ownWindow.empty()) std::_Exit(6);
     glutTimerFunc(0, closeWithTheTickDue, 0);
     useToolkitClock();
-    runLiveLoop();  // the program's own callbacks, the cube's tick among them
+    runLiveLoop(false);  // the program's own callbacks; one tick per timer, the one due
     std::fflush(stdout);
     std::_Exit(0);  // what main does next is not the subject here
 }

@@ -24,16 +24,21 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// Clicks over faint noise (-55 dBFS unless asked), as a room or a line input gives.
-std::vector<float> clicks(double bpm, double seconds, double first, float noiseLevel = 0.006f) {
-    constexpr float gain = 0.8f;
+// Clicks over faint noise (-55 dBFS unless asked), as a room or a line input gives. With
+// `accentEvery`, only every such click (the first among them) is at full level, the others
+// 12 dB lower.
+std::vector<float> clicks(double bpm, double seconds, double first, float noiseLevel = 0.006f,
+                          int accentEvery = 1) {
+    constexpr float loud = 0.8f;
     std::vector<float> x(static_cast<size_t>(seconds * kRate), 0.0f);
     uint32_t noise = 12345;
     for (float& v : x) {
         noise = noise * 1664525u + 1013904223u;
         v = noiseLevel * (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f);
     }
-    for (double t = first; t < seconds; t += 60.0 / bpm) {
+    int count = 0;
+    for (double t = first; t < seconds; t += 60.0 / bpm, ++count) {
+        const float gain = count % accentEvery == 0 ? loud : loud / 4.0f;
         const size_t start = static_cast<size_t>(std::lround(t * kRate));
         for (size_t i = 0; i < 660 && start + i < x.size(); ++i) {
             const double age = static_cast<double>(i) / kRate;
@@ -253,6 +258,29 @@ TEST(TrackBeats, QuietCopiesGiveTheSameBeatsOrNone) {
         ASSERT_EQ(found.size(), original.size()) << c.db;
         for (size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], original[i], 0.002) << c.db;
     }
+}
+
+// The loud beats of a track reach 1 and the rest stay clearly under them, so a picture can
+// answer the accents: every fourth click 12 dB above the others.
+TEST(TrackBeats, AccentedBeatsAreTheStrongOnes) {
+    constexpr double kBpm = 120.0, kFirst = 0.5;
+    const BeatMapResult map = mapOf(clicks(kBpm, 20.0, kFirst, 0.006f, 4));
+    ASSERT_NEAR(map.tempo, kBpm, 0.01 * kBpm);
+    int accents = 0, others = 0;
+    for (const MapBeat& beat : map.beats) {
+        const double clicksIn = (beat.time - kFirst) * kBpm / 60.0;
+        const long click = std::lround(clicksIn);
+        ASSERT_NEAR(clicksIn, click, 0.05) << beat.time;
+        if (click % 4 == 0) {
+            ++accents;
+            EXPECT_GE(beat.strength, 0.9) << beat.time;
+        } else {
+            ++others;
+            EXPECT_LE(beat.strength, 0.8) << beat.time;
+        }
+    }
+    EXPECT_GE(accents, 8);
+    EXPECT_GE(others, 3 * accents - 3);
 }
 
 TEST(TrackBeats, SilenceAndATailOfSilenceHaveNoBeats) {

@@ -33,13 +33,18 @@ TEST(Log, EachLevelShowsWhatItPromises) {
         LogLevel level;
         const char* shown;
     };
-    for (Case c : {Case{LogLevel::Quiet, "EWRP"},
-                   {LogLevel::Normal, "EWIRP"},
-                   {LogLevel::Verbose, "EWIDRP"}}) {
+    // Lower case: the plain forms on standard error.
+    for (Case c : {Case{LogLevel::Quiet, "EWewRP"},
+                   {LogLevel::Normal, "EWewIRP"},
+                   {LogLevel::Verbose, "EWewIDRP"}}) {
         setLogLevel(c.level);
         const std::string text = writtenBy([](std::FILE* out) {
             logErrorTo(out, "E");
             logWarningTo(out, "W");
+            testing::internal::CaptureStderr();
+            logError("e");
+            logWarning("w");
+            std::fputs(testing::internal::GetCapturedStderr().c_str(), out);
             logInfoTo(out, "I");
             testing::internal::CaptureStdout();
             logDebug("D");
