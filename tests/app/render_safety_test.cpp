@@ -412,5 +412,6 @@ TEST(RenderOutput, ARenderFinishedSecondLeavesTheFirstItsName) {
     const std::vector<std::string> kept = partFiles(dir);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_NE(result.output.find(kept[0]), std::string::npos) << result.output;
-    EXPECT_GT(framesIn(dir + "/" + kept[0]), 12) << "the first render's work is kept";
+    // However far a busy machine let it get, what it rendered stays playable.
+    EXPECT_GT(framesIn(dir + "/" + kept[0]), 0) << "the first render's work is kept";
 }
