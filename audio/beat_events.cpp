@@ -71,41 +71,12 @@ void MP3Player::fire_map_beats_until(double position) {
     if (map) raise_map_beats(beat_cursor.advance(*map, position));
 }
 
-namespace {
-
-// A fall from this close to the end to this close to the start is the loop, not a seek.
-constexpr double kLoopSeam = 0.5;  // seconds
-
-}  // namespace
-
-// The offset reaches across the loop: a negative one fires the next pass's first beats
-// before the end, a positive one the last pass's last beats after the start. Only once the
-// whole track is decoded is its length, and so the loop, known.
 void MP3Player::fire_map_beats_heard(double heard) {
     const std::shared_ptr<const BeatMapResult> map = beat_map();
     if (!map) return;
-    LoopedBeats& state = looped_beats;
     // The loop comes where the samples end, which a stated duration may miss by a little.
     const double length = decoding_finished() ? decoded_sample_count() / samples_per_second() : 0.0;
-    const bool loops = length > 2.0 * kLoopSeam;
-    if (loops && state.heard > length - kLoopSeam && heard < kLoopSeam) {
-        state.after_a_loop = true;
-    } else if (heard < state.heard - kLoopSeam) {
-        state.after_a_loop = false;  // a seek back
-    }
-    state.heard = heard;
-    double target = heard - av_offset;
-    if (loops && target >= length) target -= length;
-    if (loops && target < 0.0 && state.after_a_loop) target += length;
-    // Across the end and on from the start in one short step: the cursor would take the
-    // jump back for a seek and skip what lies on either side of the seam.
-    if (loops && state.target >= 0.0 && target < state.target &&
-        length - state.target + target < kLoopSeam) {
-        raise_map_beats(beat_cursor.advance(*map, length));
-        raise_map_beats(beat_cursor.advance(*map, 0.0));
-    }
-    state.target = target;
-    raise_map_beats(beat_cursor.advance(*map, target));
+    raise_map_beats(beat_cursor.advance_looped(*map, heard, av_offset, length));
 }
 
 void MP3Player::raise_map_beats(const std::vector<MapBeat>& beats) {

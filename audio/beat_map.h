@@ -122,12 +122,21 @@ class BeatCursor {
   public:
     // The beats passed since the last call, when the position is now `heard` seconds.
     std::vector<MapBeat> advance(const BeatMapResult& map, double heard);
-    void reset() { started_ = false; }
+    // The same for a track that loops every `length` seconds (0 while unknown), its beats
+    // fired `offset` seconds after they are heard: the offset reaches across the loop.
+    std::vector<MapBeat> advance_looped(const BeatMapResult& map, double heard, double offset,
+                                        double length);
+    void reset() { *this = BeatCursor{}; }
 
   private:
     bool started_ = false;
     double last_heard_ = 0.0;
     size_t next_ = 0;  // index of the first beat not handed out
+    // advance_looped's own: the heard position and map time of its last call, and whether
+    // this pass of the track began at the loop.
+    double looped_heard_ = 0.0;
+    double looped_target_ = -1.0;
+    bool after_a_loop_ = false;
 };
 
 }  // namespace AudioAnalysis

@@ -67,7 +67,6 @@ bool MP3Player::load(const std::string& path) {
     stop();
     beat_map_job.reset();  // it reads the samples about to be replaced
     beat_cursor.reset();
-    looped_beats = LoopedBeats{};
     return load_audio_file(path);
 }
 

@@ -375,11 +375,6 @@ class MP3Player {
     std::atomic<double> output_latency{0.0};   // seconds, set by the playback thread
     std::atomic<double> heard_position{0.0};   // seconds, set by the playback thread
     // The playback thread's place in the map, for beats an offset moves across the loop.
-    struct LoopedBeats {
-        double heard = 0.0;         // seconds, at the last pass
-        double target = -1.0;       // map time given to the cursor at the last pass
-        bool after_a_loop = false;  // this pass of the track began at the loop
-    } looped_beats;
     std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
     MonoMix mono_mix;                               // the analysed frame's channels as one
     GainStage gain_stage;  // applied by the analysis thread (or the offline caller)
