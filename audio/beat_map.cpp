@@ -364,6 +364,17 @@ std::vector<size_t> dynamicBeats(const std::vector<double>& strength,
     return beats;
 }
 
+// Index of the strongest onset within kPhaseReach of `at` (which lies inside the envelope):
+// a beat placed by spacing alone lands a frame or two off its hit.
+size_t strongestNear(const std::vector<double>& strength, long at) {
+    const long last = static_cast<long>(strength.size()) - 1;
+    long best = at;
+    for (long i = std::max(0L, at - kPhaseReach); i <= std::min(last, at + kPhaseReach); ++i) {
+        if (strength[i] > strength[best]) best = i;
+    }
+    return static_cast<size_t>(best);
+}
+
 // The chain may bend over its last beats to reach a strong onset off the beat (a breakbeat's
 // late kick). From the first of its last beats whose spacing strays from the spacing before
 // them, the beats go on at that spacing, each at the strongest onset within reach, as far as
@@ -389,12 +400,8 @@ std::vector<size_t> steadyEnd(const std::vector<size_t>& chain,
     for (double at = out.back() + spacing; at <= chain.back() + kPhaseReach; at += spacing) {
         const long near = std::lround(at);
         if (near >= n) break;
-        long best = near;
-        for (long i = std::max(0L, near - kPhaseReach); i <= std::min(n - 1, near + kPhaseReach);
-             ++i) {
-            if (strength[i] > strength[best]) best = i;
-        }
-        out.push_back(static_cast<size_t>(best));
+        const size_t best = strongestNear(strength, near);
+        out.push_back(best);
         at = static_cast<double>(best);
     }
     return out;
@@ -505,11 +512,7 @@ std::vector<size_t> halfBeatShift(const std::vector<size_t>& chain,
     std::vector<size_t> shifted;
     for (long m : middles) {
         if (m < 0 || m >= n) continue;
-        long best = m;
-        for (long i = std::max(0L, m - kPhaseReach); i <= std::min(n - 1, m + kPhaseReach); ++i) {
-            if (strength[i] > strength[best]) best = i;
-        }
-        shifted.push_back(static_cast<size_t>(best));
+        shifted.push_back(strongestNear(strength, m));
     }
     return shifted;
 }
