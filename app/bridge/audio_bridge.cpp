@@ -203,3 +203,20 @@ void deliverPendingBeats() {
     }
     for (float intensity : beats) addBeatReaction(intensity);
 }
+
+AudioFrame takeAudioFrame() {
+    AudioFrame frame;
+    frame.playing = audioIsPlaying();
+    {
+        std::lock_guard<std::mutex> lock(audio_features_mutex);
+        frame.bass = audio_bass_intensity;
+        frame.mid = audio_mid_intensity;
+        frame.treble = audio_treble_intensity;
+        frame.energy = audio_energy_level;
+        frame.tempo = audio_tempo;
+        frame.beatHeard = audio_beat_detected;
+    }
+    std::lock_guard<std::mutex> lock(pendingBeatsMutex);
+    frame.beats.swap(pendingBeats);
+    return frame;
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/options/command_line.h"
+#include "common/audio_frame.h"
 #include "audio/mp3_player.h"
 
 // ---- State ------------------------------------------------------------------
@@ -48,6 +49,10 @@ bool audioIsPlaying();
 
 // Main thread, once per tick: applies the beats the analysis thread handed over.
 void deliverPendingBeats();
+
+// Main thread, once per tick: the newest levels and the beats handed over since the last
+// call, taken together.
+AudioFrame takeAudioFrame();
 
 // Exit handler and second-path shutdown: stops and destroys the player if one is alive.
 void cleanupAudio();
