@@ -56,11 +56,14 @@ constexpr double kPhaseMargin = 1.1;         // how much stronger the off-beats'
 constexpr double kKickEveryHalfBeat = 0.4;   // low onsets between beats against those on them
 constexpr double kFastestTappedBpm = 200.0;  // no doubled pace above this
 constexpr double kHalfTimeAboveBpm = 125.0;  // a faster pace with drums every other beat is halved
-constexpr double kDrumsOffHalf = 0.4;   // drums on the weaker half of the beats against the rest
-constexpr size_t kBentEnd = 4;          // last beats that may be set straight
-constexpr size_t kSteadyBefore = 8;     // beats before those whose spacing they keep
-constexpr double kSteadySpacing = 0.1;  // share a spacing may stray from theirs
-constexpr int kTempoNeighbours = 4;     // beats either side for the local tempo
+constexpr double kDrumsOffHalf = 0.4;      // drums on the weaker half of the beats against the rest
+constexpr double kDrumsOnFastBeats = 0.3;  // share of a doubled chain's beats that may lack drums
+constexpr double kDrumsOnEveryBeat = 0.35;  // ... against the strong drums on the chain's beats
+constexpr double kDrumBody = 0.8;    // low and mid rise against the rise over all bands, at least
+constexpr size_t kBentEnd = 4;       // last beats that may be set straight
+constexpr size_t kSteadyBefore = 8;  // beats before those whose spacing they keep
+constexpr double kSteadySpacing = 0.1;       // share a spacing may stray from theirs
+constexpr int kTempoNeighbours = 4;          // beats either side for the local tempo
 constexpr double kCeilingRankSeconds = 2.0;  // one strong onset in this many seconds at least
 constexpr double kOnsetCeiling = 2.0;        // no onset counts above this many times those
 constexpr double kLeastOnset = 0.1;  // strong onsets below (a mean rise of 1 dB a band): no beats
@@ -244,6 +247,14 @@ double bestPeriod(const std::vector<double>& x, size_t begin, size_t end, size_t
     return refinedPeak(weighted, best, first, last);
 }
 
+// An envelope less its mean, so that its autocorrelation shows the pulse alone.
+std::vector<double> centredOf(const std::vector<float>& values) {
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+    std::vector<double> centred(values.size());
+    for (size_t i = 0; i < values.size(); ++i) centred[i] = values[i] - mean;
+    return centred;
+}
+
 // The autocorrelation of x at a lag, at its best neighbour on the envelope's grid.
 double correlationNear(const std::vector<double>& x, double lag) {
     const size_t at = static_cast<size_t>(std::lround(lag));
@@ -262,15 +273,34 @@ double correlationNear(const std::vector<double>& x, double lag) {
 double onTheKicksPeriod(double global, const std::vector<float>& low, double first) {
     const double faster = global * 2.0 / 3.0;
     if (faster < first || low.empty()) return global;
-    const double mean = std::accumulate(low.begin(), low.end(), 0.0) / low.size();
-    std::vector<double> centred(low.size());
-    for (size_t i = 0; i < low.size(); ++i) centred[i] = low[i] - mean;
+    const std::vector<double> centred = centredOf(low);
     const double total = energyOf(centred, 0, centred.size());
     const double at_faster = correlationNear(centred, faster);
     const double at_global = correlationNear(centred, global);
     const bool kicks =
         total > 0.0 && at_faster > kKicksRecur * total && at_faster > kThreeTwoMargin * at_global;
     return kicks ? faster : global;
+}
+
+// The autocorrelation of x at a lag with its multiples, as the tempo search weighs it.
+double combAt(const std::vector<double>& x, double lag) {
+    double comb = 0.0;
+    for (size_t k = 1; k <= kTempoHarmonics; ++k) comb += correlationNear(x, k * lag);
+    return comb;
+}
+
+// Syncopated snares three sixteenths apart (a breakbeat's) make a pulse of dotted eighths in
+// the whole mix, which can win the tempo search over the quarter notes. The kick and snare
+// alone decide: when their pulse, with its multiples, is stronger at 4/3 of the period than at
+// the period, the slower one is the beat.
+double onTheDrumsPeriod(double global, const std::vector<float>& low_mid, double last) {
+    const double slower = global * 4.0 / 3.0;
+    if (slower > last || low_mid.empty() ||
+        kTempoHarmonics * (slower + 1.0) >= static_cast<double>(low_mid.size())) {
+        return global;
+    }
+    const std::vector<double> centred = centredOf(low_mid);
+    return combAt(centred, slower) > combAt(centred, global) ? slower : global;
 }
 
 // Period at every envelope value: the strongest lag near the global one in a window around it,
@@ -572,6 +602,36 @@ double strongOnset(const std::vector<float>& onsets, double frame_rate) {
     return peaks[rank];
 }
 
+// A breakbeat's syncopated snares make its half bar the strongest pulse, so the chain taps
+// every other quarter note (or bends to a snare off it). A chain at twice the pace is the
+// tapped one when nearly all its beats have drums below the hats as strong as the chain's, and
+// those are drum bodies (kick, snare) rising across the bands, not the spill of loud hats.
+std::vector<size_t> atTheDrumsPace(const std::vector<size_t>& chain,
+                                   const std::vector<double>& period,
+                                   const std::vector<double>& strength,
+                                   const OnsetEnvelope& envelope, double frame_rate,
+                                   const std::atomic<bool>& cancel) {
+    if (chain.size() < 2) return chain;
+    const double spacing = static_cast<double>(chain.back() - chain.front()) / (chain.size() - 1);
+    if (2.0 * 60.0 * frame_rate / spacing > kFastestTappedBpm) return chain;
+    std::vector<double> half = period;
+    for (double& p : half) p /= 2.0;
+    const std::vector<size_t> fast = steadyEnd(dynamicBeats(strength, half, cancel), strength);
+    if (fast.size() < 2 * chain.size() - 2) return chain;
+    const std::vector<float>& low_mid = envelope.low_mid_onsets();
+    std::vector<double> on, drums, bodies;
+    for (size_t at : chain) on.push_back(onsetNear(low_mid, static_cast<long>(at)));
+    for (size_t at : fast) {
+        drums.push_back(onsetNear(low_mid, static_cast<long>(at)));
+        const double all = onsetNear(envelope.onsets(), static_cast<long>(at));
+        bodies.push_back(all > 0.0 ? drums.back() / all : 0.0);
+    }
+    return quantile(drums, kDrumsOnFastBeats) >= kDrumsOnEveryBeat * quantile(on, 0.75) &&
+                   quantile(bodies, kDrumsOnFastBeats) >= kDrumBody
+               ? fast
+               : chain;
+}
+
 // Hats or eighth notes make a fast pace that the autocorrelation hears; when the kick and snare
 // come on only every other beat of it, a listener taps the drums: every other beat.
 std::vector<size_t> onTheDrumsPace(std::vector<size_t> chain, const std::vector<float>& low_mid,
@@ -629,6 +689,7 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
     double global = bestPeriod(centred, 0, n, first, std::min(last, n / 2), usual);
     if (global <= 0.0 || cancel) return map;
     global = onTheKicksPeriod(global, envelope.low_onsets(), static_cast<double>(first));
+    global = onTheDrumsPeriod(global, envelope.low_mid_onsets(), static_cast<double>(last));
     const std::vector<double> period = localPeriods(centred, frame_rate, global, cancel);
     if (cancel) return map;
 
@@ -638,6 +699,7 @@ BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>
     std::vector<size_t> chain = steadyEnd(dynamicBeats(strength, period, cancel), strength);
     chain = onTheDrums(chain, envelope.low_mid_onsets(), strength);
     chain = withKicksBetween(chain, envelope.low_onsets(), strength, frame_rate);
+    chain = atTheDrumsPace(chain, period, strength, envelope, frame_rate, cancel);
     chain = onTheDrumsPace(chain, envelope.low_mid_onsets(), frame_rate);
     chain = audibleBeats(chain, strength, levels);
     chain = withOpeningBeat(chain, period, levels);

@@ -77,10 +77,12 @@ class OnsetEnvelope {
     std::unique_ptr<Transform> transform_;
 };
 
-// Tempo by autocorrelation of the envelope (each lag with its multiples), local periods around
-// it, then the beat sequence with the best sum of onset strength and steadiness (dynamic
-// programming), moved by half a beat when the low and mid onsets (kick, snare) lie between its
-// beats rather than on them, and doubled when kicks fall on nearly every half-beat too.
+// Tempo by autocorrelation of the envelope (each lag with its multiples; the kick and snare
+// alone decide between it and 2/3 or 4/3 of it), local periods around it, then the beat
+// sequence with the best sum of onset strength and steadiness (dynamic programming), moved by
+// half a beat when the low and mid onsets (kick, snare) lie between its beats rather than on
+// them, and doubled when kicks fall on nearly every half-beat too, or when a chain at twice the
+// pace has a kick or snare on nearly every beat.
 // Returns early with an empty map once `cancel` is set.
 BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>& cancel);
 

@@ -132,9 +132,6 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
         const char* name;
         std::vector<double> bpms;  // quarter notes per minute
         double halfAbove;          // faster than this, a listener taps the half notes
-        // Tempos the map still gets wrong: another level (twice, half, 2/3, 3/2 of the tapped
-        // pace) or part of the take on the wrong sixteenth. Printed, not held, until fixed.
-        std::vector<double> known = {};
     };
     const Groove grooves[] = {
         {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000},
@@ -142,7 +139,8 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
         {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125},
         {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
         {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
-        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000, {110, 152, 164, 174}},
+        // Snares three sixteenths apart and on the half bar: pulses at 4/3 and 1/2 of the pace.
+        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000},
         // Loud open hats between the kicks: the full envelope peaks on the off-beats.
         {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000},
     };
@@ -151,7 +149,6 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
     for (const Groove& groove : grooves) {
         for (double bpm : groove.bpms) {
             const double tapped = bpm > groove.halfAbove ? 0.5 : 1.0;
-            const bool known = std::count(groove.known.begin(), groove.known.end(), bpm) > 0;
             for (uint32_t seed : seeds) {
                 const DrumTake take = drumTake(groove.name, bpm, seed);
                 ASSERT_FALSE(take.samples.empty()) << groove.name;
@@ -163,9 +160,7 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
                 const bool tempoFits = std::fabs(ratio - 1.0) < 0.02 ||
                                        std::fabs(ratio - 2.0) < 0.04 ||
                                        std::fabs(ratio - 0.5) < 0.01;
-                std::printf("%-18s %6.1f %6u %8.2f %6.3f%s\n", groove.name, bpm, seed, map.tempo, f,
-                            known ? "  (known fault)" : "");
-                if (known) continue;
+                std::printf("%-18s %6.1f %6u %8.2f %6.3f\n", groove.name, bpm, seed, map.tempo, f);
                 EXPECT_GE(f, 0.95) << groove.name << " " << bpm << " seed " << seed;
                 EXPECT_TRUE(tempoFits)
                     << groove.name << " " << bpm << " seed " << seed << ": " << map.tempo;
