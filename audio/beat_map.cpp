@@ -59,6 +59,7 @@ constexpr double kHalfTimeAboveBpm = 125.0;  // a faster pace with drums every o
 constexpr double kDrumsOffHalf = 0.4;      // drums on the weaker half of the beats against the rest
 constexpr double kDrumsOnFastBeats = 0.3;  // share of a doubled chain's beats that may lack drums
 constexpr double kDrumsOnEveryBeat = 0.35;  // ... against the strong drums on the chain's beats
+constexpr double kEvenAccent = 0.4;  // power of the quieter half of the beats against the louder
 constexpr double kDrumBody = 0.8;    // low and mid rise against the rise over all bands, at least
 constexpr size_t kBentEnd = 4;       // last beats that may be set straight
 constexpr size_t kSteadyBefore = 8;  // beats before those whose spacing they keep
@@ -602,10 +603,22 @@ double strongOnset(const std::vector<float>& onsets, double frame_rate) {
     return peaks[rank];
 }
 
+// Whether every other beat of a chain is louder than the rest (an accent marking a slower
+// pulse): the upper quartile of the peak power near the beats of one half against the other's.
+bool accentsEveryOther(const std::vector<size_t>& chain, const std::vector<float>& levels) {
+    std::vector<double> halves[2];
+    for (size_t i = 0; i < chain.size(); ++i) {
+        halves[i % 2].push_back(onsetNear(levels, static_cast<long>(chain[i])));
+    }
+    const double a = quantile(halves[0], 0.75), b = quantile(halves[1], 0.75);
+    return std::min(a, b) < kEvenAccent * std::max(a, b);
+}
+
 // A breakbeat's syncopated snares make its half bar the strongest pulse, so the chain taps
 // every other quarter note (or bends to a snare off it). A chain at twice the pace is the
-// tapped one when nearly all its beats have drums below the hats as strong as the chain's, and
-// those are drum bodies (kick, snare) rising across the bands, not the spill of loud hats.
+// tapped one when nearly all its beats have drums below the hats as strong as the chain's,
+// those are drum bodies (kick, snare) rising across the bands, not the spill of loud hats, and
+// no accent on every other beat makes the slower pulse the one heard.
 std::vector<size_t> atTheDrumsPace(const std::vector<size_t>& chain,
                                    const std::vector<double>& period,
                                    const std::vector<double>& strength,
@@ -626,10 +639,10 @@ std::vector<size_t> atTheDrumsPace(const std::vector<size_t>& chain,
         const double all = onsetNear(envelope.onsets(), static_cast<long>(at));
         bodies.push_back(all > 0.0 ? drums.back() / all : 0.0);
     }
-    return quantile(drums, kDrumsOnFastBeats) >= kDrumsOnEveryBeat * quantile(on, 0.75) &&
-                   quantile(bodies, kDrumsOnFastBeats) >= kDrumBody
-               ? fast
-               : chain;
+    const bool drums_throughout =
+        quantile(drums, kDrumsOnFastBeats) >= kDrumsOnEveryBeat * quantile(on, 0.75) &&
+        quantile(bodies, kDrumsOnFastBeats) >= kDrumBody;
+    return drums_throughout && !accentsEveryOther(fast, envelope.levels()) ? fast : chain;
 }
 
 // Hats or eighth notes make a fast pace that the autocorrelation hears; when the kick and snare

@@ -130,36 +130,6 @@ void drumTable() {
     std::printf("mean F: map %.3f, aubio %.3f\n", sumMap / rows, sumAubio / rows);
 }
 
-// Plucked chords and a bass line without drums at 96 BPM, the beat only in the harmony's
-// rhythm; eighth-note plucks, louder on the beats.
-std::vector<float> pluckedPiece(double seconds, std::vector<double>& beats) {
-    const double bpm = 96.0, beat = 60.0 / bpm;
-    std::vector<float> x(static_cast<size_t>(seconds * kRate), 0.0f);
-    const int chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
-    int eighth = 0;
-    for (double t = 0.3; t < seconds - 1.0; t += beat / 2, ++eighth) {
-        const bool onBeat = eighth % 2 == 0;
-        if (onBeat) beats.push_back(t);
-        const int* chord = chords[(eighth / 8) % 4];
-        const int note = chord[eighth % 3] + (onBeat ? 0 : 12);
-        const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
-        const double gain = onBeat ? 0.3 : 0.12;
-        const size_t start = static_cast<size_t>(t * kRate);
-        for (size_t i = 0; i < static_cast<size_t>(0.9 * kRate) && start + i < x.size(); ++i) {
-            const double age = static_cast<double>(i) / kRate;
-            double v = 0;
-            for (int h = 1; h <= 5; ++h) v += std::sin(2 * M_PI * hz * h * age) / (h * h);
-            x[start + i] += static_cast<float>(gain * std::exp(-age / 0.25) * v);
-            if (onBeat && eighth % 4 == 0) {  // a bass note on the first and third beat
-                const double bass = 440.0 * std::pow(2.0, (chord[0] - 24 - 69) / 12.0);
-                x[start + i] += static_cast<float>(0.25 * std::exp(-age / 0.4) *
-                                                   std::sin(2 * M_PI * bass * age));
-            }
-        }
-    }
-    return x;
-}
-
 void musicTable() {
     std::printf("\nMusic: the map and `aubio beat` against the known beats and each other\n");
     std::printf("%-22s %7s %9s %9s %10s\n", "track", "map BPM", "F map", "F aubio", "F map/aubio");
@@ -174,7 +144,7 @@ void musicTable() {
         for (double t = 0.0; t < 75.0; t += 0.48) velquor.truth.push_back(t);
         tracks.push_back(velquor);
         Track plucked{"plucked chords 96", "", {}, 96.0};
-        const std::vector<float> x = pluckedPiece(60.0, plucked.truth);
+        const std::vector<float> x = pluckedEighths(96.0, 0.12, true, 60.0, plucked.truth);
         plucked.path = writeFixture(
             "plucked.f32", std::string(reinterpret_cast<const char*>(x.data()), x.size() * 4));
         plucked.path = makeFixture(

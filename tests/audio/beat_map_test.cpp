@@ -169,6 +169,21 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
     }
 }
 
+// Notes on every eighth, the ones on the beat louder: a listener taps the accented quarter
+// notes, though every eighth has an onset below the hats' range as a breakbeat's drums do.
+TEST(TrackBeats, AccentedEighthNotesKeepTheQuarterPace) {
+    struct Case {
+        double bpm, offGain;
+        bool bass;
+    };
+    for (Case c : {Case{80, 0.12, false}, {80, 0.12, true}, {90, 0.06, false}, {90, 0.2, true}}) {
+        std::vector<double> beats;
+        const BeatMapResult map = mapOf(pluckedEighths(c.bpm, c.offGain, c.bass, 30.0, beats));
+        EXPECT_NEAR(map.tempo, c.bpm, 0.02 * c.bpm) << c.bpm << " " << c.offGain;
+        EXPECT_GE(fMeasure(timesOf(map), beats), 0.95) << c.bpm << " " << c.offGain;
+    }
+}
+
 namespace {
 
 // Ten seconds of a groove over a sustained chord and noise (the rest of a mix), cut `from`

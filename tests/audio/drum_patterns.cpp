@@ -258,6 +258,35 @@ DrumTake drumTake(const std::string& groove, double bpm, uint32_t seed) {
         found->second, [bpm](double) { return bpm; }, seed);
 }
 
+std::vector<float> pluckedEighths(double bpm, double offGain, bool bass, double seconds,
+                                  std::vector<double>& beats) {
+    const double beat = 60.0 / bpm;
+    std::vector<float> x(static_cast<size_t>(seconds * kRate), 0.0f);
+    const int chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
+    int eighth = 0;
+    for (double t = 0.3; t < seconds - 1.0; t += beat / 2, ++eighth) {
+        const bool onBeat = eighth % 2 == 0;
+        if (onBeat) beats.push_back(t);
+        const int* chord = chords[(eighth / 8) % 4];
+        const int note = chord[eighth % 3] + (onBeat ? 0 : 12);
+        const double hz = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+        const double bassHz = 440.0 * std::pow(2.0, (chord[0] - 24 - 69) / 12.0);
+        const double gain = onBeat ? 0.3 : offGain;
+        const size_t start = static_cast<size_t>(t * kRate);
+        for (size_t i = 0; i < static_cast<size_t>(0.9 * kRate) && start + i < x.size(); ++i) {
+            const double age = static_cast<double>(i) / kRate;
+            double v = 0;
+            for (int h = 1; h <= 5; ++h) v += std::sin(2 * M_PI * hz * h * age) / (h * h);
+            v *= gain * std::exp(-age / 0.25);
+            if (bass && eighth % 4 == 0) {
+                v += 0.25 * std::exp(-age / 0.4) * std::sin(2 * M_PI * bassHz * age);
+            }
+            x[start + i] += static_cast<float>(v);
+        }
+    }
+    return x;
+}
+
 std::string clickTrackWav(const std::string& name, double bpm, double seconds, double first) {
     std::vector<float> mix(static_cast<size_t>(seconds * kRate), 0.0f);
     for (double t = first; t < seconds; t += 60.0 / bpm) {

@@ -32,6 +32,12 @@ struct DrumTake {
 // offbeat_open_hats), its snare's and hat's noise drawn from `seed`; empty for an unknown name.
 DrumTake drumTake(const std::string& groove, double bpm, uint32_t seed);
 
+// Music without drums: plucked chords on every eighth note for `seconds`, 0.3 loud on the beats
+// and `offGain` an octave up between them; with `bass`, a bass note on the first and third
+// beat of each bar. 44.1 kHz mono samples; the beats' times go to `beats`.
+std::vector<float> pluckedEighths(double bpm, double offGain, bool bass, double seconds,
+                                  std::vector<double>& beats);
+
 // Clicks (a short 1.5 kHz burst) at `bpm` for `seconds`, first one at `first` s; mono WAV.
 std::string clickTrackWav(const std::string& name, double bpm, double seconds, double first);
 
