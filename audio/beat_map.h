@@ -82,7 +82,7 @@ class OnsetEnvelope {
 // sequence with the best sum of onset strength and steadiness (dynamic programming), moved by
 // half a beat when the low and mid onsets (kick, snare) lie between its beats rather than on
 // them, and doubled when kicks fall on nearly every half-beat too, or when a chain at twice the
-// pace has a kick or snare on nearly every beat.
+// pace has a kick or snare on nearly every beat and no accent on every other one.
 // Returns early with an empty map once `cancel` is set.
 BeatMapResult track_beats(const OnsetEnvelope& envelope, const std::atomic<bool>& cancel);
 
