@@ -129,6 +129,11 @@ struct LiveCapture {
     Clock::time_point opened = Clock::now();
     std::atomic<bool> lost{false};        // set once by the analysis thread
     std::atomic<bool> non_finite{false};  // the callback silenced infinite or NaN samples
+    double callback_seconds = 0.0;        // the samples one callback brings
+    // How far the newest sample runs ahead of what the listener hears: an output's buffer
+    // still to play it, less the capture's own. SDL does not report either, so it is
+    // taken as nothing.
+    double delay = 0.0;  // seconds
 };
 
 void LiveCaptureDeleter::operator()(LiveCapture* capture) const {
@@ -322,6 +327,9 @@ bool MP3Player::start_capture(const std::string& device_name) {
         return false;
     }
     printCaptureFormat(live->name, why, index, obtained);
+    live->callback_seconds = static_cast<double>(obtained.samples) / std::max(obtained.freq, 1);
+    logDebug("Capture delay: %.1f ms (estimated; the driver does not report it)\n",
+             live->delay * 1000.0);
 
     sample_rate = obtained.freq;
     channels = obtained.channels;
@@ -337,6 +345,16 @@ bool MP3Player::start_capture(const std::string& device_name) {
     }
     SDL_PauseAudioDevice(live_capture->device, 0);
     return true;
+}
+
+// Between callbacks the position heard moves on with the clock, at most a callback's worth.
+double MP3Player::heard_now() const {
+    if (!live_capture) return heard_position;
+    const LiveCapture& live = *live_capture;
+    const int64_t latest = live.arrivals.latest();
+    const double since =
+        latest == 0 ? 0.0 : static_cast<double>(nanoseconds(Clock::now()) - latest) * 1e-9;
+    return current_position + std::clamp(since, 0.0, live.callback_seconds) - live.delay;
 }
 
 bool MP3Player::capture_lost() const {
@@ -366,15 +384,24 @@ void MP3Player::analyse_live_capture() {
     const auto hopTime = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(static_cast<double>(hop) / floatsPerSecond));
     std::vector<float> frame(frameFloats, 0.0f);
-    if (beat_source == BeatSource::AUTO) {
+    if (beat_source != BeatSource::ENERGY) {
         live_tracker = std::make_unique<LiveBeatTracker>(sample_rate, hop / channels);
     }
     uint64_t frameEnd = frameFloats;  // stream index just past the next frame
     double silentSeconds = 0.0;       // position added while lost, so it never runs back
-    int64_t lostAt = 0;               // steady-clock nanoseconds
+    // The tracker hears the newest hop of each frame; a jump in the stream starts it again.
+    const auto restartTracker = [&] {
+        if (live_tracker) {
+            live_tracker->restart(silentSeconds +
+                                  static_cast<double>(frameEnd - hop) / floatsPerSecond);
+        }
+    };
+    restartTracker();
+    int64_t lostAt = 0;  // steady-clock nanoseconds
     Clock::time_point lastReopen{};
     bool nonFiniteReported = false;
     while (is_playing && !should_stop) {
+        fire_live_beats_heard(heard_now());
         if (!nonFiniteReported && live.non_finite.load(std::memory_order_relaxed)) {
             logWarning(
                 "Warning: %s delivered samples that are not numbers (infinite or NaN); they "
@@ -398,6 +425,7 @@ void MP3Player::analyse_live_capture() {
                 live.lost = false;
                 frameEnd = std::max<uint64_t>(live.ring.written(), frameFloats);
                 silentSeconds = current_position - static_cast<double>(frameEnd) / floatsPerSecond;
+                restartTracker();
                 continue;
             }
             if (Clock::now() - lastReopen >= kReopenInterval) {
@@ -415,9 +443,13 @@ void MP3Player::analyse_live_capture() {
             continue;
         }
         // After a stall, the newest frame rather than a replay of the past.
-        if (written - frameEnd > live.ring.capacity() / 2) frameEnd = written;
+        if (written - frameEnd > live.ring.capacity() / 2) {
+            frameEnd = written;
+            restartTracker();
+        }
         if (!live.ring.read_ending_at(frameEnd, frame.data(), frameFloats)) {
             frameEnd = written;
+            restartTracker();
             continue;
         }
         current_position = silentSeconds + static_cast<double>(frameEnd) / floatsPerSecond;

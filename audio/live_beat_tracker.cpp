@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The causal beat tracker for live capture, on aubio's tempo object.
+// The causal beat tracker, on aubio's tempo object, and the predictor its beats feed.
 
 #include "audio/live_beat_tracker.h"
 
@@ -10,6 +10,14 @@
 #include "audio/mono_mix.h"
 
 namespace AudioAnalysis {
+
+namespace {
+
+// Where aubio puts a beat against where a listener taps it, in hops: its onset function looks
+// at a window of two hops ending with the newest, so its beats come about a hop after the hit.
+constexpr double kAubioBeatDelayHops = 0.0;
+
+}  // namespace
 
 struct LiveBeatTracker::Aubio {
     aubio_tempo_t* tempo = nullptr;
@@ -23,15 +31,31 @@ struct LiveBeatTracker::Aubio {
 };
 
 LiveBeatTracker::LiveBeatTracker(int sample_rate, size_t hop_frames)
-    : aubio_(std::make_unique<Aubio>()), hop_frames_(std::max<size_t>(hop_frames, 1)) {
-    const uint_t hop = static_cast<uint_t>(hop_frames_);
-    aubio_->tempo =
-        new_aubio_tempo("default", 2 * hop, hop, static_cast<uint_t>(std::max(sample_rate, 1)));
-    aubio_->hop = new_fvec(hop);
-    aubio_->out = new_fvec(1);
+    : sample_rate_(std::max(sample_rate, 1)), hop_frames_(std::max<size_t>(hop_frames, 1)) {
+    restart(0.0);
 }
 
 LiveBeatTracker::~LiveBeatTracker() = default;
+
+void LiveBeatTracker::restart(double stream_seconds) {
+    auto fresh = std::make_unique<Aubio>();
+    const uint_t hop = static_cast<uint_t>(hop_frames_);
+    fresh->tempo = new_aubio_tempo("default", 2 * hop, hop, static_cast<uint_t>(sample_rate_));
+    fresh->hop = new_fvec(hop);
+    fresh->out = new_fvec(1);
+    aubio_ = std::move(fresh);
+    tempo_ = 0.0;
+    last_beat_ = 0;
+    hops_ = 0;
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
+    origin_ = stream_seconds;
+    predictor_.reset();
+}
+
+double LiveBeatTracker::analysed_until() const {
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
+    return origin_ + static_cast<double>(hops_ * hop_frames_) / sample_rate_;
+}
 
 bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t channels) {
     if (!aubio_->tempo || channels == 0) return false;
@@ -49,7 +73,23 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     const uint_t last = aubio_tempo_get_last(aubio_->tempo);
     const bool beat = last != last_beat_;
     last_beat_ = last;
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
+    ++hops_;
+    if (beat) {
+        const double placed = static_cast<double>(last) - kAubioBeatDelayHops * hop_frames_;
+        predictor_.detect(origin_ + placed / sample_rate_);
+    }
     return beat;
+}
+
+std::vector<double> LiveBeatTracker::take_due(double heard) {
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
+    return predictor_.due(heard);
+}
+
+bool LiveBeatTracker::predicting() const {
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
+    return predictor_.locked();
 }
 
 }  // namespace AudioAnalysis
