@@ -47,8 +47,14 @@ std::string beatsOfRun(const std::vector<std::string>& argv, const ProcessOption
             std::system(("(" + player + ") > /dev/null 2>&1 &").c_str());
             playerStarted = true;
         }
-        const std::vector<BeatLine> lines = beatLinesIn(program.output());
-        if (!lines.empty() && lines.back().heard >= until) break;
+        const std::string output = program.output();
+        const std::vector<BeatLine> lines = beatLinesIn(output);
+        size_t printed = 0;
+        for (size_t at = output.find("Beat at "); at != std::string::npos;
+             at = output.find("Beat at ", at + 1)) {
+            ++printed;
+        }
+        if (!lines.empty() && (lines.back().heard >= until || printed > lines.size())) break;
     }
     return program.output();
 }
@@ -74,13 +80,12 @@ int diskDriverTable(const std::vector<std::string>& names) {
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
     for (const DrumPattern& pattern : chosenPatterns(names)) {
-        const double length = fileSeconds(pattern.path);
+        const double until = pattern.beats.back() + 0.1;
         for (const char* source : {"live", "energy", "auto"}) {
             const std::string output = beatsOfRun(
                 {kProgram, "--windowed", "320x200", "--verbose", "--beats", source, pattern.path},
-                options, length - 0.3);
-            const BeatTiming timing =
-                beatTiming(beatLinesIn(output), pattern.beats, kSkip, length - 0.3);
+                options, until);
+            const BeatTiming timing = beatTiming(beatLinesIn(output), pattern.beats, kSkip, until);
             printTiming(pattern.name + " " + std::to_string(std::lround(pattern.bpm)), source,
                         timing);
         }

@@ -147,3 +147,12 @@ TEST(BeatPredictor, JitteredDetectionsGiveSteadierPredictions) {
     EXPECT_LT(rmsError(predicted), 0.6 * rmsError(detected));
     expectNoDoubles(run);
 }
+
+TEST(BeatPredictor, AStalledAskSkipsThePassedBeatsInsteadOfFiringThemLate) {
+    BeatPredictor predictor;
+    for (double t : beatsEvery(0.5, 0.0, 7.0)) predictor.detect(t);
+    ASSERT_TRUE(predictor.locked());
+    EXPECT_EQ(predictor.due(5.6).size(), 1u);  // the beat at 5.5 s, still fresh
+    EXPECT_TRUE(predictor.due(6.9).empty());   // 6.0 and 6.5 s passed unheard
+    EXPECT_EQ(predictor.due(7.0), std::vector<double>({7.0}));
+}
