@@ -119,10 +119,10 @@ void MP3Player::fire_live_beats_heard(double heard) {
     if (!live_tracker) return;
     const std::vector<double> due = live_tracker->take_due(heard - av_offset);
     if (due.empty()) return;
-    const AudioFeatures latest = get_current_features();
+    const double strength = live_tracker->beat_strength();
+    const double tempo = get_current_features().tempo;
     std::vector<MapBeat> beats;
-    for (double time : due)
-        beats.push_back({time, std::min(2.0 * latest.energy, 1.0), latest.tempo});
+    for (double time : due) beats.push_back({time, strength, tempo});
     raise_beats(beats, heard, "live");
 }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
+#include "audio/capture_latency.h"
 #include "audio/finite_samples.h"
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
@@ -31,6 +33,9 @@ constexpr auto kFirstSoundGrace = std::chrono::seconds(5);
 constexpr size_t kArrivalEntries = 64;  // callbacks remembered, about 0.7 s
 // A device SDL reports as disconnected (the sound server went away) is opened again this often.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
+constexpr auto kDelayRecheck = std::chrono::seconds(2);
+constexpr double kDelaySmoothing = 0.2;   // share of each new report in the capture delay
+constexpr double kDelayReported = 0.002;  // seconds: a smaller change is not printed
 
 int64_t nanoseconds(Clock::time_point when) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
@@ -130,10 +135,10 @@ struct LiveCapture {
     std::atomic<bool> lost{false};        // set once by the analysis thread
     std::atomic<bool> non_finite{false};  // the callback silenced infinite or NaN samples
     double callback_seconds = 0.0;        // the samples one callback brings
-    // How far the newest sample runs ahead of what the listener hears: an output's buffer
-    // still to play it, less the capture's own. SDL does not report either, so it is
-    // taken as nothing.
+    // How far the newest sample runs ahead of what the listener hears (capture_latency.h);
+    // nothing until the sound server reports it. Analysis thread.
     double delay = 0.0;  // seconds
+    Clock::time_point delay_asked{};
 };
 
 void LiveCaptureDeleter::operator()(LiveCapture* capture) const {
@@ -153,6 +158,26 @@ void SDLCALL receiveCapturedSamples(void* userdata, Uint8* stream, int bytes) {
     // Logged first: a reader that sees the samples also finds when they came.
     live->arrivals.record(live->ring.written() + count, Clock::now());
     live->ring.write(reinterpret_cast<const float*>(stream), count);
+}
+
+// The server's figure follows the capture's own request once it runs, and may change with the
+// output: asked once the samples flow, then now and then. Other drivers report nothing.
+void askCaptureDelay(LiveCapture& live) {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::string(driver) != "pulseaudio" || live.arrivals.latest() == 0) return;
+    const Clock::time_point now = Clock::now();
+    if (live.delay_asked != Clock::time_point{} && now - live.delay_asked < kDelayRecheck) return;
+    const bool first = live.delay_asked == Clock::time_point{};
+    live.delay_asked = now;
+    double lead = 0.0;
+    if (!sound_server_capture_lead(live.name, &lead)) return;
+    // The server's figure is how full the output is at the moment asked, which swings over
+    // its cycle: the delay follows its mean.
+    const double delay = first ? lead : live.delay + kDelaySmoothing * (lead - live.delay);
+    if (first || std::fabs(delay - live.delay) > kDelayReported) {
+        logDebug("Capture delay: %.1f ms, as the sound server reports it\n", delay * 1000.0);
+    }
+    live.delay = delay;
 }
 
 // Why the device no longer delivers, or nullptr while it does.
@@ -328,8 +353,7 @@ bool MP3Player::start_capture(const std::string& device_name) {
     }
     printCaptureFormat(live->name, why, index, obtained);
     live->callback_seconds = static_cast<double>(obtained.samples) / std::max(obtained.freq, 1);
-    logDebug("Capture delay: %.1f ms (estimated; the driver does not report it)\n",
-             live->delay * 1000.0);
+    logDebug("Capture delay: taken as 0 ms until the sound server reports it\n");
 
     sample_rate = obtained.freq;
     channels = obtained.channels;
@@ -437,6 +461,7 @@ void MP3Player::analyse_live_capture() {
             rest(hopTime);
             continue;
         }
+        askCaptureDelay(live);
         const uint64_t written = live.ring.written();
         if (is_paused || written < frameEnd) {
             rest(kLivePoll);

@@ -6,6 +6,7 @@
 #include <aubio/aubio.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/mono_mix.h"
 
@@ -47,6 +48,7 @@ void LiveBeatTracker::restart(double stream_seconds) {
     tempo_ = 0.0;
     last_beat_ = 0;
     hops_ = 0;
+    hop_levels_.fill(0.0);
     std::lock_guard<std::mutex> lock(predictor_mutex_);
     origin_ = stream_seconds;
     predictor_.reset();
@@ -65,6 +67,9 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     smpl_t* mono = aubio_->hop->data;
     std::fill(mono, mono + hop_frames_ - have, 0.0f);
     mix_to_mono(newest, have, channels, mono + hop_frames_ - have);
+    double power = 0.0;
+    for (size_t i = 0; i < hop_frames_; ++i) power += static_cast<double>(mono[i]) * mono[i];
+    hop_levels_[hops_ % hop_levels_.size()] = std::sqrt(power / hop_frames_);
     aubio_tempo_do(aubio_->tempo, aubio_->hop, aubio_->out);
     const double bpm = aubio_tempo_get_bpm(aubio_->tempo);
     if (bpm > 0.0) tempo_ = bpm;
@@ -76,6 +81,8 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     std::lock_guard<std::mutex> lock(predictor_mutex_);
     ++hops_;
     if (beat) {
+        beat_strength_ =
+            std::min(2.0 * *std::max_element(hop_levels_.begin(), hop_levels_.end()), 1.0);
         const double placed = static_cast<double>(last) - kAubioBeatDelayHops * hop_frames_;
         predictor_.detect(origin_ + placed / sample_rate_);
     }
@@ -85,6 +92,11 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
 std::vector<double> LiveBeatTracker::take_due(double heard) {
     std::lock_guard<std::mutex> lock(predictor_mutex_);
     return predictor_.due(heard);
+}
+
+double LiveBeatTracker::beat_strength() const {
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
+    return beat_strength_;
 }
 
 bool LiveBeatTracker::predicting() const {

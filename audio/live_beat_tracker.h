@@ -4,6 +4,7 @@
 // from tempo and phase once these hold (BeatPredictor), else as found.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,9 @@ class LiveBeatTracker {
     // Any thread: the beats (stream seconds) due by `heard`, each once.
     std::vector<double> take_due(double heard);
     bool predicting() const;
+    // 0..1: twice the loudest hop's RMS around the last beat found. A predicted beat fires
+    // before its sound is analysed, so it takes the strength of the beats before it.
+    double beat_strength() const;
 
   private:
     struct Aubio;  // the library's objects
@@ -43,6 +47,8 @@ class LiveBeatTracker {
     unsigned last_beat_ = 0;              // the tracker's sample count at its last beat
     double origin_ = 0.0;                 // stream seconds of the tracker's first sample
     size_t hops_ = 0;                     // processed since the restart
+    std::array<double, 4> hop_levels_{};  // RMS of the newest hops, by hop number
+    double beat_strength_ = 0.0;
     mutable std::mutex predictor_mutex_;  // process feeds it, the firing thread asks it
     BeatPredictor predictor_;
 };

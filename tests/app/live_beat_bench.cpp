@@ -8,12 +8,18 @@
 // usage: live_beat_bench [pattern ...]         the drum table (default: its steady patterns)
 //        live_beat_bench pulse [pattern ...]   --capture through the sound server at
 //                                              PULSE_SERVER, the pattern played with paplay
+//                                              into its null sink. The captured stream starts
+//                                              before the music: the shift that puts most
+//                                              beats' S on true beats aligns the two, so the
+//                                              lag there is H against S's own time; the delay
+//                                              column is what the server reported.
 //        live_beat_bench cpu                   the tracker's and the predictor's CPU per hop
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,7 +115,16 @@ double streamShift(const std::vector<BeatLine>& lines, const std::vector<double>
             if (count > bestCount) bestCount = count, best = shift;
         }
     }
-    return best;
+    // Refined to the median of the matched beats' differences.
+    std::vector<double> differences;
+    for (const BeatLine& line : lines) {
+        for (double t : truth) {
+            if (std::fabs(line.stream - t - best) < 0.035) differences.push_back(line.stream - t);
+        }
+    }
+    if (differences.empty()) return best;
+    std::sort(differences.begin(), differences.end());
+    return differences[differences.size() / 2];
 }
 
 int soundServerTable(const std::vector<std::string>& names) {
@@ -117,11 +132,8 @@ int soundServerTable(const std::vector<std::string>& names) {
         std::fprintf(stderr, "pulse: set PULSE_SERVER (scripts/pulseaudio-test-server.sh)\n");
         return 1;
     }
-    std::printf("%s", shellOutput("pactl list sinks | grep -E 'Name|Latency'; pactl list sources "
-                                  "| grep -E 'Name|Latency'")
-                          .c_str());
-    std::printf("%-20s %-7s %5s %8s %8s %5s %5s %7s %7s\n", "pattern", "beats", "F", "lag ms",
-                "p90 ms", "found", "true", "tempo", "shift s");
+    std::printf("%-20s %-7s %5s %8s %8s %5s %5s %7s %7s %8s\n", "pattern", "beats", "F", "lag ms",
+                "p90 ms", "found", "true", "tempo", "shift s", "delay ms");
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=pulseaudio"};
     for (const DrumPattern& pattern : chosenPatterns(names)) {
@@ -131,6 +143,13 @@ int soundServerTable(const std::vector<std::string>& names) {
                 {kProgram, "--windowed", "320x200", "--verbose", "--capture", "--beats", source},
                 options, length + 3.0, "paplay --device=tavorine_test '" + pattern.path + "'");
             std::vector<BeatLine> lines = beatLinesIn(output);
+            // The capture delay the program last took from the server.
+            double delayMs = 0.0;
+            const char* reported = "Capture delay: ";
+            for (size_t at = output.find(reported); at != std::string::npos;
+                 at = output.find(reported, at + 1)) {
+                std::sscanf(output.c_str() + at + std::strlen(reported), "%lf", &delayMs);
+            }
             const double shift = streamShift(lines, pattern.beats);
             for (BeatLine& line : lines) line.heard -= shift, line.stream -= shift;
             const BeatTiming timing = beatTiming(lines, pattern.beats, kSkip, length - 0.3);
@@ -141,10 +160,10 @@ int soundServerTable(const std::vector<std::string>& names) {
             }
             std::sort(gaps.begin(), gaps.end());
             const double tempo = gaps.empty() ? 0.0 : 60.0 / gaps[gaps.size() / 2];
-            std::printf("%-20s %-7s %5.2f %8.1f %8.1f %5zu %5zu %7.1f %7.3f\n",
+            std::printf("%-20s %-7s %5.2f %8.1f %8.1f %5zu %5zu %7.1f %7.3f %8.1f\n",
                         (pattern.name + " " + std::to_string(std::lround(pattern.bpm))).c_str(),
                         source, timing.f, timing.medianLag * 1000.0, timing.p90Lag * 1000.0,
-                        timing.found, timing.truth, tempo, shift);
+                        timing.found, timing.truth, tempo, shift, delayMs);
             std::fflush(stdout);
         }
     }
