@@ -84,6 +84,7 @@ void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, si
 }
 
 void MP3Player::fire_map_beats_until(double position) {
+    heard_position = position;  // the caller's clock is what is heard
     const std::shared_ptr<const BeatMapResult> map = beat_map();
     if (map) raise_beats(beat_cursor.advance(*map, position), position, "map");
     fire_live_beats_heard(position);

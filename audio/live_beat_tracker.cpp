@@ -14,9 +14,9 @@ namespace AudioAnalysis {
 
 namespace {
 
-// Where aubio puts a beat against where a listener taps it, in hops: its onset function looks
-// at a window of two hops ending with the newest, so its beats come about a hop after the hit.
-constexpr double kAubioBeatDelayHops = 0.0;
+// Aubio places a beat at the start of the hop whose analysis window first holds the hit, which
+// is about a hop before the hit itself (measured on drum patterns with live_beat_bench).
+constexpr double kAubioBeatLeadHops = 1.0;
 
 }  // namespace
 
@@ -83,7 +83,7 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     if (beat) {
         beat_strength_ =
             std::min(2.0 * *std::max_element(hop_levels_.begin(), hop_levels_.end()), 1.0);
-        const double placed = static_cast<double>(last) - kAubioBeatDelayHops * hop_frames_;
+        const double placed = static_cast<double>(last) + kAubioBeatLeadHops * hop_frames_;
         predictor_.detect(origin_ + placed / sample_rate_);
     }
     return beat;

@@ -5,7 +5,9 @@
 // Per pattern and beat source: the strict F-measure (±70 ms) of H after the first 5 s, and
 // the lag H minus the true beat (median, and the 90th percentile of its size).
 //
-// usage: live_beat_bench [pattern ...]         the drum table (default: its steady patterns)
+// usage: live_beat_bench [pattern ...] [source ...]
+//                                              the drum table (default: its steady patterns),
+//                                              each source (default: live, energy, auto)
 //        live_beat_bench pulse [pattern ...]   --capture through the sound server at
 //                                              PULSE_SERVER, the pattern played with paplay
 //                                              into its null sink. The captured stream starts
@@ -34,25 +36,30 @@ namespace {
 const std::string kProgram = TAVORINE_BINARY;
 constexpr double kSkip = 5.0;          // seconds: the tracker's start is not scored
 constexpr double kStartupWait = 60.0;  // seconds for the window and the music to start
+// Seconds from paplay's start to its first sample in the sink's monitor, at most.
+constexpr double kPlayerStartup = 0.3;
 
 double fileSeconds(const std::string& path) {
     return std::strtod(shellOutput("soxi -D '" + path + "' 2>/dev/null").c_str(), nullptr);
 }
 
 // Runs the program until its beats have been heard up to `until` (or the time is up) and
-// returns its output.
+// returns its output. A `player` command is started as soon as the capture is: the seconds
+// from the one to the other go to *playerStart.
 std::string beatsOfRun(const std::vector<std::string>& argv, const ProcessOptions& options,
-                       double until, const std::string& player = "") {
+                       double until, const std::string& player = "",
+                       double* playerStart = nullptr) {
     RunningProcess program(argv, options);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartupWait + until);
-    bool playerStarted = player.empty();
+    if (!player.empty() && program.waitForOutput("Capturing from ", kStartupWait)) {
+        const auto captured = std::chrono::steady_clock::now();
+        std::system(("(" + player + ") > /dev/null 2>&1 &").c_str());
+        *playerStart =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - captured).count();
+    }
     while (std::chrono::steady_clock::now() < deadline) {
         program.waitForOutput("\x01", 0.25);  // never printed: a pause that keeps reading
-        if (!playerStarted && program.output().find("Capturing from ") != std::string::npos) {
-            std::system(("(" + player + ") > /dev/null 2>&1 &").c_str());
-            playerStarted = true;
-        }
         const std::string output = program.output();
         const std::vector<BeatLine> lines = beatLinesIn(output);
         size_t printed = 0;
@@ -80,14 +87,15 @@ std::vector<DrumPattern> chosenPatterns(const std::vector<std::string>& names) {
     return patterns;
 }
 
-int diskDriverTable(const std::vector<std::string>& names) {
+int diskDriverTable(const std::vector<std::string>& names,
+                    const std::vector<std::string>& sources) {
     std::printf("%-20s %-7s %5s %8s %8s %5s %5s\n", "pattern", "beats", "F", "lag ms", "p90 ms",
                 "found", "true");
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
     for (const DrumPattern& pattern : chosenPatterns(names)) {
         const double until = pattern.beats.back() + 0.1;
-        for (const char* source : {"live", "energy", "auto"}) {
+        for (const std::string& source : sources) {
             const std::string output = beatsOfRun(
                 {kProgram, "--windowed", "320x200", "--verbose", "--beats", source, pattern.path},
                 options, until);
@@ -100,14 +108,17 @@ int diskDriverTable(const std::vector<std::string>& names) {
 }
 
 // The captured stream starts before the music: the shift from the pattern's time to the
-// stream's is the one under which most beats' positions S fall on true beats.
-double streamShift(const std::vector<BeatLine>& lines, const std::vector<double>& truth) {
-    double best = 0.0;
+// stream's is the one, within kPlayerStartup after the player was started, under which most
+// beats' positions S fall on true beats. The window is shorter than a beat, so a beat put
+// on the wrong phase stays wrong.
+double streamShift(const std::vector<BeatLine>& lines, const std::vector<double>& truth,
+                   double playerStart) {
+    double best = playerStart;
     size_t bestCount = 0;
     for (const BeatLine& line : lines) {
         for (double t : truth) {
             const double shift = line.stream - t;
-            if (shift < 0.0) continue;
+            if (shift < playerStart || shift > playerStart + kPlayerStartup) continue;
             size_t count = 0;
             for (const BeatLine& other : lines) {
                 for (double u : truth) count += std::fabs(other.stream - u - shift) < 0.035;
@@ -139,9 +150,11 @@ int soundServerTable(const std::vector<std::string>& names) {
     for (const DrumPattern& pattern : chosenPatterns(names)) {
         const double length = fileSeconds(pattern.path);
         for (const char* source : {"live", "energy"}) {
+            double playerStart = 0.0;
             const std::string output = beatsOfRun(
                 {kProgram, "--windowed", "320x200", "--verbose", "--capture", "--beats", source},
-                options, length + 3.0, "paplay --device=tavorine_test '" + pattern.path + "'");
+                options, length + 1.0, "paplay --device=tavorine_test '" + pattern.path + "'",
+                &playerStart);
             std::vector<BeatLine> lines = beatLinesIn(output);
             // The capture delay the program last took from the server.
             double delayMs = 0.0;
@@ -150,7 +163,7 @@ int soundServerTable(const std::vector<std::string>& names) {
                  at = output.find(reported, at + 1)) {
                 std::sscanf(output.c_str() + at + std::strlen(reported), "%lf", &delayMs);
             }
-            const double shift = streamShift(lines, pattern.beats);
+            const double shift = streamShift(lines, pattern.beats, playerStart);
             for (BeatLine& line : lines) line.heard -= shift, line.stream -= shift;
             const BeatTiming timing = beatTiming(lines, pattern.beats, kSkip, length - 0.3);
             // The tempo the beats keep: the median interval between the last ten.
@@ -214,5 +227,11 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "pulse") {
         return soundServerTable(std::vector<std::string>(args.begin() + 1, args.end()));
     }
-    return diskDriverTable(args);
+    std::vector<std::string> patterns, sources;
+    for (const std::string& arg : args) {
+        const bool isSource = arg == "live" || arg == "energy" || arg == "auto";
+        (isSource ? sources : patterns).push_back(arg);
+    }
+    if (sources.empty()) sources = {"live", "energy", "auto"};
+    return diskDriverTable(patterns, sources);
 }
