@@ -137,7 +137,8 @@ struct LiveCapture {
     double callback_seconds = 0.0;        // the samples one callback brings
     // How far the newest sample runs ahead of what the listener hears (capture_latency.h);
     // nothing until the sound server reports it. Analysis thread.
-    double delay = 0.0;  // seconds
+    double delay = 0.0;                 // seconds
+    bool server_reports_delay = false;  // SDL plays through PulseAudio (or a server like it)
     Clock::time_point delay_asked{};
 };
 
@@ -163,8 +164,7 @@ void SDLCALL receiveCapturedSamples(void* userdata, Uint8* stream, int bytes) {
 // The server's figure follows the capture's own request once it runs, and may change with the
 // output: asked once the samples flow, then now and then. Other drivers report nothing.
 void askCaptureDelay(LiveCapture& live) {
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (!driver || std::string(driver) != "pulseaudio" || live.arrivals.latest() == 0) return;
+    if (!live.server_reports_delay || live.arrivals.latest() == 0) return;
     const Clock::time_point now = Clock::now();
     if (live.delay_asked != Clock::time_point{} && now - live.delay_asked < kDelayRecheck) return;
     const bool first = live.delay_asked == Clock::time_point{};
@@ -353,7 +353,14 @@ bool MP3Player::start_capture(const std::string& device_name) {
     }
     printCaptureFormat(live->name, why, index, obtained);
     live->callback_seconds = static_cast<double>(obtained.samples) / std::max(obtained.freq, 1);
-    logDebug("Capture delay: taken as 0 ms until the sound server reports it\n");
+    const char* driver = SDL_GetCurrentAudioDriver();
+    live->server_reports_delay = driver && std::string(driver) == "pulseaudio";
+    if (live->server_reports_delay) {
+        logDebug("Capture delay: taken as 0 ms until the sound server reports it\n");
+    } else {
+        logDebug("Capture delay: taken as 0 ms (the %s driver does not report it)\n",
+                 driver ? driver : "audio");
+    }
 
     sample_rate = obtained.freq;
     channels = obtained.channels;
