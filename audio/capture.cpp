@@ -34,7 +34,7 @@ constexpr size_t kArrivalEntries = 64;  // callbacks remembered, about 0.7 s
 // A device SDL reports as disconnected (the sound server went away) is opened again this often.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
 constexpr auto kDelayRecheck = std::chrono::seconds(2);
-constexpr double kDelaySmoothing = 0.2;   // share of each new report in the capture delay
+constexpr size_t kDelayReports = 5;       // the capture delay is the median of this many
 constexpr double kDelayReported = 0.002;  // seconds: a smaller change is not printed
 
 int64_t nanoseconds(Clock::time_point when) {
@@ -140,6 +140,8 @@ struct LiveCapture {
     double delay = 0.0;                 // seconds
     bool server_reports_delay = false;  // SDL plays through PulseAudio (or a server like it)
     Clock::time_point delay_asked{};
+    std::array<double, kDelayReports> delay_reported{};  // the server's newest figures
+    size_t delay_reports = 0;                            // figures so far
 };
 
 void LiveCaptureDeleter::operator()(LiveCapture* capture) const {
@@ -167,13 +169,19 @@ void askCaptureDelay(LiveCapture& live) {
     if (!live.server_reports_delay || live.arrivals.latest() == 0) return;
     const Clock::time_point now = Clock::now();
     if (live.delay_asked != Clock::time_point{} && now - live.delay_asked < kDelayRecheck) return;
-    const bool first = live.delay_asked == Clock::time_point{};
     live.delay_asked = now;
     double lead = 0.0;
     if (!sound_server_capture_lead(live.name, &lead)) return;
     // The server's figure is how full the output is at the moment asked, which swings over
-    // its cycle: the delay follows its mean.
-    const double delay = first ? lead : live.delay + kDelaySmoothing * (lead - live.delay);
+    // its cycle, and a busy server now and then reports a monitor far behind: the delay is
+    // the median of the last few reports.
+    const bool first = live.delay_reports == 0;
+    live.delay_reported[live.delay_reports++ % live.delay_reported.size()] = lead;
+    std::array<double, kDelayReports> recent{};
+    const size_t count = std::min(live.delay_reports, recent.size());
+    std::copy_n(live.delay_reported.begin(), count, recent.begin());
+    std::nth_element(recent.begin(), recent.begin() + count / 2, recent.begin() + count);
+    const double delay = recent[count / 2];
     if (first || std::fabs(delay - live.delay) > kDelayReported) {
         logDebug("Capture delay: %.1f ms, as the sound server reports it\n", delay * 1000.0);
     }
