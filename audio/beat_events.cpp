@@ -12,8 +12,9 @@ namespace AudioAnalysis {
 
 namespace {
 
-// The analysed position moving on by more than this is a jump for the live tracker (a seek).
-constexpr double kLiveJump = 0.5;  // seconds
+// The analysed position moving on by more than this is a seek for the live tracker; a shorter
+// step is fed in order, hop by hop, as a busy machine may leave the analysis behind.
+constexpr double kLiveJump = 4.0;  // seconds
 
 }  // namespace
 
