@@ -20,3 +20,9 @@ tavorine_add_test(beat_predictor_tests
   SOURCES beat_predictor_test.cpp
   LIBS tavorine_audio
   LABELS audio)
+
+# The tracker's beats on a played file: the analysis and playback threads, so also under TSan.
+tavorine_add_test(live_beats_tests
+  SOURCES live_beats_test.cpp
+  LIBS tavorine_audio drum_pattern_fixtures
+  LABELS audio threads)
