@@ -3,11 +3,20 @@
 // the map's beats fired as the music is heard.
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 
 namespace AudioAnalysis {
+
+namespace {
+
+// The analysed position moving on by more than this is a seek for the live tracker; a shorter
+// step is fed in order, hop by hop, as a busy machine may leave the analysis behind.
+constexpr double kLiveJump = 4.0;  // seconds
+
+}  // namespace
 
 void MP3Player::set_beat_source(BeatSource source) {
     beat_source = source;
@@ -30,6 +39,7 @@ bool MP3Player::map_covers(const BeatMapResult* map, double position) const {
 }
 
 const char* MP3Player::beat_source_name() const {
+    if (beat_source == BeatSource::LIVE) return "live beat tracker";
     if (beat_source == BeatSource::AUTO) {
         if (live_capture) return "live beat tracker";
         const std::shared_ptr<const BeatMapResult> map = beat_map();
@@ -39,7 +49,15 @@ const char* MP3Player::beat_source_name() const {
 }
 
 void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, size_t count) {
-    if (beat_source != BeatSource::AUTO) return;
+    if (beat_source == BeatSource::ENERGY) return;
+    // The tracker's beats are fired by the heard position, not by the analysis frames.
+    if (beat_source == BeatSource::LIVE && !live_capture) {
+        feed_live_tracker(current_position);
+        features.beat_detected = false;
+        features.beat_strength = 0.0;
+        features.tempo = live_tracker ? live_tracker->tempo() : 0.0;
+        return;
+    }
     if (live_capture) {
         if (!live_tracker) return;
         // The silence that stands in for a lost device has no tempo, and the tracker fed
@@ -51,9 +69,9 @@ void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, si
             features.tempo = 0.0;
             return;
         }
-        const bool beat = live_tracker->process(mono, count, 1);
-        features.beat_detected = beat;
-        features.beat_strength = beat ? std::min(2.0 * features.energy, 1.0) : 0.0;
+        live_tracker->process(mono, count, 1);
+        features.beat_detected = false;
+        features.beat_strength = 0.0;
         features.tempo = live_tracker->tempo();
         return;
     }
@@ -67,8 +85,10 @@ void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, si
 }
 
 void MP3Player::fire_map_beats_until(double position) {
+    heard_position = position;  // the caller's clock is what is heard
     const std::shared_ptr<const BeatMapResult> map = beat_map();
-    if (map) raise_map_beats(beat_cursor.advance(*map, position));
+    if (map) raise_beats(beat_cursor.advance(*map, position), position, "map");
+    fire_live_beats_heard(position);
 }
 
 void MP3Player::fire_map_beats_heard(double heard) {
@@ -76,10 +96,39 @@ void MP3Player::fire_map_beats_heard(double heard) {
     if (!map) return;
     // The loop comes where the samples end, which a stated duration may miss by a little.
     const double length = decoding_finished() ? decoded_sample_count() / samples_per_second() : 0.0;
-    raise_map_beats(beat_cursor.advance_looped(*map, heard, av_offset, length));
+    raise_beats(beat_cursor.advance_looped(*map, heard, av_offset, length), heard, "map");
 }
 
-void MP3Player::raise_map_beats(const std::vector<MapBeat>& beats) {
+// The played file's hops in order, as a capture would deliver them; a jump (seek, loop)
+// starts the tracker again where the music now is.
+void MP3Player::feed_live_tracker(double position) {
+    if (!live_tracker) return;
+    const size_t hop = static_cast<size_t>(std::max(beat_params.hop_size, 1));
+    const double hopSeconds = static_cast<double>(hop) / sample_rate;
+    double until = live_tracker->analysed_until();
+    if (position < until - hopSeconds || position > until + kLiveJump) {
+        live_tracker->restart(position);
+        until = position;
+    }
+    for (; until + hopSeconds <= position; until = live_tracker->analysed_until()) {
+        const size_t first = static_cast<size_t>(std::llround(until * sample_rate)) * channels;
+        if (first + hop * channels > decoded_sample_count()) return;
+        live_tracker->process(decoded_samples() + first, hop, channels);
+    }
+}
+
+void MP3Player::fire_live_beats_heard(double heard) {
+    if (!live_tracker) return;
+    const std::vector<double> due = live_tracker->take_due(heard - av_offset);
+    if (due.empty()) return;
+    const double strength = live_tracker->beat_strength();
+    const double tempo = get_current_features().tempo;
+    std::vector<MapBeat> beats;
+    for (double time : due) beats.push_back({time, strength, tempo});
+    raise_beats(beats, heard, "live");
+}
+
+void MP3Player::raise_beats(const std::vector<MapBeat>& beats, double heard, const char* source) {
     if (beats.empty()) return;
     const AudioFeatures latest = get_current_features();
     std::lock_guard<std::mutex> lock(callbacks_mutex);
@@ -92,6 +141,8 @@ void MP3Player::raise_map_beats(const std::vector<MapBeat>& beats) {
         event.features.beat_detected = true;
         event.features.beat_strength = beat.strength;
         event.metadata = {{"beat_strength", beat.strength}, {"tempo", beat.tempo}};
+        event.source = source;
+        event.heard = heard;
         raise_specific_event(event);
     }
 }

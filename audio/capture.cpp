@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
+#include "audio/capture_latency.h"
 #include "audio/finite_samples.h"
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
@@ -31,6 +33,9 @@ constexpr auto kFirstSoundGrace = std::chrono::seconds(5);
 constexpr size_t kArrivalEntries = 64;  // callbacks remembered, about 0.7 s
 // A device SDL reports as disconnected (the sound server went away) is opened again this often.
 constexpr auto kReopenInterval = std::chrono::seconds(1);
+constexpr auto kDelayRecheck = std::chrono::seconds(2);
+constexpr size_t kDelayReports = 5;       // the capture delay is the median of this many
+constexpr double kDelayReported = 0.002;  // seconds: a smaller change is not printed
 
 int64_t nanoseconds(Clock::time_point when) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
@@ -129,6 +134,14 @@ struct LiveCapture {
     Clock::time_point opened = Clock::now();
     std::atomic<bool> lost{false};        // set once by the analysis thread
     std::atomic<bool> non_finite{false};  // the callback silenced infinite or NaN samples
+    double callback_seconds = 0.0;        // the samples one callback brings
+    // How far the newest sample runs ahead of what the listener hears (capture_latency.h);
+    // nothing until the sound server reports it. Analysis thread.
+    double delay = 0.0;                 // seconds
+    bool server_reports_delay = false;  // SDL plays through PulseAudio (or a server like it)
+    Clock::time_point delay_asked{};
+    std::array<double, kDelayReports> delay_reported{};  // the server's newest figures
+    size_t delay_reports = 0;                            // figures so far
 };
 
 void LiveCaptureDeleter::operator()(LiveCapture* capture) const {
@@ -148,6 +161,31 @@ void SDLCALL receiveCapturedSamples(void* userdata, Uint8* stream, int bytes) {
     // Logged first: a reader that sees the samples also finds when they came.
     live->arrivals.record(live->ring.written() + count, Clock::now());
     live->ring.write(reinterpret_cast<const float*>(stream), count);
+}
+
+// The server's figure follows the capture's own request once it runs, and may change with the
+// output: asked once the samples flow, then now and then. Other drivers report nothing.
+void askCaptureDelay(LiveCapture& live) {
+    if (!live.server_reports_delay || live.arrivals.latest() == 0) return;
+    const Clock::time_point now = Clock::now();
+    if (live.delay_asked != Clock::time_point{} && now - live.delay_asked < kDelayRecheck) return;
+    live.delay_asked = now;
+    double lead = 0.0;
+    if (!sound_server_capture_lead(live.name, &lead)) return;
+    // The server's figure is how full the output is at the moment asked, which swings over
+    // its cycle, and a busy server now and then reports a monitor far behind: the delay is
+    // the median of the last few reports.
+    const bool first = live.delay_reports == 0;
+    live.delay_reported[live.delay_reports++ % live.delay_reported.size()] = lead;
+    std::array<double, kDelayReports> recent{};
+    const size_t count = std::min(live.delay_reports, recent.size());
+    std::copy_n(live.delay_reported.begin(), count, recent.begin());
+    std::nth_element(recent.begin(), recent.begin() + count / 2, recent.begin() + count);
+    const double delay = recent[count / 2];
+    if (first || std::fabs(delay - live.delay) > kDelayReported) {
+        logDebug("Capture delay: %.1f ms, as the sound server reports it\n", delay * 1000.0);
+    }
+    live.delay = delay;
 }
 
 // Why the device no longer delivers, or nullptr while it does.
@@ -322,6 +360,15 @@ bool MP3Player::start_capture(const std::string& device_name) {
         return false;
     }
     printCaptureFormat(live->name, why, index, obtained);
+    live->callback_seconds = static_cast<double>(obtained.samples) / std::max(obtained.freq, 1);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    live->server_reports_delay = driver && std::string(driver) == "pulseaudio";
+    if (live->server_reports_delay) {
+        logDebug("Capture delay: taken as 0 ms until the sound server reports it\n");
+    } else {
+        logDebug("Capture delay: taken as 0 ms (the %s driver does not report it)\n",
+                 driver ? driver : "audio");
+    }
 
     sample_rate = obtained.freq;
     channels = obtained.channels;
@@ -337,6 +384,16 @@ bool MP3Player::start_capture(const std::string& device_name) {
     }
     SDL_PauseAudioDevice(live_capture->device, 0);
     return true;
+}
+
+// Between callbacks the position heard moves on with the clock, at most a callback's worth.
+double MP3Player::heard_now() const {
+    if (!live_capture) return heard_position;
+    const LiveCapture& live = *live_capture;
+    const int64_t latest = live.arrivals.latest();
+    const double since =
+        latest == 0 ? 0.0 : static_cast<double>(nanoseconds(Clock::now()) - latest) * 1e-9;
+    return current_position + std::clamp(since, 0.0, live.callback_seconds) - live.delay;
 }
 
 bool MP3Player::capture_lost() const {
@@ -366,15 +423,24 @@ void MP3Player::analyse_live_capture() {
     const auto hopTime = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(static_cast<double>(hop) / floatsPerSecond));
     std::vector<float> frame(frameFloats, 0.0f);
-    if (beat_source == BeatSource::AUTO) {
+    if (beat_source != BeatSource::ENERGY) {
         live_tracker = std::make_unique<LiveBeatTracker>(sample_rate, hop / channels);
     }
     uint64_t frameEnd = frameFloats;  // stream index just past the next frame
     double silentSeconds = 0.0;       // position added while lost, so it never runs back
-    int64_t lostAt = 0;               // steady-clock nanoseconds
+    // The tracker hears the newest hop of each frame; a jump in the stream starts it again.
+    const auto restartTracker = [&] {
+        if (live_tracker) {
+            live_tracker->restart(silentSeconds +
+                                  static_cast<double>(frameEnd - hop) / floatsPerSecond);
+        }
+    };
+    restartTracker();
+    int64_t lostAt = 0;  // steady-clock nanoseconds
     Clock::time_point lastReopen{};
     bool nonFiniteReported = false;
     while (is_playing && !should_stop) {
+        fire_live_beats_heard(heard_now());
         if (!nonFiniteReported && live.non_finite.load(std::memory_order_relaxed)) {
             logWarning(
                 "Warning: %s delivered samples that are not numbers (infinite or NaN); they "
@@ -398,6 +464,7 @@ void MP3Player::analyse_live_capture() {
                 live.lost = false;
                 frameEnd = std::max<uint64_t>(live.ring.written(), frameFloats);
                 silentSeconds = current_position - static_cast<double>(frameEnd) / floatsPerSecond;
+                restartTracker();
                 continue;
             }
             if (Clock::now() - lastReopen >= kReopenInterval) {
@@ -409,15 +476,20 @@ void MP3Player::analyse_live_capture() {
             rest(hopTime);
             continue;
         }
+        askCaptureDelay(live);
         const uint64_t written = live.ring.written();
         if (is_paused || written < frameEnd) {
             rest(kLivePoll);
             continue;
         }
         // After a stall, the newest frame rather than a replay of the past.
-        if (written - frameEnd > live.ring.capacity() / 2) frameEnd = written;
+        if (written - frameEnd > live.ring.capacity() / 2) {
+            frameEnd = written;
+            restartTracker();
+        }
         if (!live.ring.read_ending_at(frameEnd, frame.data(), frameFloats)) {
             frameEnd = written;
+            restartTracker();
             continue;
         }
         current_position = silentSeconds + static_cast<double>(frameEnd) / floatsPerSecond;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_sources.h"
 #include "common/log.h"
@@ -192,6 +193,11 @@ bool MP3Player::load_audio_file(const std::string& path) {
     if (beat_source == BeatSource::AUTO) {
         beat_map_job = std::make_unique<BeatMapJob>(decoding->samples(), sample_rate,
                                                     static_cast<int>(channels));
+    }
+    live_tracker.reset();
+    if (beat_source == BeatSource::LIVE) {
+        live_tracker = std::make_unique<LiveBeatTracker>(
+            sample_rate, static_cast<size_t>(std::max(beat_params.hop_size, 1)));
     }
     return true;
 }

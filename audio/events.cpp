@@ -110,6 +110,7 @@ void MP3Player::raise_specific_event(AudioEvent& event) {
 void MP3Player::check_and_trigger_specific_events(const AudioFeatures& f) {
     AudioEvent event;
     event.timestamp = current_position;
+    event.heard = heard_now();
     std::lock_guard<std::mutex> lock(callbacks_mutex);
     auto raise = [&](AudioEventType type, double intensity,
                      std::map<std::string, double> metadata) {

@@ -71,6 +71,10 @@ struct AudioEvent {
     double intensity = 0.0;
     AudioFeatures features;
     std::map<std::string, double> metadata;
+    // Beats: who found it ("map", "live" or "energy") and the heard position (seconds of the
+    // stream, as timestamp) when it was raised.
+    const char* source = "energy";
+    double heard = 0.0;
 };
 
 struct BeatDetectionParams {
@@ -99,8 +103,8 @@ class LiveBeatTracker;
 
 // Where the beats come from. AUTO: a file's beat map (the energy detector until the map
 // covers the played part), the causal tracker for live capture. ENERGY: the energy detector
-// everywhere.
-enum class BeatSource { AUTO, ENERGY };
+// everywhere. LIVE: the causal tracker for files too, as it hears what is played.
+enum class BeatSource { AUTO, ENERGY, LIVE };
 
 using FeatureCallback = std::function<void(const AudioFeatures&, double)>;
 using AudioEventCallback = std::function<void(const AudioEvent&)>;
@@ -228,7 +232,8 @@ class MP3Player {
     // Who finds the beats and the tempo of the features now: "beat map", "live beat tracker"
     // or "energy detector".
     const char* beat_source_name() const;
-    // For a caller that owns the clock: fires the map beats passed at `position` (seconds).
+    // For a caller that owns the clock: fires the map's (or the live tracker's) beats passed
+    // at `position` (seconds).
     void fire_map_beats_until(double position);
 
     // ---- Callbacks and getters (events.cpp) -----------------------------------
@@ -319,7 +324,12 @@ class MP3Player {
     // Replaces the energy detector's beat and tempo where a better source covers the frame.
     void apply_beat_source(AudioFeatures& features, const float* mono, size_t count);
     bool map_covers(const BeatMapResult* map, double position) const;
-    void raise_map_beats(const std::vector<MapBeat>& beats);
+    void raise_beats(const std::vector<MapBeat>& beats, double heard, const char* source);
+    // The live tracker: fed with a played file's hops up to `position` (analysis thread), and
+    // its beats fired as they are heard (the thread that knows the heard position).
+    void feed_live_tracker(double position);
+    void fire_live_beats_heard(double heard);
+    double heard_now() const;  // the heard position: of the file, or of the captured stream
     // Playback threads: the map beats heard by `heard` seconds into the track, av_offset
     // later, across the loop.
     void fire_map_beats_heard(double heard);
@@ -374,8 +384,8 @@ class MP3Player {
     std::atomic<double> av_offset{0.0};        // seconds
     std::atomic<double> output_latency{0.0};   // seconds, set by the playback thread
     std::atomic<double> heard_position{0.0};   // seconds, set by the playback thread
-    // The playback thread's place in the map, for beats an offset moves across the loop.
-    std::unique_ptr<LiveBeatTracker> live_tracker;  // analysis thread, while capturing
+    // Made before the threads start; fed by the analysis thread.
+    std::unique_ptr<LiveBeatTracker> live_tracker;
     MonoMix mono_mix;                               // the analysed frame's channels as one
     GainStage gain_stage;  // applied by the analysis thread (or the offline caller)
 

@@ -243,6 +243,7 @@ void MP3Player::play_silently() {
         publish_position(pass, position);
         heard_position = position;
         fire_map_beats_heard(position);
+        fire_live_beats_heard(position);
         rest(kPlaybackPass);
     }
 }
@@ -326,6 +327,7 @@ void MP3Player::audio_playback_loop() {
         }
         publish_position(pass, position);
         fire_map_beats_heard(heard_position);
+        fire_live_beats_heard(heard_position);
         rest(kPlaybackPass);
     }
     SDL_ClearQueuedAudio(device);

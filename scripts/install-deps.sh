@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(g++ cmake pkg-config freeglut3-dev libglew-dev libglm-dev libsdl2-dev libmpg123-dev
           libsndfile1-dev libcli11-dev libegl-dev libegl1-mesa-dev libavformat-dev libavcodec-dev
           libswscale-dev libswresample-dev libavutil-dev libgl1-mesa-dri lame dpkg-dev file
-          libaubio-dev)
+          libaubio-dev libpulse-dev)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(xvfb xdotool x11-utils imagemagick sox mpg123 libgtest-dev libgmock-dev
                libbenchmark-dev ffmpeg flac desktop-file-utils groff-base man-db ccache

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/bridge/beat_log.h"
 #include "common/audio_levels.h"
 #include "common/log.h"
 #include "visualizer/visualizer.h"
@@ -29,6 +30,18 @@ AudioAnalysis::GainSettings analysisGain;  // from the command line
 
 AudioAnalysis::BeatSource beatSource = AudioAnalysis::BeatSource::AUTO;
 double avOffsetMs = 0.0;  // beats fire this much later than heard
+
+const char* beatSourceName(AudioAnalysis::BeatSource source) {
+    switch (source) {
+        case AudioAnalysis::BeatSource::ENERGY:
+            return "energy detector";
+        case AudioAnalysis::BeatSource::LIVE:
+            return "live beat tracker";
+        case AudioAnalysis::BeatSource::AUTO:
+            break;
+    }
+    return "auto";
+}
 
 AudioAnalysis::AnalysisParams bridgeAnalysisParams() {
     AudioAnalysis::AnalysisParams params;
@@ -58,8 +71,7 @@ void createConfiguredPlayer() {
     audio_player->set_av_offset(avOffsetMs / 1000.0);
     audio_player->add_continuous_callback(on_audio_event);
     audio_player->add_specific_event_callback(on_beat_detected);
-    logDebug("Beats: %s, A/V offset %+.0f ms; analysis gain %s\n",
-             beatSource == AudioAnalysis::BeatSource::ENERGY ? "energy detector" : "auto",
+    logDebug("Beats: %s, A/V offset %+.0f ms; analysis gain %s\n", beatSourceName(beatSource),
              avOffsetMs, gainModeName(analysisGain.mode));
 }
 
@@ -93,8 +105,9 @@ const char* gainModeName(AudioAnalysis::GainMode mode) {
     return "off";
 }
 
-void setBeatOptions(bool energyBeats, double offsetMs) {
-    beatSource = energyBeats ? AudioAnalysis::BeatSource::ENERGY : AudioAnalysis::BeatSource::AUTO;
+void setBeatOptions(bool energyBeats, double offsetMs, bool liveBeats) {
+    using AudioAnalysis::BeatSource;
+    beatSource = energyBeats ? BeatSource::ENERGY : liveBeats ? BeatSource::LIVE : BeatSource::AUTO;
     avOffsetMs = offsetMs;
 }
 
@@ -185,6 +198,7 @@ void on_audio_event(const AudioAnalysis::AudioFeatures& features, double) {
 // is only queued here and applied by the next tick.
 void on_beat_detected(const AudioAnalysis::AudioEvent& event) {
     if (event.type != AudioAnalysis::BEAT) return;
+    logBeatEvent(event);
     {
         std::lock_guard<std::mutex> lock(audio_features_mutex);
         audio_beat_detected = true;

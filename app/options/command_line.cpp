@@ -253,9 +253,12 @@ struct Parser {
 
     void addBeatOptions(CommandLine& out) {
         beats = app.add_option("--beats", beatsText,
-                               "Beat source: auto (default; a beat map of the whole file, a "
-                               "causal tracker with --capture) or energy (energy jumps)")
-                    ->type_name("auto|energy");
+                               "Beat source: auto (default; a beat map of the whole file, "
+                               "beats on time; the live tracker with --capture), live (the "
+                               "causal tracker that follows what it hears, as with --capture, "
+                               "predicting each beat once the tempo holds) or energy (energy "
+                               "jumps, the quickest to react and the least steady)")
+                    ->type_name("auto|live|energy");
         avOffset = app.add_option("--av-offset", out.avOffsetMs,
                                   "Fire beats MS ms later (negative: earlier) for slow sound "
                                   "devices such as Bluetooth; keys [ and ] nudge it by " +
@@ -397,9 +400,14 @@ int parseCommandLine(int argc, char** argv, CommandLine& out) {
     if (out.hasGain && !(std::fabs(out.gainDb) <= kMaxGainDb))
         return usageError("--gain must be between " + numberText(-kMaxGainDb) + " and " +
                           numberText(kMaxGainDb) + " dB, got " + parser.gain->as<std::string>());
-    if (parser.beatsText != "auto" && parser.beatsText != "energy")
-        return usageError("--beats must be auto or energy, got '" + parser.beatsText + "'");
+    if (parser.beatsText != "auto" && parser.beatsText != "live" && parser.beatsText != "energy")
+        return usageError("--beats must be auto, live or energy, got '" + parser.beatsText + "'");
     out.energyBeats = parser.beatsText == "energy";
+    out.liveBeats = parser.beatsText == "live";
+    if (out.liveBeats && !out.analyzePath.empty())
+        return usageError(
+            "--analyze prints the beat map or the energy detector's beats: the live "
+            "tracker's beats need the music playing");
     if (!(std::fabs(out.avOffsetMs) <= kMaxAvOffsetMs))
         return usageError("--av-offset must be between " + numberText(-kMaxAvOffsetMs) + " and " +
                           numberText(kMaxAvOffsetMs) + " ms, got " +

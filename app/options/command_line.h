@@ -55,6 +55,7 @@ struct CommandLine {
 
     // ---- Beats -------------------------------------------------------------------
     bool energyBeats = false;  // --beats energy; the default (auto) uses the beat map
+    bool liveBeats = false;    // --beats live: the causal tracker, for files too
     double avOffsetMs = 0.0;   // --av-offset, signed milliseconds; beats fire this much later
     std::string analyzePath;   // --analyze FILE: prints the beats as JSON and exits
 

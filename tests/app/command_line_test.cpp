@@ -117,22 +117,25 @@ TEST(CommandLine, SensitivityOptionsAreRead) {
 TEST(CommandLine, BeatOptionsAreRead) {
     struct Case {
         std::vector<std::string> args;
-        bool energy;
+        bool energy, live;
         double offsetMs;
         std::string analyze;
     };
     for (const Case& c :
-         {Case{{}, false, 0.0, ""}, Case{{"--beats", "energy"}, true, 0.0, ""},
-          Case{{"--beats", "auto", "--av-offset", "-1000"}, false, -1000.0, ""},
-          Case{{"--av-offset", "1000", "song.mp3"}, false, 1000.0, ""},
-          Case{{"--av-offset=-12.5"}, false, -12.5, ""},
-          Case{{"--analyze", "a b.flac", "--beats", "energy"}, true, 0.0, "a b.flac"},
-          Case{{"--analyze", "--beats", "energy", "a.mp3"}, true, 0.0, "a.mp3"},
-          Case{{"a.mp3", "--analyze"}, false, 0.0, "a.mp3"},
-          Case{{"--capture", "--beats", "energy"}, true, 0.0, ""}}) {
+         {Case{{}, false, false, 0.0, ""}, Case{{"--beats", "energy"}, true, false, 0.0, ""},
+          Case{{"--beats", "live", "song.mp3"}, false, true, 0.0, ""},
+          Case{{"--capture", "--beats", "live"}, false, true, 0.0, ""},
+          Case{{"--beats", "auto", "--av-offset", "-1000"}, false, false, -1000.0, ""},
+          Case{{"--av-offset", "1000", "song.mp3"}, false, false, 1000.0, ""},
+          Case{{"--av-offset=-12.5"}, false, false, -12.5, ""},
+          Case{{"--analyze", "a b.flac", "--beats", "energy"}, true, false, 0.0, "a b.flac"},
+          Case{{"--analyze", "--beats", "energy", "a.mp3"}, true, false, 0.0, "a.mp3"},
+          Case{{"a.mp3", "--analyze"}, false, false, 0.0, "a.mp3"},
+          Case{{"--capture", "--beats", "energy"}, true, false, 0.0, ""}}) {
         CommandLine out;
         ASSERT_EQ(parse(c.args, out), -1) << testing::PrintToString(c.args);
         EXPECT_EQ(out.energyBeats, c.energy) << testing::PrintToString(c.args);
+        EXPECT_EQ(out.liveBeats, c.live) << testing::PrintToString(c.args);
         EXPECT_DOUBLE_EQ(out.avOffsetMs, c.offsetMs) << testing::PrintToString(c.args);
         EXPECT_EQ(out.analyzePath, c.analyze) << testing::PrintToString(c.args);
     }
@@ -196,7 +199,9 @@ TEST(CommandLine, MisuseIsAUsageErrorThatSaysWhy) {
         {{"--gain", "nan"}, "between -60 and 60 dB"},
         {{"--gain", "loud"}, "--gain"},
         {{"--gain", "6", "--auto-gain", "song.mp3"}, "drop --auto-gain or --gain"},
-        {{"--beats", "map"}, "--beats must be auto or energy, got 'map'"},
+        {{"--beats", "map"}, "--beats must be auto, live or energy, got 'map'"},
+        {{"--beats", "Live"}, "--beats must be auto, live or energy, got 'Live'"},
+        {{"--analyze", "a.mp3", "--beats", "live"}, "the live tracker's beats need the music"},
         {{"--beats"}, "--beats"},
         {{"--av-offset", "1000.5"}, "between -1000 and 1000 ms"},
         {{"--av-offset", "-2000"}, "between -1000 and 1000 ms"},

@@ -32,9 +32,10 @@ if(benchmark_FOUND)
   target_link_libraries(audio_bench PRIVATE tavorine_audio benchmark::benchmark)
 endif()
 
-# Live capture: the ring and the engine on SDL's disk driver; threads, so also under TSan.
+# Live capture: the ring and the engine on SDL's disk driver, the delay the sound server
+# reports; threads, so also under TSan.
 tavorine_add_test(audio_capture_tests
-  SOURCES sample_ring_test.cpp capture_test.cpp
+  SOURCES sample_ring_test.cpp capture_test.cpp capture_latency_test.cpp
   LIBS tavorine_audio audio_test_fixtures
   LABELS audio threads)
 

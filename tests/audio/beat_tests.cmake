@@ -14,3 +14,15 @@ target_link_libraries(beat_bench PRIVATE tavorine_audio drum_pattern_fixtures GT
 target_compile_definitions(beat_bench PRIVATE TAVORINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
 # Its costs and music table read the bundled track.
 add_dependencies(beat_bench velquor_track)
+
+# The beat predictor on made-up detections: no audio.
+tavorine_add_test(beat_predictor_tests
+  SOURCES beat_predictor_test.cpp
+  LIBS tavorine_audio
+  LABELS audio)
+
+# The tracker's beats on a played file: the analysis and playback threads, so also under TSan.
+tavorine_add_test(live_beats_tests
+  SOURCES live_beats_test.cpp
+  LIBS tavorine_audio drum_pattern_fixtures
+  LABELS audio threads)
