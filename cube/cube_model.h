@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The 26 pieces of the cube.
+// The 26 pieces of the cube and where each one belongs.
 #pragma once
 
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <vector>
+
+struct CubeDemo;
 
 struct CubeFace {                // one piece of the cube, not one face
     glm::vec3 position{0.0f};    // piece centre before the display lift
@@ -20,5 +22,17 @@ struct CubeFace {                // one piece of the cube, not one face
     bool onGround = false;
 };
 
-void initCubes();          // lays out the 26 pieces and records their homes
-glm::vec3 cubeCentroid();  // mean of the piece centres; origin when there are none
+// Where a piece of the solved cube sits: the restoration flies it back there.
+struct PieceHome {
+    glm::vec3 position;
+    int32_t gridX, gridY, gridZ;
+};
+
+std::vector<CubeFace> solvedCubePieces();  // x outermost, then y, then z; centre skipped
+std::vector<PieceHome> homesOf(const std::vector<CubeFace>& pieces);
+
+// The solved cube's pieces and their homes in place of the demo's, with the progress lines.
+void layOutSolvedCube(CubeDemo& demo);
+
+// Mean of the piece centres; the origin when there are none.
+glm::vec3 cubeCentroid(const std::vector<CubeFace>& pieces);

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Everything the cube demo changes while it runs, in one list. Main thread only: the 16 ms
-// tick and the keys are toolkit callbacks that never overlap.
-// Rule: each variable's start value is written in demo_state.cpp, once as its initialiser and
-// once in resetCubeDemoState(), side by side; new state joins this list, both places and the
-// reset test together. globalTime (common/globals.h) is shared with the grid and reset too.
+// Everything the cube demo changes while it runs, in one value. Whoever runs the phase owns
+// one CubeDemo and hands it to the tick, the draw and the keys; each field's start value is its
+// initialiser here, so a fresh CubeDemo{} is the demo as the phase switch starts it.
 #pragma once
 
 #include <cstdint>
@@ -12,51 +10,78 @@
 #include <vector>
 
 #include "cube/cube_model.h"
-#include "cube/cycle.h"
 #include "cube/layer_turns.h"
 #include "cube/pong.h"
 #include "cube/restoration.h"
 
-// ---- Pieces -------------------------------------------------------------------------
-extern std::vector<CubeFace> cubes;  // x outermost, then y, then z; centre skipped
-extern std::vector<OriginalPosition> originalPositions;  // home of piece i at index i
+// Where the automatic cycle stands. It runs Shuffling, Idle (with the solve pause counting),
+// Solving, Earthquake, Restoring, then Shuffling again; keys can start or break it anywhere.
+enum class CycleStage : int32_t { Idle, Shuffling, Solving, Earthquake, Restoring };
 
-// ---- Layer turns ----------------------------------------------------------------------
-extern bool isAnimating;                              // a layer turn is running
-extern std::queue<RotationAnimation> animationQueue;  // turns waiting for the running one
+// What moves the pieces apart from layer turns. The cycle's earthquake and restoration set it
+// with their stage, but keys E and F set it under any stage, and the stage then reacts to it.
+enum class PieceMotion : int32_t { LayerTurnsOnly, Earthquake, Restoration };
 
-// ---- Automatic cycle --------------------------------------------------------------------
-extern int32_t cubeState;                   // CubeState: where the cycle stands
-extern std::vector<CubeMove> shuffleMoves;  // turns of the current shuffle; the solve pops the back
-extern int32_t shuffleMovesLeft;            // turns still to make in the current shuffle
-extern float stateMachineDelay;             // seconds of pause left before the solve; 0 when none
+struct CubeMove {
+    int32_t axis;
+    int32_t layer;
+    bool clockwise;
+};
 
-// ---- Earthquake and restoration --------------------------------------------------------
-extern bool physicsActive;               // the earthquake moves the pieces
-extern float physicsStartTime;           // globalTime at the kick-off, seconds
-extern float lastEarthquakeReportTime;   // earthquake clock of the last progress line, seconds
-extern bool restorationPhase;            // the pieces are flying home
-extern float restorationStartTime;       // globalTime at the start, seconds
-extern float lastRestorationReportTime;  // restoration clock of the last progress line, seconds
+const glm::vec3 kCameraHome(4.0f, 3.0f, 3.0f);  // where the camera starts and key r puts it
 
-// ---- Pong -------------------------------------------------------------------------------
-extern bool pongMode;               // paddles drawn, the game ticks
-extern bool pongStarted;            // the cycle has started Pong once
-extern bool showStartScreen;        // paused until SPACE serves
-extern glm::vec3 pongBallVelocity;  // units/s, z stays 0
-extern int32_t leftScore, rightScore;
-extern PongPaddle leftPaddle, rightPaddle;
+struct PongGame {
+    bool on = false;               // paddles drawn, the camera fixed, the game ticks
+    bool startedByCycle = false;   // the cycle starts Pong after its first restoration only
+    bool waitingForServe = true;   // paused until SPACE serves
+    glm::vec3 ballVelocity{0.0f};  // units/s, z stays 0
+    int32_t leftScore = 0, rightScore = 0;
+    PongPaddle leftPaddle = kLeftPaddleStart, rightPaddle = kRightPaddleStart;
+};
 
-// ---- Camera and keys ------------------------------------------------------------------
-extern glm::vec3 cameraPos;  // world units; rewritten every tick and by keys
-extern float cameraAngle;    // orbit angle, radians, only grows while the demo runs
-extern float lastOrbitTime;  // demo clock seconds at the previous camera step
-extern bool debugPhysics;    // key B: whether it prints the state dump
+struct CubeDemo {
+    float clock = 0.0f;  // the cube's own clock: seconds, +TICK_SECONDS per tick
 
-// ---- Treble pulse ---------------------------------------------------------------------
-extern float treblePulse;           // 0.1 x treble at the last tick: how far the pieces swell
-extern float reflectedTreblePulse;  // the tick before's: the reflection lags by one tick
+    // ---- Pieces ---------------------------------------------------------------------------
+    std::vector<CubeFace> pieces = solvedCubePieces();  // x outermost, then y, then z
+    std::vector<PieceHome> homes = homesOf(pieces);     // home of piece i at index i
 
-// Every variable above, and globalTime, back to the value the phase switch starts the demo
-// with, the pieces laid out solved (initCubes).
-void resetCubeDemoState();
+    // ---- Layer turns ----------------------------------------------------------------------
+    bool turning = false;                        // a layer turn is running
+    std::queue<RotationAnimation> waitingTurns;  // turns requested while one runs, oldest first
+
+    // ---- Automatic cycle ------------------------------------------------------------------
+    CycleStage stage = CycleStage::Idle;
+    std::vector<CubeMove> shuffleMoves;  // turns of the current shuffle; the solve pops the back
+    int32_t shuffleMovesLeft = 0;        // turns still to make in the current shuffle
+    float solvePauseLeft = 0.0f;         // seconds of pause left before the solve; 0 when none
+
+    // ---- Earthquake and restoration -------------------------------------------------------
+    PieceMotion motion = PieceMotion::LayerTurnsOnly;
+    float earthquakeStartTime = 0.0f;        // clock at the kick-off, seconds
+    float lastEarthquakeReportTime = 0.0f;   // earthquake clock of the last progress line
+    float restorationStartTime = 0.0f;       // clock at the start of the flight home, seconds
+    float lastRestorationReportTime = 0.0f;  // restoration clock of the last progress line
+
+    // ---- Pong -----------------------------------------------------------------------------
+    PongGame pong;
+    // A beat heard and not yet used by Pong: the next steering step throws the paddles apart
+    // and clears it. Each tick sets it from its audio frame; the phase switch sets it from the
+    // beats heard before the cube started.
+    bool beatPending = false;
+
+    // ---- Camera and keys ------------------------------------------------------------------
+    glm::vec3 cameraPosition = kCameraHome;  // world units; rewritten every tick and by keys
+    float cameraAngle = 0.0f;                // orbit angle, radians, only grows while the demo runs
+    float lastOrbitTime = 0.0f;              // demo clock seconds at the previous camera step
+    bool physicsDebugOutput = false;         // key B: whether it prints the state dump
+
+    // ---- Treble pulse ---------------------------------------------------------------------
+    float treblePulse = 0.0f;           // 0.1 x treble at the last tick: how far the pieces swell
+    float reflectedTreblePulse = 0.0f;  // the tick before's: the reflection lags by one tick
+};
+
+// True while the earthquake or the restoration moves the pieces (layer turns then wait).
+inline bool piecesInFlight(const CubeDemo& demo) {
+    return demo.motion != PieceMotion::LayerTurnsOnly;
+}

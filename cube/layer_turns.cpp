@@ -48,18 +48,18 @@ void advancePieceOnArc(CubeFace& piece, const glm::vec3& centroid) {
 
 }  // namespace
 
-void startLayerRotation(int axis, int layer, bool clockwise) {
-    if (isAnimating) {
+void startLayerRotation(CubeDemo& demo, int axis, int layer, bool clockwise) {
+    if (demo.turning) {
         logInfo("Debug: Already animating, queueing rotation\n");
-        animationQueue.push(RotationAnimation{layer, axis, clockwise});
+        demo.waitingTurns.push(RotationAnimation{layer, axis, clockwise});
         return;
     }
     logInfo("Debug: Starting layer rotation: axis=%d, layer=%d, clockwise=%d\n", axis, layer,
             clockwise ? 1 : 0);
-    isAnimating = true;
+    demo.turning = true;
     glm::vec3 unitAxis(0.0f);
     unitAxis[axis] = 1.0f;
-    for (CubeFace& piece : cubes) {
+    for (CubeFace& piece : demo.pieces) {
         if (gridAlong(piece, axis) != layer) continue;
         piece.isRotating = true;
         piece.clockwise = clockwise;
@@ -68,12 +68,12 @@ void startLayerRotation(int axis, int layer, bool clockwise) {
     }
 }
 
-void updateAnimation(float dt) {
-    if (!isAnimating) return;
+void updateAnimation(CubeDemo& demo, float dt) {
+    if (!demo.turning) return;
     const float step = dt * params.rotationSpeed;
-    const glm::vec3 centroid = cubeCentroid();  // once, before any piece moves
+    const glm::vec3 centroid = cubeCentroid(demo.pieces);  // once, before any piece moves
     bool stillTurning = false;
-    for (CubeFace& piece : cubes) {
+    for (CubeFace& piece : demo.pieces) {
         if (!piece.isRotating) continue;
         const float direction = piece.clockwise ? 1.0f : -1.0f;
         piece.rotationAngle += direction * step;
@@ -85,9 +85,9 @@ void updateAnimation(float dt) {
         }
     }
     if (stillTurning) return;
-    isAnimating = false;
-    if (animationQueue.empty()) return;
-    const RotationAnimation next = animationQueue.front();
-    animationQueue.pop();
-    startLayerRotation(next.axis, next.layer, next.clockwise);
+    demo.turning = false;
+    if (demo.waitingTurns.empty()) return;
+    const RotationAnimation next = demo.waitingTurns.front();
+    demo.waitingTurns.pop();
+    startLayerRotation(demo, next.axis, next.layer, next.clockwise);
 }

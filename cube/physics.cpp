@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <glm/gtc/quaternion.hpp>
 
-#include "common/globals.h"
 #include "common/log.h"
 #include "cube/demo_state.h"
 #include "cube/params.h"
@@ -31,7 +30,7 @@ constexpr float kGroundSpinDamping = 0.95f;  // extra per tick while grounded
 constexpr float kSpinDeadBand = 0.01f;       // rad/s
 // Earthquake clock at which the restoration starts if the cycle (at 7 s) did not start it.
 constexpr float kFallbackRestorationSeconds = 8.0f;
-constexpr float kSelfStartTime = 666.0f;  // globalTime of the unasked-for earthquake
+constexpr float kSelfStartTime = 666.0f;  // clock of the unasked-for earthquake
 constexpr float kReportPeriod = 0.5f;     // seconds of earthquake clock
 }  // namespace
 
@@ -57,17 +56,16 @@ void launchPiece(CubeFace& piece) {
     piece.onGround = false;
 }
 
-void beginEarthquake() {
-    physicsActive = true;
-    restorationPhase = false;
-    physicsStartTime = globalTime;
+void beginEarthquake(CubeDemo& demo) {
+    demo.motion = PieceMotion::Earthquake;
+    demo.earthquakeStartTime = demo.clock;
 }
 
 // The timed start also reports every piece and abandons any layer turn.
-void selfStartEarthquake() {
-    logInfo("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", globalTime);
-    beginEarthquake();
-    for (CubeFace& piece : cubes) {
+void selfStartEarthquake(CubeDemo& demo) {
+    logInfo("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", demo.clock);
+    beginEarthquake(demo);
+    for (CubeFace& piece : demo.pieces) {
         launchPiece(piece);
         // Unused, but every later draw of the seeded sequence (the next pieces' spins, the
         // shaking, the next shuffle) follows it, so the draw stays.
@@ -77,28 +75,28 @@ void selfStartEarthquake() {
             piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
             piece.velocity.y, piece.velocity.z);
     }
-    isAnimating = false;
-    while (!animationQueue.empty()) animationQueue.pop();
+    demo.turning = false;
+    while (!demo.waitingTurns.empty()) demo.waitingTurns.pop();
 }
 
 }  // namespace
 
-void startEarthquake() {
-    beginEarthquake();
-    for (CubeFace& piece : cubes) launchPiece(piece);
+void startEarthquake(CubeDemo& demo) {
+    beginEarthquake(demo);
+    for (CubeFace& piece : demo.pieces) launchPiece(piece);
 }
 
 // ---- Per-tick step ----------------------------------------------------------
 namespace {
 
 // Returns false when the tick must end here (no pieces to move).
-bool reportEarthquake(float t, float strength) {
-    if (t - lastEarthquakeReportTime < kReportPeriod) return true;
+bool reportEarthquake(CubeDemo& demo, float t, float strength) {
+    if (t - demo.lastEarthquakeReportTime < kReportPeriod) return true;
     logInfo("Debug: Earthquake active! Time: %.1fs, Strength: %.2f, Cubes: %zu\n", t,
-            3.0f * strength, cubes.size());
-    lastEarthquakeReportTime = t;
-    if (cubes.empty()) return false;
-    const CubeFace& sample = cubes.front();
+            3.0f * strength, demo.pieces.size());
+    demo.lastEarthquakeReportTime = t;
+    if (demo.pieces.empty()) return false;
+    const CubeFace& sample = demo.pieces.front();
     logInfo("Sample cube: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n",
             sample.position.x, sample.position.y, sample.position.z, sample.velocity.x,
             sample.velocity.y, sample.velocity.z, sample.onGround ? 1 : 0);
@@ -168,24 +166,24 @@ void updatePiece(CubeFace& piece, float t, float strength, float dt) {
 
 }  // namespace
 
-void updatePhysics(float dt) {
-    if (restorationPhase) {
-        restorationStep(dt);
+void updatePhysics(CubeDemo& demo, float dt) {
+    if (demo.motion == PieceMotion::Restoration) {
+        restorationStep(demo, dt);
         return;
     }
-    if (!physicsActive) {
-        if (globalTime < kSelfStartTime) return;
-        selfStartEarthquake();
+    if (demo.motion != PieceMotion::Earthquake) {
+        if (demo.clock < kSelfStartTime) return;
+        selfStartEarthquake(demo);
     }
-    const float t = globalTime - physicsStartTime;
+    const float t = demo.clock - demo.earthquakeStartTime;
     float strength = 1.0f - t / kShakeFadeSeconds;
     if (!(strength > 0.0f)) {
-        if (t > kFallbackRestorationSeconds && !restorationPhase) {
-            startRestorationPhase();
+        if (t > kFallbackRestorationSeconds) {
+            startRestorationPhase(demo);
             return;  // the restoration moves the pieces from the next tick on
         }
         strength = 0.0f;
     }
-    if (!reportEarthquake(t, strength)) return;
-    for (CubeFace& piece : cubes) updatePiece(piece, t, strength, dt);
+    if (!reportEarthquake(demo, t, strength)) return;
+    for (CubeFace& piece : demo.pieces) updatePiece(piece, t, strength, dt);
 }

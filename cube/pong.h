@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 
+struct AudioFrame;
+struct CubeDemo;
+struct PongGame;
 struct SceneProgram;
 
 struct PongPaddle {
@@ -23,12 +26,14 @@ const PongPaddle kLeftPaddleStart{
 const PongPaddle kRightPaddleStart{
     {kPaddleSideX, 0.0f, 0.0f}, kPaddleSize, {0.2f, 0.2f, 1.0f}, kPaddleSpeed};
 
-void initPongGame();
-void resetPongBall();
-void updatePongGame(float dt);
-void checkPongCollisions();
+void initPongGame(CubeDemo& demo);   // a new game, the cube centred as the ball, served at once
+void resetPongBall(CubeDemo& demo);  // the serve: the ball from the centre, in a random direction
+// One step of the game: the ball moves, the paddles follow the frame's bass (left) and treble
+// (right) or a pending beat, the ball bounces or scores.
+void updatePongGame(CubeDemo& demo, float dt, const AudioFrame& music);
+void checkPongCollisions(CubeDemo& demo);
 // A paddle key's step of 0.2 * speed, stopped at the court's top or bottom edge.
 void nudgePaddleUp(PongPaddle& paddle);
 void nudgePaddleDown(PongPaddle& paddle);
 // With `program` (the cube program in a frame), its view, projection and lights already set.
-void drawPongPaddles(const SceneProgram& program);
+void drawPongPaddles(const PongGame& pong, const SceneProgram& program);

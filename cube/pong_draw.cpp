@@ -23,7 +23,7 @@ void drawPongPaddle(const PongPaddle& paddle, const SceneProgram& program) {
 }
 }  // namespace
 
-void drawPongPaddles(const SceneProgram& program) {
-    drawPongPaddle(leftPaddle, program);
-    drawPongPaddle(rightPaddle, program);
+void drawPongPaddles(const PongGame& pong, const SceneProgram& program) {
+    drawPongPaddle(pong.leftPaddle, program);
+    drawPongPaddle(pong.rightPaddle, program);
 }
