@@ -9,10 +9,36 @@
 #include <queue>
 #include <vector>
 
-#include "cube/cube_model.h"
-#include "cube/layer_turns.h"
-#include "cube/pong.h"
-#include "cube/restoration.h"
+// ---- Pieces -------------------------------------------------------------------------------
+struct CubeFace {                // one piece of the cube, not one face
+    glm::vec3 position{0.0f};    // piece centre before the display lift
+    float rotationAngle = 0.0f;  // degrees turned so far in the running layer turn
+    glm::vec3 rotationAxis{0.0f, 1.0f, 0.0f};
+    int32_t gridX = 0, gridY = 0, gridZ = 0;  // lattice coordinates, each -1, 0 or +1
+    bool isRotating = false;                  // belongs to the layer turning now
+    bool clockwise = true;                    // direction of the running turn
+    glm::mat4 orientation{1.0f};              // last factor of the model matrix
+    glm::mat4 startOrientation{1.0f};         // orientation when the running turn began
+    glm::vec3 velocity{0.0f};                 // units per second
+    glm::vec3 angularVelocity{0.0f};          // radians per second about the piece's own axes
+    bool onGround = false;
+};
+
+// Where a piece of the solved cube sits: the restoration flies it back there.
+struct PieceHome {
+    glm::vec3 position;
+    int32_t gridX, gridY, gridZ;
+};
+
+std::vector<CubeFace> solvedCubePieces();  // x outermost, then y, then z; centre skipped
+std::vector<PieceHome> homesOf(const std::vector<CubeFace>& pieces);
+
+// ---- Layer turns and the cycle ---------------------------------------------------------------
+struct RotationAnimation {
+    int32_t layer;   // -1, 0, +1
+    int32_t axis;    // 0 x, 1 y, 2 z
+    bool clockwise;  // +90 degrees about the positive axis
+};
 
 // Where the automatic cycle stands. It runs Shuffling, Idle (with the solve pause counting),
 // Solving, Earthquake, Restoring, then Shuffling again; keys can start or break it anywhere.
@@ -29,6 +55,28 @@ struct CubeMove {
 };
 
 const glm::vec3 kCameraHome(4.0f, 3.0f, 3.0f);  // where the camera starts and key r puts it
+
+// ---- Pong -----------------------------------------------------------------------------------
+struct PongPaddle {
+    glm::vec3 position;  // centre of the box
+    glm::vec3 size;      // full extent: thickness, height, depth
+    glm::vec3 color;
+    float speed;  // a key press moves the paddle a share of this
+};
+
+// ---- The court, world units
+constexpr float kCourtBottom = -2.0f;  // lowest the ball's bottom and a paddle may go
+constexpr float kCourtTop = 7.0f;      // highest the ball's top and a paddle may go
+constexpr float kPaddleSideX = 14.0f;  // |x| of a paddle's centre
+constexpr float kGoalLine = 15.0f;     // |x| beyond which the ball's far edge scores
+
+// Where a new game puts the paddles: one box on each side of the court, at mid height.
+const glm::vec3 kPaddleSize(0.5f, 3.0f, 3.0f);  // thickness, height, depth
+constexpr float kPaddleSpeed = 5.0f;
+const PongPaddle kLeftPaddleStart{
+    {-kPaddleSideX, 0.0f, 0.0f}, kPaddleSize, {1.0f, 0.2f, 0.2f}, kPaddleSpeed};
+const PongPaddle kRightPaddleStart{
+    {kPaddleSideX, 0.0f, 0.0f}, kPaddleSize, {0.2f, 0.2f, 1.0f}, kPaddleSpeed};
 
 struct PongGame {
     bool on = false;               // paddles drawn, the camera fixed, the game ticks

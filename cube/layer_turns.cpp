@@ -9,6 +9,7 @@
 
 #include "common/log.h"
 #include "cube/cube_math.h"
+#include "cube/cube_model.h"
 #include "cube/demo_state.h"
 #include "cube/params.h"
 

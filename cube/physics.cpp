@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "cube/demo_state.h"
 #include "cube/params.h"
+#include "cube/restoration.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {

@@ -8,14 +8,12 @@
 
 #include "common/audio_frame.h"
 #include "common/log.h"
+#include "cube/cube_model.h"
 #include "cube/demo_state.h"
 #include "cube/physics.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
-constexpr float kCourtBottom = -2.0f;         // lowest the ball's bottom and a paddle may go
-constexpr float kCourtTop = 7.0f;             // highest the ball's top and a paddle may go
-constexpr float kGoalLine = 15.0f;            // |x| beyond which the ball's far edge scores
 constexpr float kBallMargin = 1.0f;           // added to the largest piece distance
 constexpr float kMaxDeflection = 1.0471976f;  // 60 degrees per paddle half-height
 constexpr float kMinHorizontalSpeed = 5.0f;   // units/s

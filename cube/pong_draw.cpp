@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "cube/demo_state.h"
+#include "cube/pong.h"
 #include "cube/scene_objects.h"
 
 namespace {

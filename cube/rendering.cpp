@@ -11,6 +11,8 @@
 #include "common/globals.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
+#include "cube/cube_model.h"
+#include "cube/pong.h"
 #include "cube/demo_state.h"
 #include "cube/params.h"
 #include "cube/rendering.h"

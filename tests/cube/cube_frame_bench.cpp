@@ -15,6 +15,7 @@
 
 #include "cube/cube.h"
 #include "cube/cube_math.h"
+#include "cube/layer_turns.h"
 #include "tests/cube/scene_gl.h"
 
 namespace {

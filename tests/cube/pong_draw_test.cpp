@@ -11,7 +11,7 @@
 #include "cube/cube.h"
 #include "cube/cube_math.h"
 #include "cube/scene_objects.h"
-#include "cube/demo_state.h"
+#include "cube/pong.h"
 #include "tests/support/gl_context.h"
 
 namespace {

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "cube/cube.h"
+#include "cube/cube_model.h"
+#include "cube/layer_turns.h"
+#include "cube/pong.h"
+#include "cube/restoration.h"
 #include "cube/physics.h"
 
 // Runs updateAnimation at the nominal tick until the turn queue is idle; returns the ticks.
