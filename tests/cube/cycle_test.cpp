@@ -32,7 +32,7 @@ int ticksUntil(CubeDemo& demo, CycleStage stage, int limit = 5000) {
     return ticks;
 }
 
-TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHome) {
+TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHomeThenTheEarthquakeRunsSevenSeconds) {
     for (unsigned seed : {1u, 42u, 2026u}) {
         CubeDemo demo;
         const std::vector<CubeFace> home = demo.pieces;
@@ -45,11 +45,13 @@ TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHome) {
         const float pause = demo.solvePauseLeft;
         const int pauseTicks = ticksUntil(demo, CycleStage::Solving);
         const int solveTicks = ticksUntil(demo, CycleStage::Earthquake);
+        const int quakeTicks = ticksUntil(demo, CycleStage::Restoring);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(shuffleTicks, 321);  // ten turns of 32 ticks, then the completion tick
         EXPECT_FLOAT_EQ(pause, 2.0f);
         EXPECT_EQ(pauseTicks, 125);
         EXPECT_EQ(solveTicks, 320);  // the first solve turn steps in the tick the pause ends
+        EXPECT_EQ(quakeTicks, 438) << "7 s of the cube's own clock, 16 ms per tick";
         EXPECT_TRUE(demo.shuffleMoves.empty());
         ASSERT_EQ(made.size(), 10u);
         for (size_t i = 0; i < 10; ++i) {  // rand() drawn as axis, layer, direction
