@@ -54,7 +54,7 @@ void togglePhysicsDebug(CubeDemo& demo) {
     if (!demo.physicsDebugOutput || !piecesInFlight(demo)) return;
     logInfo("Current physics state:\n");
     for (size_t i = 0; i < demo.pieces.size(); ++i) {
-        const CubeFace& piece = demo.pieces[i];
+        const CubePiece& piece = demo.pieces[i];
         logInfo("Cube %zu: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n", i,
                 piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
                 piece.velocity.y, piece.velocity.z, piece.onGround ? 1 : 0);

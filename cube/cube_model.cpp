@@ -7,14 +7,14 @@
 #include "cube/demo_state.h"
 #include "cube/params.h"
 
-std::vector<CubeFace> solvedCubePieces() {
-    std::vector<CubeFace> pieces;
+std::vector<CubePiece> solvedCubePieces() {
+    std::vector<CubePiece> pieces;
     const float spacing = 1.1f + params.pieceGap;  // 0.15 units of gap between 1.0-unit pieces
     for (int i = -1; i <= 1; ++i) {
         for (int j = -1; j <= 1; ++j) {
             for (int k = -1; k <= 1; ++k) {
                 if (i == 0 && j == 0 && k == 0) continue;
-                CubeFace piece;
+                CubePiece piece;
                 piece.position = glm::vec3(float(i), float(j), float(k)) * spacing;
                 piece.gridX = i, piece.gridY = j, piece.gridZ = k;
                 pieces.push_back(piece);
@@ -24,9 +24,9 @@ std::vector<CubeFace> solvedCubePieces() {
     return pieces;
 }
 
-std::vector<PieceHome> homesOf(const std::vector<CubeFace>& pieces) {
+std::vector<PieceHome> homesOf(const std::vector<CubePiece>& pieces) {
     std::vector<PieceHome> homes;
-    for (const CubeFace& piece : pieces) {
+    for (const CubePiece& piece : pieces) {
         homes.push_back({piece.position, piece.gridX, piece.gridY, piece.gridZ});
     }
     return homes;
@@ -40,9 +40,9 @@ void layOutSolvedCube(CubeDemo& demo) {
     logInfo("Debug: Created %zu cubes\n", demo.pieces.size());
 }
 
-glm::vec3 cubeCentroid(const std::vector<CubeFace>& pieces) {
+glm::vec3 cubeCentroid(const std::vector<CubePiece>& pieces) {
     if (pieces.empty()) return glm::vec3(0.0f);
     glm::vec3 sum(0.0f);
-    for (const CubeFace& piece : pieces) sum += piece.position;
+    for (const CubePiece& piece : pieces) sum += piece.position;
     return sum / float(pieces.size());
 }

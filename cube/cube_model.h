@@ -11,4 +11,4 @@
 void layOutSolvedCube(CubeDemo& demo);
 
 // Mean of the piece centres; the origin when there are none.
-glm::vec3 cubeCentroid(const std::vector<CubeFace>& pieces);
+glm::vec3 cubeCentroid(const std::vector<CubePiece>& pieces);

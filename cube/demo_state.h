@@ -10,7 +10,7 @@
 #include <vector>
 
 // ---- Pieces -------------------------------------------------------------------------------
-struct CubeFace {                // one piece of the cube, not one face
+struct CubePiece {
     glm::vec3 position{0.0f};    // piece centre before the display lift
     float rotationAngle = 0.0f;  // degrees turned so far in the running layer turn
     glm::vec3 rotationAxis{0.0f, 1.0f, 0.0f};
@@ -30,8 +30,8 @@ struct PieceHome {
     int32_t gridX, gridY, gridZ;
 };
 
-std::vector<CubeFace> solvedCubePieces();  // x outermost, then y, then z; centre skipped
-std::vector<PieceHome> homesOf(const std::vector<CubeFace>& pieces);
+std::vector<CubePiece> solvedCubePieces();  // x outermost, then y, then z; centre skipped
+std::vector<PieceHome> homesOf(const std::vector<CubePiece>& pieces);
 
 // ---- Layer turns and the cycle ---------------------------------------------------------------
 struct RotationAnimation {
@@ -91,8 +91,8 @@ struct CubeDemo {
     float clock = 0.0f;  // the cube's own clock: seconds, +TICK_SECONDS per tick
 
     // ---- Pieces ---------------------------------------------------------------------------
-    std::vector<CubeFace> pieces = solvedCubePieces();  // x outermost, then y, then z
-    std::vector<PieceHome> homes = homesOf(pieces);     // home of piece i at index i
+    std::vector<CubePiece> pieces = solvedCubePieces();  // x outermost, then y, then z
+    std::vector<PieceHome> homes = homesOf(pieces);      // home of piece i at index i
 
     // ---- Layer turns ----------------------------------------------------------------------
     bool turning = false;                        // a layer turn is running

@@ -43,7 +43,7 @@ float drawSpin() {
     return static_cast<float>(std::rand() % 200 - 100) / 100.0f * 10.0f;
 }
 
-void launchPiece(CubeFace& piece) {
+void launchPiece(CubePiece& piece) {
     const float distance = glm::length(piece.position);
     // A piece at the very centre has no outward direction; it goes straight up.
     const glm::vec3 outward =
@@ -66,7 +66,7 @@ void beginEarthquake(CubeDemo& demo) {
 void selfStartEarthquake(CubeDemo& demo) {
     logInfo("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", demo.clock);
     beginEarthquake(demo);
-    for (CubeFace& piece : demo.pieces) {
+    for (CubePiece& piece : demo.pieces) {
         launchPiece(piece);
         // Unused, but every later draw of the seeded sequence (the next pieces' spins, the
         // shaking, the next shuffle) follows it, so the draw stays.
@@ -84,7 +84,7 @@ void selfStartEarthquake(CubeDemo& demo) {
 
 void startEarthquake(CubeDemo& demo) {
     beginEarthquake(demo);
-    for (CubeFace& piece : demo.pieces) launchPiece(piece);
+    for (CubePiece& piece : demo.pieces) launchPiece(piece);
 }
 
 // ---- Per-tick step ----------------------------------------------------------
@@ -97,7 +97,7 @@ bool reportEarthquake(CubeDemo& demo, float t, float strength) {
             3.0f * strength, demo.pieces.size());
     demo.lastEarthquakeReportTime = t;
     if (demo.pieces.empty()) return false;
-    const CubeFace& sample = demo.pieces.front();
+    const CubePiece& sample = demo.pieces.front();
     logInfo("Sample cube: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n",
             sample.position.x, sample.position.y, sample.position.z, sample.velocity.x,
             sample.velocity.y, sample.velocity.z, sample.onGround ? 1 : 0);
@@ -105,7 +105,7 @@ bool reportEarthquake(CubeDemo& demo, float t, float strength) {
 }
 
 // The sines are taken in double precision; each term is rounded to float before dt * 20.
-void shakePiece(CubeFace& piece, float t, float strength, float dt, bool wasOnGround) {
+void shakePiece(CubePiece& piece, float t, float strength, float dt, bool wasOnGround) {
     const double x = piece.position.x, z = piece.position.z;
     const double a = std::sin(20.0 * t + 5.0 * x);
     const double b = std::cos(18.0 * t + 4.0 * z);
@@ -120,7 +120,7 @@ void shakePiece(CubeFace& piece, float t, float strength, float dt, bool wasOnGr
 }
 
 // Returns true when the piece has just come to rest (its zero vertical speed stays undamped).
-bool bounceOnFloor(CubeFace& piece) {
+bool bounceOnFloor(CubePiece& piece) {
     if (piece.position.y - params.pieceHalfSize >= kFloorY || piece.velocity.y >= 0.0f)
         return false;
     piece.position.y = params.pieceHalfSize + kFloorY;
@@ -139,7 +139,7 @@ void bounceOnWall(float& position, float& velocity) {
 }
 
 // Spin about the piece's own axes: the new rotation multiplies on the right.
-void spinPiece(CubeFace& piece, float dt) {
+void spinPiece(CubePiece& piece, float dt) {
     const glm::vec3 w = piece.angularVelocity;
     if (glm::length(w) <= kSpinDeadBand) return;
     glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
@@ -151,7 +151,7 @@ void spinPiece(CubeFace& piece, float dt) {
     if (piece.onGround) piece.angularVelocity *= kGroundSpinDamping;
 }
 
-void updatePiece(CubeFace& piece, float t, float strength, float dt) {
+void updatePiece(CubePiece& piece, float t, float strength, float dt) {
     const bool wasOnGround = piece.onGround;
     if (!wasOnGround) piece.velocity.y -= kGravity * dt * kGravityScale;
     if (strength > kShakeThreshold) shakePiece(piece, t, strength, dt, wasOnGround);
@@ -186,5 +186,5 @@ void updatePhysics(CubeDemo& demo, float dt) {
         strength = 0.0f;
     }
     if (!reportEarthquake(demo, t, strength)) return;
-    for (CubeFace& piece : demo.pieces) updatePiece(piece, t, strength, dt);
+    for (CubePiece& piece : demo.pieces) updatePiece(piece, t, strength, dt);
 }

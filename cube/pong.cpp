@@ -27,13 +27,13 @@ float halfHeight(const PongPaddle& paddle) {
     return paddle.size.y / 2.0f;
 }
 
-void movePieces(std::vector<CubeFace>& pieces, const glm::vec3& offset) {
-    for (CubeFace& piece : pieces) piece.position += offset;
+void movePieces(std::vector<CubePiece>& pieces, const glm::vec3& offset) {
+    for (CubePiece& piece : pieces) piece.position += offset;
 }
 
-void centreBallAtOrigin(std::vector<CubeFace>& pieces) {
+void centreBallAtOrigin(std::vector<CubePiece>& pieces) {
     movePieces(pieces, -cubeCentroid(pieces));
-    for (CubeFace& piece : pieces) piece.velocity = glm::vec3(0.0f);
+    for (CubePiece& piece : pieces) piece.velocity = glm::vec3(0.0f);
 }
 }  // namespace
 
@@ -44,7 +44,7 @@ void initPongGame(CubeDemo& demo) {
     pong.leftScore = pong.rightScore = 0;
     pong.leftPaddle = kLeftPaddleStart;
     pong.rightPaddle = kRightPaddleStart;
-    for (CubeFace& piece : demo.pieces) {
+    for (CubePiece& piece : demo.pieces) {
         piece.orientation = glm::mat4(1.0f);
         piece.startOrientation = glm::mat4(1.0f);
     }
@@ -154,11 +154,11 @@ struct Ball {
     float left, right, bottom, top;
 };
 
-Ball measureBall(const std::vector<CubeFace>& pieces) {
+Ball measureBall(const std::vector<CubePiece>& pieces) {
     Ball ball;
     ball.centre = cubeCentroid(pieces);
     float radius = 0.0f;
-    for (const CubeFace& piece : pieces) {
+    for (const CubePiece& piece : pieces) {
         radius = std::fmax(radius, glm::length(piece.position - ball.centre));
     }
     radius += kBallMargin;

@@ -59,7 +59,7 @@ void setCommonUniforms(const SceneProgram& u, float clock, const FrameCamera& ca
 
 // Nearest piece first: with opaque pieces the picture does not depend on the order, but the
 // depth test then rejects the hidden faces before they are shaded (the rasterizer is software).
-std::vector<size_t> piecesNearestFirst(const std::vector<CubeFace>& pieces, const glm::vec3& eye,
+std::vector<size_t> piecesNearestFirst(const std::vector<CubePiece>& pieces, const glm::vec3& eye,
                                        bool reflection) {
     std::vector<float> distance(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -74,10 +74,10 @@ std::vector<size_t> piecesNearestFirst(const std::vector<CubeFace>& pieces, cons
     return order;
 }
 
-void drawPieces(const std::vector<CubeFace>& pieces, const SceneProgram& u, const glm::vec3& eye,
+void drawPieces(const std::vector<CubePiece>& pieces, const SceneProgram& u, const glm::vec3& eye,
                 bool reflection) {
     for (size_t index : piecesNearestFirst(pieces, eye, reflection)) {
-        const CubeFace& piece = pieces[index];
+        const CubePiece& piece = pieces[index];
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), piece.position + kPieceLift) * piece.orientation;
         if (reflection) model = kMirror * model;

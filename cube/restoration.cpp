@@ -32,7 +32,7 @@ void startRestorationPhase(CubeDemo& demo) {
     logInfo("Debug: Starting restoration phase!\n");
     demo.motion = PieceMotion::Restoration;
     demo.restorationStartTime = demo.clock;
-    for (CubeFace& piece : demo.pieces) piece.velocity *= 0.5f;
+    for (CubePiece& piece : demo.pieces) piece.velocity *= 0.5f;
 }
 
 namespace {
@@ -63,7 +63,7 @@ bool isRestorationComplete(CubeDemo& demo) {
 void completeRestoration(CubeDemo& demo) {
     logInfo("Debug: Completing restoration process!\n");
     for (size_t i = 0; i < restoredCount(demo); ++i) {
-        CubeFace& piece = demo.pieces[i];
+        CubePiece& piece = demo.pieces[i];
         const PieceHome& home = demo.homes[i];
         piece.position = home.position;
         piece.gridX = home.gridX;
@@ -95,7 +95,7 @@ void restorationStep(CubeDemo& demo, float dt) {
     }
     const float ramp = std::min((demo.clock - demo.restorationStartTime) / kRampSeconds, 1.0f);
     for (size_t i = 0; i < restoredCount(demo); ++i) {
-        CubeFace& piece = demo.pieces[i];
+        CubePiece& piece = demo.pieces[i];
         const glm::vec3 diff = demo.homes[i].position - piece.position;
         if (glm::length(diff) <= kSnapDistance) {
             piece.position = demo.homes[i].position;

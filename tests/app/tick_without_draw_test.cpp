@@ -70,7 +70,7 @@ void describeGrid() {
 void describeCube() {
     const CubeDemo& demo = runningCubeDemo();
     add("clock", demo.clock);
-    for (const CubeFace& p : demo.pieces) {
+    for (const CubePiece& p : demo.pieces) {
         add("piece", p.position.x + 1e3 * p.position.y + 1e6 * p.position.z);
         add("piece turn", p.rotationAngle + 1e3 * p.orientation[0][0] + 1e6 * p.orientation[1][2]);
     }

@@ -61,7 +61,7 @@ TEST_F(CubeKeys, DigitsTurnClockwiseAndShiftedDigitsTurnBack) {
         ASSERT_TRUE(demo.turning) << c.key;
         glm::vec3 axis(0.0f);
         axis[c.axis] = 1.0f;
-        for (const CubeFace& piece : demo.pieces) {
+        for (const CubePiece& piece : demo.pieces) {
             const int along = c.axis == 0 ? piece.gridX : c.axis == 1 ? piece.gridY : piece.gridZ;
             EXPECT_EQ(piece.isRotating, along == c.layer) << c.key;
             if (!piece.isRotating) continue;
@@ -257,7 +257,7 @@ TEST_F(CubeKeys, RDuringPongLaysTheCubeOutAndLeavesTurnsAndTheGameRecord) {
     demo.shuffleMoves = {{0, 1, true}};
     demo.beatPending = true;
     demo.cameraPosition = glm::vec3(9.0f);
-    for (CubeFace& piece : demo.pieces) piece.position += glm::vec3(5.0f);
+    for (CubePiece& piece : demo.pieces) piece.position += glm::vec3(5.0f);
     demo.homes.clear();
     press('R');
     EXPECT_FALSE(pong.on);

@@ -31,10 +31,10 @@ TEST(CubeModel, LaysOut26PiecesXOutermostWithoutTheCentre) {
         glm::ivec3 grid;
     };
     for (Case c : {Case{0, {-1, -1, -1}}, {12, {0, 0, -1}}, {13, {0, 0, 1}}, {25, {1, 1, 1}}}) {
-        const CubeFace& piece = demo.pieces[c.index];
+        const CubePiece& piece = demo.pieces[c.index];
         EXPECT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ), c.grid) << c.index;
     }
-    for (const CubeFace& piece : demo.pieces) {
+    for (const CubePiece& piece : demo.pieces) {
         EXPECT_FALSE(piece.gridX == 0 && piece.gridY == 0 && piece.gridZ == 0);
         EXPECT_EQ(piece.orientation, glm::mat4(1.0f));
         EXPECT_EQ(piece.rotationAxis, glm::vec3(0, 1, 0));
@@ -58,7 +58,7 @@ TEST(CubeModel, RelayingOutDuringATurnEndsItOnTheNextStepAndStartsTheQueuedOne) 
     updateAnimation(demo, 0.016f);  // no piece turning: the running turn ends, the queued starts
     EXPECT_TRUE(demo.turning);
     EXPECT_TRUE(demo.waitingTurns.empty());
-    for (const CubeFace& piece : demo.pieces) EXPECT_EQ(piece.isRotating, piece.gridZ == -1);
+    for (const CubePiece& piece : demo.pieces) EXPECT_EQ(piece.isRotating, piece.gridZ == -1);
 }
 
 TEST(FaceColours, SolvedCubeShowsOneColourPerSideAndGreyInside) {
@@ -83,7 +83,7 @@ TEST(FaceColours, SolvedCubeShowsOneColourPerSideAndGreyInside) {
 
 TEST(FaceColours, FollowTheGridCoordinatesAfterATurn) {
     CubeDemo demo;
-    CubeFace& piece = demo.pieces[9];  // (0, -1, -1)
+    CubePiece& piece = demo.pieces[9];  // (0, -1, -1)
     ASSERT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ), glm::ivec3(0, -1, -1));
     startLayerRotation(demo, 0, 0, false);  // (y, z) <- (z, -y): (-1, -1) -> (-1, 1)
     runTurnsToEnd(demo);
@@ -92,7 +92,7 @@ TEST(FaceColours, FollowTheGridCoordinatesAfterATurn) {
     EXPECT_EQ(pieceFaceColor(2, piece.gridX, piece.gridY, piece.gridZ, false), kGrey);
     EXPECT_EQ(pieceFaceColor(5, piece.gridX, piece.gridY, piece.gridZ, false), kBlue);
 
-    CubeFace& rising = demo.pieces[20];  // (1, 0, -1) rises into the top layer
+    CubePiece& rising = demo.pieces[20];  // (1, 0, -1) rises into the top layer
     ASSERT_EQ(glm::ivec3(rising.gridX, rising.gridY, rising.gridZ), glm::ivec3(1, 0, -1));
     startLayerRotation(demo, 0, 1, true);
     runTurnsToEnd(demo);

@@ -308,7 +308,7 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     CubeDemo demo;
     demo.pong.on = true;
-    for (CubeFace& piece : demo.pieces) piece.position += glm::vec3(1.5f, -0.5f, 2.0f);  // moved
+    for (CubePiece& piece : demo.pieces) piece.position += glm::vec3(1.5f, -0.5f, 2.0f);  // moved
     glm::mat4 firstView(0.0f);
     for (float angle : {0.3f, 2.9f}) {
         demo.cameraPosition = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed

@@ -35,7 +35,7 @@ int ticksUntil(CubeDemo& demo, CycleStage stage, int limit = 5000) {
 TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHomeThenTheEarthquakeRunsSevenSeconds) {
     for (unsigned seed : {1u, 42u, 2026u}) {
         CubeDemo demo;
-        const std::vector<CubeFace> home = demo.pieces;
+        const std::vector<CubePiece> home = demo.pieces;
         const std::vector<CubeMove> expected = expectedShuffle(seed);
         std::srand(seed);
         testing::internal::CaptureStdout();

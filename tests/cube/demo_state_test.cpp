@@ -50,7 +50,7 @@ class StateText {
 
 void addPieces(StateText& text, const CubeDemo& demo) {
     text.add("pieces", int(demo.pieces.size()));
-    for (const CubeFace& p : demo.pieces) {
+    for (const CubePiece& p : demo.pieces) {
         text.add("piece position", p.position).add("piece rotationAngle", p.rotationAngle);
         text.add("piece rotationAxis", p.rotationAxis);
         text.add("piece grid", glm::vec3(p.gridX, p.gridY, p.gridZ));

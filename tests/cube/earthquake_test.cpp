@@ -46,13 +46,13 @@ std::vector<glm::vec3> runEarthquake(unsigned seed, int ticks) {
     for (int tick = 0; tick < ticks; ++tick) {
         demo.clock += kDt;
         updatePhysics(demo, kDt);
-        for (const CubeFace& piece : demo.pieces) trajectory.push_back(piece.position);
+        for (const CubePiece& piece : demo.pieces) trajectory.push_back(piece.position);
     }
     return trajectory;
 }
 
 TEST_F(Earthquake, KickOffLaunchesOutwardAndUpwardWithSpinDrawnZThenYThenX) {
-    demo.pieces.push_back(CubeFace{});  // a piece at the origin has no outward direction
+    demo.pieces.push_back(CubePiece{});  // a piece at the origin has no outward direction
     demo.clock = 3.25f;
     demo.motion = PieceMotion::Restoration;
     std::srand(5);
@@ -65,7 +65,7 @@ TEST_F(Earthquake, KickOffLaunchesOutwardAndUpwardWithSpinDrawnZThenYThenX) {
     EXPECT_EQ(demo.earthquakeStartTime, 3.25f);
     const auto spin = [](int r) { return (r % 200 - 100) / 100.0f * 10.0f; };
     for (size_t i = 0; i < demo.pieces.size(); ++i) {
-        const CubeFace& piece = demo.pieces[i];
+        const CubePiece& piece = demo.pieces[i];
         const float d = glm::length(piece.position);
         const glm::vec3 expected = d > 0.0f ? piece.position / d * (d + 4.0f) + glm::vec3(0, 5, 0)
                                             : glm::vec3(0.0f, 9.0f, 0.0f);
@@ -84,7 +84,7 @@ TEST_F(Earthquake, KickOffLaunchesOutwardAndUpwardWithSpinDrawnZThenYThenX) {
 TEST_F(Earthquake, FirstTickLosesGravityThenGainsTheShakingTerm) {
     std::srand(1);
     startEarthquake(demo);
-    std::vector<CubeFace> before = demo.pieces;
+    std::vector<CubePiece> before = demo.pieces;
     updatePhysics(demo, kDt);  // earthquake clock 0, strength 1
     for (size_t i = 0; i < demo.pieces.size(); ++i) {
         const glm::vec3 p = before[i].position, v = before[i].velocity;
@@ -111,7 +111,7 @@ TEST_F(Earthquake, NoShakingOrRelaunchOnceTheStrengthIsSpent) {
     };
     for (Case c : {Case{4.9f, true}, {4.96f, false}, {7.5f, false}}) {
         demo = CubeDemo{};
-        CubeFace& piece = placeSinglePiece(demo, {2.0f, -3.5f, 1.0f});
+        CubePiece& piece = placeSinglePiece(demo, {2.0f, -3.5f, 1.0f});
         piece.onGround = true;
         piece.velocity = {2.0f, 0.0f, 0.0f};
         demo.motion = PieceMotion::Earthquake;
@@ -138,7 +138,7 @@ TEST_F(Earthquake, FloorBouncesAtSixTenthsAndSettlesBelowOneTenth) {
     for (Case c :
          {Case{10.0f, 6.0f * 0.99f, false}, {0.15f, 0.0f, true}, {1.0f, 0.6f * 0.99f, false}}) {
         demo = CubeDemo{};
-        CubeFace& piece = placeSinglePiece(demo, {0.0f, -3.4995f, 0.0f});
+        CubePiece& piece = placeSinglePiece(demo, {0.0f, -3.4995f, 0.0f});
         piece.velocity = {1.0f, 0.2352f - c.arrival, 0.0f};  // gravity completes the arrival speed
         demo.motion = PieceMotion::Earthquake;
         demo.clock = 6.0f;  // no shaking
@@ -160,7 +160,7 @@ TEST_F(Earthquake, WallsClampAtTenAndReverseTheNormalSpeed) {
                    Case{{0, 0, 10.25f}, {0, 0, 3}, {0, 0, 10}, {0, 0, back}},
                    Case{{9.0f, 0, 0}, {3, 0, 0}, {9.048f, 0, 0}, {2.97f, 0, 0}}}) {
         demo = CubeDemo{};
-        CubeFace& piece = placeSinglePiece(demo, c.position);
+        CubePiece& piece = placeSinglePiece(demo, c.position);
         piece.velocity = c.velocity;
         demo.motion = PieceMotion::Earthquake;
         demo.clock = 6.0f;
@@ -179,7 +179,7 @@ TEST_F(Earthquake, SpinTurnsAboutThePiecesOwnAxesAndDampsOnTheGround) {
     };
     for (Case c : {Case{false, 0.99f}, {true, 0.99f * 0.95f}}) {
         demo = CubeDemo{};
-        CubeFace& piece = placeSinglePiece(demo, {0.0f, -3.5f, 0.0f});
+        CubePiece& piece = placeSinglePiece(demo, {0.0f, -3.5f, 0.0f});
         piece.onGround = c.onGround;
         piece.position.y = c.onGround ? -3.5f : 0.0f;
         // Already a quarter turn about z: a spin about the own x axis then turns about world y.
@@ -207,7 +207,7 @@ TEST_F(Earthquake, HandsOverToTheRestorationAfterEightSecondsWithoutMovingThatTi
         demo = CubeDemo{};
         startEarthquake(demo);
         demo.clock = c.clock;
-        const std::vector<CubeFace> before = demo.pieces;
+        const std::vector<CubePiece> before = demo.pieces;
         updatePhysics(demo, kDt);
         EXPECT_EQ(demo.motion, c.handsOver ? PieceMotion::Restoration : PieceMotion::Earthquake)
             << c.clock;

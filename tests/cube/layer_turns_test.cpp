@@ -11,8 +11,8 @@
 
 namespace {
 
-CubeFace* pieceAt(CubeDemo& demo, int x, int y, int z) {
-    for (CubeFace& piece : demo.pieces)
+CubePiece* pieceAt(CubeDemo& demo, int x, int y, int z) {
+    for (CubePiece& piece : demo.pieces)
         if (piece.gridX == x && piece.gridY == y && piece.gridZ == z) return &piece;
     return nullptr;
 }
@@ -38,7 +38,7 @@ TEST(LayerTurns, QuarterTurnTakes32TicksAndMovesThePieceAlongTheLattice) {
         SCOPED_TRACE(testing::Message()
                      << "axis " << c.axis << " layer " << c.layer << " cw " << c.clockwise);
         demo = CubeDemo{};
-        CubeFace* piece = pieceAt(demo, c.from.x, c.from.y, c.from.z);
+        CubePiece* piece = pieceAt(demo, c.from.x, c.from.y, c.from.z);
         ASSERT_NE(piece, nullptr);
         startLayerRotation(demo, c.axis, c.layer, c.clockwise);
         for (int tick = 0; tick < 31; ++tick) updateAnimation(demo, 0.016f);
@@ -55,10 +55,10 @@ TEST(LayerTurns, QuarterTurnTakes32TicksAndMovesThePieceAlongTheLattice) {
 
 TEST(LayerTurns, MidTurnThePieceIsDrawnOnTheArcAboutTheCentroid) {
     CubeDemo demo;
-    for (CubeFace& piece : demo.pieces)
+    for (CubePiece& piece : demo.pieces)
         piece.position += glm::vec3(3.0f, -1.0f, 2.0f);  // Pong moved it
     const glm::vec3 centroid = cubeCentroid(demo.pieces);
-    CubeFace& piece = *pieceAt(demo, 1, 1, 1);
+    CubePiece& piece = *pieceAt(demo, 1, 1, 1);
     const glm::vec3 before = piece.position;
     startLayerRotation(demo, 0, 1, true);
     for (int tick = 0; tick < 16; ++tick) updateAnimation(demo, 0.016f);
@@ -78,7 +78,7 @@ TEST(LayerTurns, FourEqualTurnsRestoreGridPositionAndOrientation) {
         for (int layer = -1; layer <= 1; ++layer) {
             for (bool clockwise : {true, false}) {
                 demo = CubeDemo{};
-                const std::vector<CubeFace> start = demo.pieces;
+                const std::vector<CubePiece> start = demo.pieces;
                 for (int turn = 0; turn < 4; ++turn)
                     startLayerRotation(demo, axis, layer, clockwise);
                 EXPECT_EQ(runTurnsToEnd(demo), 128);
@@ -103,7 +103,7 @@ TEST(LayerTurns, ATurnAndItsInverseRestoreTheGridExactly) {
         for (int layer = -1; layer <= 1; ++layer) {
             for (bool clockwise : {true, false}) {
                 demo = CubeDemo{};
-                const std::vector<CubeFace> start = demo.pieces;
+                const std::vector<CubePiece> start = demo.pieces;
                 startLayerRotation(demo, axis, layer, clockwise);
                 startLayerRotation(demo, axis, layer, !clockwise);
                 runTurnsToEnd(demo);
@@ -124,7 +124,7 @@ TEST(LayerTurns, EveryTurnKeepsThe26PiecesOnDistinctNonCentrePoints) {
     for (const auto& turn : turns) startLayerRotation(demo, turn[0], turn[1], turn[2] != 0);
     runTurnsToEnd(demo);
     std::set<std::tuple<int, int, int>> occupied;
-    for (const CubeFace& piece : demo.pieces) {
+    for (const CubePiece& piece : demo.pieces) {
         EXPECT_FALSE(piece.gridX == 0 && piece.gridY == 0 && piece.gridZ == 0);
         occupied.insert({piece.gridX, piece.gridY, piece.gridZ});
         expectNear(piece.position, glm::vec3(piece.gridX, piece.gridY, piece.gridZ) * 1.15f, 1e-4f);
@@ -144,7 +144,7 @@ TEST(LayerTurns, QueuedTurnsRunBackToBackStartingInTheCompletingTick) {
     EXPECT_TRUE(demo.turning);
     EXPECT_EQ(demo.waitingTurns.size(), 1u);
     int turning = 0;
-    for (const CubeFace& piece : demo.pieces) {
+    for (const CubePiece& piece : demo.pieces) {
         if (!piece.isRotating) continue;
         ++turning;
         EXPECT_EQ(piece.gridY, -1);

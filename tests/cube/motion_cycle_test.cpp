@@ -13,7 +13,7 @@ namespace {
 bool everyPieceHomeInGrid(const CubeDemo& demo) {
     for (size_t i = 0; i < demo.pieces.size(); ++i) {
         const PieceHome& home = demo.homes[i];
-        const CubeFace& piece = demo.pieces[i];
+        const CubePiece& piece = demo.pieces[i];
         if (piece.gridX != home.gridX || piece.gridY != home.gridY || piece.gridZ != home.gridZ) {
             return false;
         }

@@ -24,7 +24,7 @@ class Pong : public ::testing::Test {
     // The solved cube with its centroid at `centre`.
     void placeBall(const glm::vec3& centre) {
         demo.pieces = solvedCubePieces();
-        for (CubeFace& piece : demo.pieces) piece.position += centre;
+        for (CubePiece& piece : demo.pieces) piece.position += centre;
     }
     void update() { updatePongGame(demo, kDt, music); }
     glm::vec3 centroid() const { return cubeCentroid(demo.pieces); }
@@ -235,7 +235,7 @@ TEST_F(Pong, NothingMovesWhileSuspendedOrPaused) {
 }
 
 TEST_F(Pong, InitCentresTheCubeResetsTheGameAndServes) {
-    for (CubeFace& piece : demo.pieces) {
+    for (CubePiece& piece : demo.pieces) {
         piece.position += glm::vec3(3, 4, 5);
         piece.orientation = glm::rotate(glm::mat4(1.0f), 1.0f, glm::vec3(0, 0, 1));
         piece.startOrientation = piece.orientation;

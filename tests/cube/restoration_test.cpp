@@ -26,7 +26,7 @@ TEST_F(Restoration, PullRampsUpOverThreeSeconds) {
     };
     // 0.9 * 6 * 7.5 * 0.016 at full ramp, half of it at 1.5 s.
     for (Case c : {Case{3.0f, 0.648f}, {8.0f, 0.648f}, {1.5f, 0.324f}, {0.0f, 0.0f}}) {
-        CubeFace& piece = placeSinglePiece(demo, kHome + glm::vec3(6.0f, 0.0f, 0.0f), kHome);
+        CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(6.0f, 0.0f, 0.0f), kHome);
         demo.clock = c.clock;
         updatePhysics(demo, kDt);
         EXPECT_NEAR(piece.velocity.x, -c.expectedSpeed, 1e-5f) << c.clock;
@@ -43,7 +43,7 @@ TEST_F(Restoration, PieceWithinAThousandthSnapsHomeAndKeepsItsOrientationThatTic
         bool snaps;
     };
     for (Case c : {Case{0.0009f, true}, {0.0011f, false}}) {
-        CubeFace& piece = placeSinglePiece(demo, kHome + glm::vec3(0.0f, 0.0f, c.offset), kHome);
+        CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(0.0f, 0.0f, c.offset), kHome);
         piece.velocity = {1.0f, 0.0f, 0.0f};  // too fast to count as complete
         piece.orientation = turned;
         demo.clock = 2.0f;
@@ -55,7 +55,7 @@ TEST_F(Restoration, PieceWithinAThousandthSnapsHomeAndKeepsItsOrientationThatTic
 }
 
 TEST_F(Restoration, OrientationEasesEightPercentTowardsIdentityAndDropsTranslation) {
-    CubeFace& piece = placeSinglePiece(demo, kHome + glm::vec3(5.0f, 0.0f, 0.0f), kHome);
+    CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(5.0f, 0.0f, 0.0f), kHome);
     piece.orientation = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)) *
                         glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 1, 0));
     demo.clock = 1.0f;
@@ -79,7 +79,7 @@ TEST_F(Restoration, CompletesWhenCloseAndSlowOrAfterTheTimeout) {
                    {1.0f, 0.09f, 0.04f, true},
                    {1.0f, 0.11f, 0.0f, false},
                    {1.0f, 0.05f, 0.06f, false}}) {
-        CubeFace& piece = placeSinglePiece(demo, kHome + glm::vec3(c.offset, 0.0f, 0.0f), kHome);
+        CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(c.offset, 0.0f, 0.0f), kHome);
         piece.velocity = {c.speed, 0.0f, 0.0f};
         demo.motion = PieceMotion::Restoration;
         demo.clock = c.clock;
@@ -102,11 +102,11 @@ TEST_F(Restoration, CompletesWhenCloseAndSlowOrAfterTheTimeout) {
 }
 
 TEST_F(Restoration, FinalSnapZeroesMotionAndRestoresGridOnTheCommonPrefix) {
-    CubeFace extra;  // a piece without a home record is left alone
+    CubePiece extra;  // a piece without a home record is left alone
     extra.position = {7, 7, 7};
     extra.velocity = {1, 1, 1};
     demo.pieces.push_back(extra);
-    for (CubeFace& piece : demo.pieces) {
+    for (CubePiece& piece : demo.pieces) {
         piece.position += glm::vec3(3.0f, -2.0f, 1.0f);
         piece.gridX = -piece.gridX;
         piece.orientation = glm::rotate(glm::mat4(1.0f), 1.0f, glm::vec3(1, 0, 0));
@@ -118,7 +118,7 @@ TEST_F(Restoration, FinalSnapZeroesMotionAndRestoresGridOnTheCommonPrefix) {
     completeRestoration(demo);
     EXPECT_FALSE(restoring());
     for (size_t i = 0; i < demo.homes.size(); ++i) {
-        const CubeFace& piece = demo.pieces[i];
+        const CubePiece& piece = demo.pieces[i];
         EXPECT_EQ(piece.position, demo.homes[i].position) << i;
         EXPECT_EQ(piece.gridX, demo.homes[i].gridX) << i;
         EXPECT_EQ(piece.orientation, glm::mat4(1.0f)) << i;
@@ -132,7 +132,7 @@ TEST_F(Restoration, FinalSnapZeroesMotionAndRestoresGridOnTheCommonPrefix) {
 }
 
 TEST_F(Restoration, StartHalvesVelocitiesEndsTheEarthquakeAndIsNotRestarted) {
-    CubeFace& piece = placeSinglePiece(demo, {0, 0, 0}, kHome);
+    CubePiece& piece = placeSinglePiece(demo, {0, 0, 0}, kHome);
     piece.velocity = {4.0f, -2.0f, 1.0f};
     demo.motion = PieceMotion::Earthquake;
     demo.clock = 7.5f;
@@ -163,7 +163,7 @@ TEST_F(Restoration, EarthquakeForcedMidShuffleEndsWithEveryPieceHomeInGridCoordi
     }
     EXPECT_LT(ticks, 1200) << "the fallback and the timeout bound the whole flight";
     for (size_t i = 0; i < demo.pieces.size(); ++i) {
-        const CubeFace& piece = demo.pieces[i];
+        const CubePiece& piece = demo.pieces[i];
         const PieceHome& home = demo.homes[i];
         EXPECT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ),
                   glm::ivec3(home.gridX, home.gridY, home.gridZ))
