@@ -5,8 +5,10 @@
 
 #include <GL/glew.h>
 #include <chrono>
+#include <mutex>
 
 #include "app/bridge/audio_bridge.h"
+#include "common/audio_levels.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "common/window_mode.h"
@@ -16,6 +18,7 @@
 namespace {
 
 long gridTicksRun = 0;  // ticks of the first phase, for the summary at the switch
+CubeDemo cubeDemo;      // the second phase's whole state, from the switch on
 
 bool tickGrid() {
     globalTime += TICK_SECONDS_FLOAT;
@@ -36,19 +39,30 @@ void keyGrid(unsigned char key) {
     transportKey(key);
 }
 
+// Whether a beat was heard since the last call. The bridge's flag only latches, so it is
+// cleared here once taken: from the switch on the cube keeps its own latch (beatPending).
+bool takeHeardBeat() {
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    const bool heard = audio_beat_detected;
+    audio_beat_detected = false;
+    return heard;
+}
+
 bool tickCube() {
-    advanceCubeDemo();
+    AudioFrame frame = takeAudioFrame();
+    frame.beatHeard = takeHeardBeat();
+    advanceCubeDemo(cubeDemo, frame);
     return true;
 }
 
 bool drawCube(int width, int height) {
-    renderCubeScene(width, height);
+    renderCubeScene(cubeDemo, width, height);
     return true;
 }
 
 void keyCube(unsigned char key) {
     if (nudgeAvOffsetByKey(key)) return;
-    keyboardRubik(key, 0, 0);
+    handleCubeKey(cubeDemo, key);
 }
 
 void specialKeyGrid(int key) {
@@ -56,7 +70,7 @@ void specialKeyGrid(int key) {
 }
 
 void specialKeyCube(int key) {
-    specialKeyboard(key, 0, 0);
+    handleCubeSpecialKey(cubeDemo, key);
 }
 
 }  // namespace
@@ -64,6 +78,10 @@ void specialKeyCube(int key) {
 const PhaseCallbacks gridPhase = {tickGrid, drawGrid, keyGrid, specialKeyGrid};
 const PhaseCallbacks cubePhase = {tickCube, drawCube, keyCube, specialKeyCube};
 const PhaseCallbacks* currentPhase = &gridPhase;
+
+const CubeDemo& runningCubeDemo() {
+    return cubeDemo;
+}
 
 void setUpGridPhase(int width, int height) {
     windowWidth = width;
@@ -91,6 +109,8 @@ bool switchToCubeDemo() {
         logErrorTo(stdout, "Failed to initialize Rubik's cube components\n");
         return false;
     }
+    startCubeDemo(cubeDemo);
+    cubeDemo.beatPending = takeHeardBeat();  // beats of the first phase that Pong has not used
     currentPhase = &cubePhase;
     glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
     glEnable(GL_DEPTH_TEST);
@@ -99,6 +119,6 @@ bool switchToCubeDemo() {
     logDebug("Grid released and cube scene built in %.1f ms\n",
              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                  .count());
-    startAutomaticShuffle();
+    startAutomaticShuffle(cubeDemo);
     return true;
 }

@@ -2,6 +2,8 @@
 // What every loop drives: the two phases as plain callbacks, and the one-way switch between them.
 #pragma once
 
+#include "cube/cube.h"
+
 constexpr double PHASE_SWITCH_SECONDS = 65.0;  // demo clock time at which the cube demo starts
 
 struct PhaseCallbacks {
@@ -18,6 +20,9 @@ struct PhaseCallbacks {
 extern const PhaseCallbacks gridPhase;  // the first phase, from start-up
 extern const PhaseCallbacks cubePhase;  // the cube demo, after the switch
 extern const PhaseCallbacks* currentPhase;
+
+// The cube demo's state as the cube phase's callbacks leave it (fresh until the switch).
+const CubeDemo& runningCubeDemo();
 
 // The grid phase's effects, buffers and projection for a framebuffer of the given size, after
 // initShaders: what the live start-up does once the window exists.

@@ -13,14 +13,15 @@ namespace {
 constexpr float kMinHeight = 2.0f;             // keeps the camera above the cube's base
 constexpr float kRevolutionsPerSecond = 0.1f;  // of demo clock
 
-void advanceCameraOrbitTo(float now) {
-    cameraAngle += (now - lastOrbitTime) * kRevolutionsPerSecond * 2.0f * glm::pi<float>();
-    lastOrbitTime = now;
-    cameraPos = orbitCameraPosition(cameraAngle, kMinHeight);
+void advanceCameraOrbitTo(CubeDemo& demo, float now) {
+    demo.cameraAngle +=
+        (now - demo.lastOrbitTime) * kRevolutionsPerSecond * 2.0f * glm::pi<float>();
+    demo.lastOrbitTime = now;
+    demo.cameraPosition = orbitCameraPosition(demo.cameraAngle, kMinHeight);
 }
 }  // namespace
 
-// The demo clock, not the fixed tick: live, the orbit speed does not depend on the frame rate.
-void advanceCameraOrbit() {
-    advanceCameraOrbitTo(static_cast<float>(demoElapsedSeconds()));
+// The demo clock, not the cube's ticks: live, the orbit speed does not depend on the frame rate.
+void advanceCameraOrbit(CubeDemo& demo) {
+    advanceCameraOrbitTo(demo, static_cast<float>(demoElapsedSeconds()));
 }

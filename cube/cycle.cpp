@@ -6,9 +6,13 @@
 
 #include <cstdlib>
 
-#include "common/globals.h"
 #include "common/log.h"
+#include "common/tick.h"
 #include "cube/cube.h"
+#include "cube/cube_model.h"
+#include "cube/layer_turns.h"
+#include "cube/pong.h"
+#include "cube/restoration.h"
 #include "cube/demo_state.h"
 #include "cube/physics.h"
 #include "cube/rendering.h"
@@ -18,129 +22,143 @@ constexpr int kShuffleLength = 10;             // turns per shuffle
 constexpr float kSolvePause = 2.0f;            // seconds between shuffle and solve
 constexpr float kEarthquakeRunSeconds = 7.0f;  // earthquake clock before the restoration
 
-void stepEarthquakeState() {
-    if (physicsActive) {
-        if (globalTime - physicsStartTime > kEarthquakeRunSeconds && !restorationPhase) {
+// A restoration a key forced during the cycle's earthquake ends in a new shuffle, not in Pong.
+void stepEarthquakeState(CubeDemo& demo) {
+    if (demo.motion == PieceMotion::Earthquake) {
+        if (demo.clock - demo.earthquakeStartTime > kEarthquakeRunSeconds) {
             logInfo("Earthquake has run long enough. Starting restoration.\n");
-            startRestorationPhase();
-            cubeState = Restoring;
+            startRestorationPhase(demo);
+            demo.stage = CycleStage::Restoring;
         }
-    } else if (!restorationPhase) {
+    } else if (demo.motion != PieceMotion::Restoration) {
         logInfo("Earthquake and restoration complete. Starting new shuffle.\n");
-        startAutomaticShuffle();
+        startAutomaticShuffle(demo);
     }
 }
 
-void stepRestoringState() {
-    if (restorationPhase) return;
-    if (pongStarted) {
+void stepRestoringState(CubeDemo& demo) {
+    if (demo.motion == PieceMotion::Restoration) return;
+    if (demo.pong.startedByCycle) {
         logInfo("Restoration complete. Starting new shuffle.\n");
-        startAutomaticShuffle();
+        startAutomaticShuffle(demo);
         return;
     }
-    // The state stays Restoring, so the next step starts a shuffle while Pong runs.
-    pongStarted = true;
+    // The stage stays Restoring, so the next step starts a shuffle while Pong runs.
+    demo.pong.startedByCycle = true;
     logInfo("Restoration complete. Starting Pong game!\n");
-    initPongGame();
+    initPongGame(demo);
 }
 
-void continueAutomaticShuffle() {
-    if (shuffleMovesLeft <= 0) {
-        if (isAnimating) return;
+void continueAutomaticShuffle(CubeDemo& demo) {
+    if (demo.shuffleMovesLeft <= 0) {
+        if (demo.turning) return;
         logInfo("Shuffle complete. Starting solve after delay.\n");
-        cubeState = Idle;
-        stateMachineDelay = kSolvePause;
+        demo.stage = CycleStage::Idle;
+        demo.solvePauseLeft = kSolvePause;
         return;
     }
-    if (isAnimating) return;
+    if (demo.turning) return;
     // Three separate statements: the draw order is axis, layer, direction.
     const int axis = std::rand() % 3;
     const int layer = std::rand() % 3 - 1;
     const bool clockwise = std::rand() % 2 == 0;
-    shuffleMoves.push_back(CubeMove{axis, layer, clockwise});
-    logInfo("Shuffle move %d: Axis %d, Layer %d, Clockwise %d\n", int(shuffleMoves.size()), axis,
-            layer, clockwise ? 1 : 0);
-    startLayerRotation(axis, layer, clockwise);
-    --shuffleMovesLeft;
+    demo.shuffleMoves.push_back(CubeMove{axis, layer, clockwise});
+    logInfo("Shuffle move %d: Axis %d, Layer %d, Clockwise %d\n", int(demo.shuffleMoves.size()),
+            axis, layer, clockwise ? 1 : 0);
+    startLayerRotation(demo, axis, layer, clockwise);
+    --demo.shuffleMovesLeft;
 }
 
-void continueAutomaticSolve() {
-    if (isAnimating) return;
-    if (!shuffleMoves.empty()) {
-        const CubeMove move = shuffleMoves.back();
-        shuffleMoves.pop_back();
+void continueAutomaticSolve(CubeDemo& demo) {
+    if (demo.turning) return;
+    if (!demo.shuffleMoves.empty()) {
+        const CubeMove move = demo.shuffleMoves.back();
+        demo.shuffleMoves.pop_back();
         logInfo("Solve move: Axis %d, Layer %d, Clockwise %d\n", move.axis, move.layer,
                 move.clockwise ? 0 : 1);
-        startLayerRotation(move.axis, move.layer, !move.clockwise);
+        startLayerRotation(demo, move.axis, move.layer, !move.clockwise);
         return;
     }
     logInfo("Solve complete. Starting earthquake transition.\n");
-    cubeState = Earthquake;
-    startEarthquake();
+    demo.stage = CycleStage::Earthquake;
+    startEarthquake(demo);
 }
 
-void startAutomaticSolve() {
+// The tick's treble becomes the pulse the pieces swell by; the last tick's goes to the
+// reflection, which lags by one tick.
+void advanceTreblePulse(CubeDemo& demo, float treble) {
+    demo.reflectedTreblePulse = demo.treblePulse;
+    demo.treblePulse = treble * 0.1f;
+}
+
+void startAutomaticSolve(CubeDemo& demo) {
     logInfo("Starting automatic solve sequence\n");
-    cubeState = Solving;
-    if (shuffleMoves.empty()) {
+    demo.stage = CycleStage::Solving;
+    if (demo.shuffleMoves.empty()) {
         logInfo("No moves to undo. Going directly to earthquake.\n");
         return;
     }
-    continueAutomaticSolve();
+    continueAutomaticSolve(demo);
 }
 }  // namespace
 
-// A fixed step whatever the real time.
-void advanceCubeDemo() {
-    globalTime += TICK_SECONDS_FLOAT;
-    updateStateMachine(TICK_SECONDS_FLOAT);
-    if (pongMode) updatePongGame(TICK_SECONDS_FLOAT);
-    if (physicsActive || restorationPhase) {
-        updatePhysics(TICK_SECONDS_FLOAT);
-    } else if (isAnimating) {
-        updateAnimation(TICK_SECONDS_FLOAT);
-    }
-    advanceCameraOrbit();
-    advanceTreblePulse();
+void startCubeDemo(CubeDemo& demo) {
+    demo = CubeDemo{};
+    layOutSolvedCube(demo);  // already solved: this prints the progress lines of the layout
 }
 
-void updateStateMachine(float dt) {
-    if (stateMachineDelay > 0.0f) {
-        const float left = stateMachineDelay - dt;
+// A fixed step whatever the real time; the music is the frame's, taken once for the tick.
+void advanceCubeDemo(CubeDemo& demo, const AudioFrame& frame) {
+    if (frame.beatHeard) demo.beatPending = true;
+    demo.clock += TICK_SECONDS_FLOAT;
+    updateStateMachine(demo, TICK_SECONDS_FLOAT);
+    if (demo.pong.on) updatePongGame(demo, TICK_SECONDS_FLOAT, frame);
+    if (piecesInFlight(demo)) {
+        updatePhysics(demo, TICK_SECONDS_FLOAT);
+    } else if (demo.turning) {
+        updateAnimation(demo, TICK_SECONDS_FLOAT);
+    }
+    advanceCameraOrbit(demo);
+    advanceTreblePulse(demo, frame.treble);
+}
+
+void updateStateMachine(CubeDemo& demo, float dt) {
+    if (demo.solvePauseLeft > 0.0f) {
+        const float left = demo.solvePauseLeft - dt;
         if (left <= 0.0f) {
-            stateMachineDelay = 0.0f;
-            if (cubeState == Idle) startAutomaticSolve();
+            demo.solvePauseLeft = 0.0f;
+            if (demo.stage == CycleStage::Idle) startAutomaticSolve(demo);
         } else {
-            stateMachineDelay = left;
+            demo.solvePauseLeft = left;
         }
         return;
     }
-    switch (cubeState) {
-        case Shuffling:
-            if (!isAnimating) continueAutomaticShuffle();
+    switch (demo.stage) {
+        case CycleStage::Shuffling:
+            if (!demo.turning) continueAutomaticShuffle(demo);
             break;
-        case Solving:
-            if (!isAnimating) continueAutomaticSolve();
+        case CycleStage::Solving:
+            if (!demo.turning) continueAutomaticSolve(demo);
             break;
-        case Earthquake:
-            stepEarthquakeState();
+        case CycleStage::Earthquake:
+            stepEarthquakeState(demo);
             break;
-        case Restoring:
-            stepRestoringState();
+        case CycleStage::Restoring:
+            stepRestoringState(demo);
             break;
-        default:
+        case CycleStage::Idle:
             break;
     }
 }
 
-void startAutomaticShuffle() {
+void startAutomaticShuffle(CubeDemo& demo) {
     logInfo("Starting automatic shuffle sequence\n");
-    if (cubeState == Shuffling) return;
-    cubeState = Shuffling;
-    shuffleMoves.clear();
+    if (demo.stage == CycleStage::Shuffling) return;
+    demo.stage = CycleStage::Shuffling;
+    demo.shuffleMoves.clear();
     // Unused, but the seeded shuffle is the draws after this one, so the draw stays.
     (void)std::rand();
-    shuffleMovesLeft = kShuffleLength;
-    logInfo("Will perform %d random moves\n", shuffleMovesLeft);
-    continueAutomaticShuffle();
+    demo.shuffleMovesLeft = kShuffleLength;
+    logInfo("Will perform %d random moves\n", demo.shuffleMovesLeft);
+    continueAutomaticShuffle(demo);
 }

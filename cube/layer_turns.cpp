@@ -9,6 +9,7 @@
 
 #include "common/log.h"
 #include "cube/cube_math.h"
+#include "cube/cube_model.h"
 #include "cube/demo_state.h"
 #include "cube/params.h"
 
@@ -20,12 +21,12 @@ glm::mat4 rotationDegrees(float degrees, const glm::vec3& axis) {
     return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), axis);
 }
 
-int32_t gridAlong(const CubeFace& piece, int axis) {
+int32_t gridAlong(const CubePiece& piece, int axis) {
     return axis == 0 ? piece.gridX : axis == 1 ? piece.gridY : piece.gridZ;
 }
 
 // An exact quarter turn, so the float error stays small without snapping positions.
-void completePieceTurn(CubeFace& piece, float direction, const glm::vec3& centroid) {
+void completePieceTurn(CubePiece& piece, float direction, const glm::vec3& centroid) {
     const glm::vec3 offset = piece.position - centroid;
     piece.isRotating = false;
     piece.rotationAngle = 0.0f;
@@ -39,7 +40,7 @@ void completePieceTurn(CubeFace& piece, float direction, const glm::vec3& centro
 }
 
 // The arc displacement rides in orientation; position stays put until the turn completes.
-void advancePieceOnArc(CubeFace& piece, const glm::vec3& centroid) {
+void advancePieceOnArc(CubePiece& piece, const glm::vec3& centroid) {
     const glm::mat4 turn = rotationDegrees(piece.rotationAngle, piece.rotationAxis);
     const glm::vec3 onArc = centroid + glm::vec3(turn * glm::vec4(piece.position - centroid, 1.0f));
     piece.orientation =
@@ -48,18 +49,18 @@ void advancePieceOnArc(CubeFace& piece, const glm::vec3& centroid) {
 
 }  // namespace
 
-void startLayerRotation(int axis, int layer, bool clockwise) {
-    if (isAnimating) {
+void startLayerRotation(CubeDemo& demo, int axis, int layer, bool clockwise) {
+    if (demo.turning) {
         logInfo("Debug: Already animating, queueing rotation\n");
-        animationQueue.push(RotationAnimation{layer, axis, clockwise});
+        demo.waitingTurns.push(RotationAnimation{layer, axis, clockwise});
         return;
     }
     logInfo("Debug: Starting layer rotation: axis=%d, layer=%d, clockwise=%d\n", axis, layer,
             clockwise ? 1 : 0);
-    isAnimating = true;
+    demo.turning = true;
     glm::vec3 unitAxis(0.0f);
     unitAxis[axis] = 1.0f;
-    for (CubeFace& piece : cubes) {
+    for (CubePiece& piece : demo.pieces) {
         if (gridAlong(piece, axis) != layer) continue;
         piece.isRotating = true;
         piece.clockwise = clockwise;
@@ -68,12 +69,12 @@ void startLayerRotation(int axis, int layer, bool clockwise) {
     }
 }
 
-void updateAnimation(float dt) {
-    if (!isAnimating) return;
+void updateAnimation(CubeDemo& demo, float dt) {
+    if (!demo.turning) return;
     const float step = dt * params.rotationSpeed;
-    const glm::vec3 centroid = cubeCentroid();  // once, before any piece moves
+    const glm::vec3 centroid = cubeCentroid(demo.pieces);  // once, before any piece moves
     bool stillTurning = false;
-    for (CubeFace& piece : cubes) {
+    for (CubePiece& piece : demo.pieces) {
         if (!piece.isRotating) continue;
         const float direction = piece.clockwise ? 1.0f : -1.0f;
         piece.rotationAngle += direction * step;
@@ -85,9 +86,9 @@ void updateAnimation(float dt) {
         }
     }
     if (stillTurning) return;
-    isAnimating = false;
-    if (animationQueue.empty()) return;
-    const RotationAnimation next = animationQueue.front();
-    animationQueue.pop();
-    startLayerRotation(next.axis, next.layer, next.clockwise);
+    demo.turning = false;
+    if (demo.waitingTurns.empty()) return;
+    const RotationAnimation next = demo.waitingTurns.front();
+    demo.waitingTurns.pop();
+    startLayerRotation(demo, next.axis, next.layer, next.clockwise);
 }

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <glm/gtc/quaternion.hpp>
 
-#include "common/globals.h"
 #include "common/log.h"
 #include "cube/demo_state.h"
 #include "cube/params.h"
+#include "cube/restoration.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
@@ -31,7 +31,7 @@ constexpr float kGroundSpinDamping = 0.95f;  // extra per tick while grounded
 constexpr float kSpinDeadBand = 0.01f;       // rad/s
 // Earthquake clock at which the restoration starts if the cycle (at 7 s) did not start it.
 constexpr float kFallbackRestorationSeconds = 8.0f;
-constexpr float kSelfStartTime = 666.0f;  // globalTime of the unasked-for earthquake
+constexpr float kSelfStartTime = 666.0f;  // clock of the unasked-for earthquake
 constexpr float kReportPeriod = 0.5f;     // seconds of earthquake clock
 }  // namespace
 
@@ -43,7 +43,7 @@ float drawSpin() {
     return static_cast<float>(std::rand() % 200 - 100) / 100.0f * 10.0f;
 }
 
-void launchPiece(CubeFace& piece) {
+void launchPiece(CubePiece& piece) {
     const float distance = glm::length(piece.position);
     // A piece at the very centre has no outward direction; it goes straight up.
     const glm::vec3 outward =
@@ -57,17 +57,16 @@ void launchPiece(CubeFace& piece) {
     piece.onGround = false;
 }
 
-void beginEarthquake() {
-    physicsActive = true;
-    restorationPhase = false;
-    physicsStartTime = globalTime;
+void beginEarthquake(CubeDemo& demo) {
+    demo.motion = PieceMotion::Earthquake;
+    demo.earthquakeStartTime = demo.clock;
 }
 
 // The timed start also reports every piece and abandons any layer turn.
-void selfStartEarthquake() {
-    logInfo("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", globalTime);
-    beginEarthquake();
-    for (CubeFace& piece : cubes) {
+void selfStartEarthquake(CubeDemo& demo) {
+    logInfo("\n\n*** EARTHQUAKE STARTING NOW at time %.2f ***\n\n", demo.clock);
+    beginEarthquake(demo);
+    for (CubePiece& piece : demo.pieces) {
         launchPiece(piece);
         // Unused, but every later draw of the seeded sequence (the next pieces' spins, the
         // shaking, the next shuffle) follows it, so the draw stays.
@@ -77,28 +76,28 @@ void selfStartEarthquake() {
             piece.position.x, piece.position.y, piece.position.z, piece.velocity.x,
             piece.velocity.y, piece.velocity.z);
     }
-    isAnimating = false;
-    while (!animationQueue.empty()) animationQueue.pop();
+    demo.turning = false;
+    while (!demo.waitingTurns.empty()) demo.waitingTurns.pop();
 }
 
 }  // namespace
 
-void startEarthquake() {
-    beginEarthquake();
-    for (CubeFace& piece : cubes) launchPiece(piece);
+void startEarthquake(CubeDemo& demo) {
+    beginEarthquake(demo);
+    for (CubePiece& piece : demo.pieces) launchPiece(piece);
 }
 
 // ---- Per-tick step ----------------------------------------------------------
 namespace {
 
 // Returns false when the tick must end here (no pieces to move).
-bool reportEarthquake(float t, float strength) {
-    if (t - lastEarthquakeReportTime < kReportPeriod) return true;
+bool reportEarthquake(CubeDemo& demo, float t, float strength) {
+    if (t - demo.lastEarthquakeReportTime < kReportPeriod) return true;
     logInfo("Debug: Earthquake active! Time: %.1fs, Strength: %.2f, Cubes: %zu\n", t,
-            3.0f * strength, cubes.size());
-    lastEarthquakeReportTime = t;
-    if (cubes.empty()) return false;
-    const CubeFace& sample = cubes.front();
+            3.0f * strength, demo.pieces.size());
+    demo.lastEarthquakeReportTime = t;
+    if (demo.pieces.empty()) return false;
+    const CubePiece& sample = demo.pieces.front();
     logInfo("Sample cube: Pos(%.2f, %.2f, %.2f), Vel(%.2f, %.2f, %.2f), OnGround:%d\n",
             sample.position.x, sample.position.y, sample.position.z, sample.velocity.x,
             sample.velocity.y, sample.velocity.z, sample.onGround ? 1 : 0);
@@ -106,7 +105,7 @@ bool reportEarthquake(float t, float strength) {
 }
 
 // The sines are taken in double precision; each term is rounded to float before dt * 20.
-void shakePiece(CubeFace& piece, float t, float strength, float dt, bool wasOnGround) {
+void shakePiece(CubePiece& piece, float t, float strength, float dt, bool wasOnGround) {
     const double x = piece.position.x, z = piece.position.z;
     const double a = std::sin(20.0 * t + 5.0 * x);
     const double b = std::cos(18.0 * t + 4.0 * z);
@@ -121,7 +120,7 @@ void shakePiece(CubeFace& piece, float t, float strength, float dt, bool wasOnGr
 }
 
 // Returns true when the piece has just come to rest (its zero vertical speed stays undamped).
-bool bounceOnFloor(CubeFace& piece) {
+bool bounceOnFloor(CubePiece& piece) {
     if (piece.position.y - params.pieceHalfSize >= kFloorY || piece.velocity.y >= 0.0f)
         return false;
     piece.position.y = params.pieceHalfSize + kFloorY;
@@ -140,7 +139,7 @@ void bounceOnWall(float& position, float& velocity) {
 }
 
 // Spin about the piece's own axes: the new rotation multiplies on the right.
-void spinPiece(CubeFace& piece, float dt) {
+void spinPiece(CubePiece& piece, float dt) {
     const glm::vec3 w = piece.angularVelocity;
     if (glm::length(w) <= kSpinDeadBand) return;
     glm::quat q(1.0f, 0.0f, 0.0f, 0.0f);
@@ -152,7 +151,7 @@ void spinPiece(CubeFace& piece, float dt) {
     if (piece.onGround) piece.angularVelocity *= kGroundSpinDamping;
 }
 
-void updatePiece(CubeFace& piece, float t, float strength, float dt) {
+void updatePiece(CubePiece& piece, float t, float strength, float dt) {
     const bool wasOnGround = piece.onGround;
     if (!wasOnGround) piece.velocity.y -= kGravity * dt * kGravityScale;
     if (strength > kShakeThreshold) shakePiece(piece, t, strength, dt, wasOnGround);
@@ -168,24 +167,24 @@ void updatePiece(CubeFace& piece, float t, float strength, float dt) {
 
 }  // namespace
 
-void updatePhysics(float dt) {
-    if (restorationPhase) {
-        restorationStep(dt);
+void updatePhysics(CubeDemo& demo, float dt) {
+    if (demo.motion == PieceMotion::Restoration) {
+        restorationStep(demo, dt);
         return;
     }
-    if (!physicsActive) {
-        if (globalTime < kSelfStartTime) return;
-        selfStartEarthquake();
+    if (demo.motion != PieceMotion::Earthquake) {
+        if (demo.clock < kSelfStartTime) return;
+        selfStartEarthquake(demo);
     }
-    const float t = globalTime - physicsStartTime;
+    const float t = demo.clock - demo.earthquakeStartTime;
     float strength = 1.0f - t / kShakeFadeSeconds;
     if (!(strength > 0.0f)) {
-        if (t > kFallbackRestorationSeconds && !restorationPhase) {
-            startRestorationPhase();
+        if (t > kFallbackRestorationSeconds) {
+            startRestorationPhase(demo);
             return;  // the restoration moves the pieces from the next tick on
         }
         strength = 0.0f;
     }
-    if (!reportEarthquake(t, strength)) return;
-    for (CubeFace& piece : cubes) updatePiece(piece, t, strength, dt);
+    if (!reportEarthquake(demo, t, strength)) return;
+    for (CubePiece& piece : demo.pieces) updatePiece(piece, t, strength, dt);
 }

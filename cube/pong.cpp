@@ -5,18 +5,15 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
-#include "common/audio_levels.h"
+#include "common/audio_frame.h"
 #include "common/log.h"
+#include "cube/cube_model.h"
 #include "cube/demo_state.h"
 #include "cube/physics.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
-constexpr float kCourtBottom = -2.0f;         // lowest the ball's bottom and a paddle may go
-constexpr float kCourtTop = 7.0f;             // highest the ball's top and a paddle may go
-constexpr float kGoalLine = 15.0f;            // |x| beyond which the ball's far edge scores
 constexpr float kBallMargin = 1.0f;           // added to the largest piece distance
 constexpr float kMaxDeflection = 1.0471976f;  // 60 degrees per paddle half-height
 constexpr float kMinHorizontalSpeed = 5.0f;   // units/s
@@ -30,38 +27,39 @@ float halfHeight(const PongPaddle& paddle) {
     return paddle.size.y / 2.0f;
 }
 
-void movePieces(const glm::vec3& offset) {
-    for (CubeFace& piece : cubes) piece.position += offset;
+void movePieces(std::vector<CubePiece>& pieces, const glm::vec3& offset) {
+    for (CubePiece& piece : pieces) piece.position += offset;
 }
 
-void centreBallAtOrigin() {
-    movePieces(-cubeCentroid());
-    for (CubeFace& piece : cubes) piece.velocity = glm::vec3(0.0f);
+void centreBallAtOrigin(std::vector<CubePiece>& pieces) {
+    movePieces(pieces, -cubeCentroid(pieces));
+    for (CubePiece& piece : pieces) piece.velocity = glm::vec3(0.0f);
 }
 }  // namespace
 
-void initPongGame() {
+void initPongGame(CubeDemo& demo) {
     logInfo("Initializing Pong game with Rubik's cube as ball\n");
-    pongMode = true;
-    leftScore = rightScore = 0;
-    leftPaddle = kLeftPaddleStart;
-    rightPaddle = kRightPaddleStart;
-    for (CubeFace& piece : cubes) {
+    PongGame& pong = demo.pong;
+    pong.on = true;
+    pong.leftScore = pong.rightScore = 0;
+    pong.leftPaddle = kLeftPaddleStart;
+    pong.rightPaddle = kRightPaddleStart;
+    for (CubePiece& piece : demo.pieces) {
         piece.orientation = glm::mat4(1.0f);
         piece.startOrientation = glm::mat4(1.0f);
     }
-    centreBallAtOrigin();
-    showStartScreen = true;
-    resetPongBall();
+    centreBallAtOrigin(demo.pieces);
+    pong.waitingForServe = true;
+    resetPongBall(demo);
     logInfo("Pong game initialized - Press SPACE to start\n");
 }
 
-void resetPongBall() {
-    if (cubes.empty()) {
+void resetPongBall(CubeDemo& demo) {
+    if (demo.pieces.empty()) {
         logWarningTo(stdout, "Warning: No cube pieces available for Pong ball!\n");
         return;
     }
-    centreBallAtOrigin();
+    centreBallAtOrigin(demo.pieces);
     const int directionDraw = std::rand();
     const int angleDraw = std::rand();
     const int speedDraw = std::rand();
@@ -69,9 +67,9 @@ void resetPongBall() {
     const float angle = glm::radians(static_cast<float>(angleDraw % 60 - 30));
     const float speed = static_cast<float>(speedDraw % 100) / 100.0f * 4.0f + 4.0f;
     const double radians = angle;  // the serve's products are formed in double precision
-    pongBallVelocity = glm::vec3(static_cast<float>(direction * speed * std::cos(radians)),
-                                 static_cast<float>(speed * std::sin(radians)), 0.0f);
-    showStartScreen = false;
+    demo.pong.ballVelocity = glm::vec3(static_cast<float>(direction * speed * std::cos(radians)),
+                                       static_cast<float>(speed * std::sin(radians)), 0.0f);
+    demo.pong.waitingForServe = false;
 }
 
 // Each direction checks only the court edge it moves towards.
@@ -97,57 +95,57 @@ float musicPaddleTarget(const PongPaddle& paddle, float intensity) {
 
 // Moves the ball; a layer turn animating in Pong mode gets its physics call first, but the
 // ball's centre must not drift from it.
-void moveBall(float dt) {
-    if (isAnimating) {
-        const glm::vec3 before = cubeCentroid();
-        updatePhysics(dt);
-        if (!cubes.empty()) movePieces(before - cubeCentroid());
+void moveBall(CubeDemo& demo, float dt) {
+    if (demo.turning) {
+        const glm::vec3 before = cubeCentroid(demo.pieces);
+        updatePhysics(demo, dt);
+        if (!demo.pieces.empty()) movePieces(demo.pieces, before - cubeCentroid(demo.pieces));
     }
-    movePieces(pongBallVelocity * dt);
+    movePieces(demo.pieces, demo.pong.ballVelocity * dt);
 }
 
-void steerPaddles() {
-    float leftTarget, rightTarget;
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        leftTarget = musicPaddleTarget(leftPaddle, audio_bass_intensity);
-        rightTarget = musicPaddleTarget(rightPaddle, audio_treble_intensity);
-        if (audio_beat_detected) {
-            audio_beat_detected = false;  // a beat throws the paddles once
-            leftTarget = kCourtTop - halfHeight(leftPaddle);
-            rightTarget = kCourtBottom + halfHeight(rightPaddle);
-        }
+void steerPaddles(CubeDemo& demo, const AudioFrame& music) {
+    PongPaddle& left = demo.pong.leftPaddle;
+    PongPaddle& right = demo.pong.rightPaddle;
+    float leftTarget = musicPaddleTarget(left, music.bass);
+    float rightTarget = musicPaddleTarget(right, music.treble);
+    if (demo.beatPending) {
+        demo.beatPending = false;  // a beat throws the paddles once
+        leftTarget = kCourtTop - halfHeight(left);
+        rightTarget = kCourtBottom + halfHeight(right);
     }
-    leftPaddle.position.y += (leftTarget - leftPaddle.position.y) * kPaddleEasing;
-    rightPaddle.position.y += (rightTarget - rightPaddle.position.y) * kPaddleEasing;
+    left.position.y += (leftTarget - left.position.y) * kPaddleEasing;
+    right.position.y += (rightTarget - right.position.y) * kPaddleEasing;
 }
 
 // The fifth point is announced on the tick after it was scored.
-bool finishGameIfWon() {
+bool finishGameIfWon(PongGame& pong) {
     const char* winner = nullptr;
     int points = 0;
-    if (leftScore >= kWinningScore) {
+    if (pong.leftScore >= kWinningScore) {
         winner = "Left player";
-        points = leftScore;
-    } else if (rightScore >= kWinningScore) {
+        points = pong.leftScore;
+    } else if (pong.rightScore >= kWinningScore) {
         winner = "Right player";
-        points = rightScore;
+        points = pong.rightScore;
     }
     if (winner == nullptr) return false;
     logInfo("Game over! %s wins with %d points!\n", winner, points);
-    showStartScreen = true;
-    leftScore = rightScore = 0;
+    pong.waitingForServe = true;
+    pong.leftScore = pong.rightScore = 0;
     return true;
 }
 }  // namespace
 
-void updatePongGame(float dt) {
-    if (physicsActive || restorationPhase || showStartScreen) return;
-    if (finishGameIfWon()) return;
-    moveBall(dt);
-    steerPaddles();
-    checkPongCollisions();
-    if (glm::length(pongBallVelocity) < kSpeedUpLimit) pongBallVelocity *= 1.0f + kSpeedUpRate * dt;
+void updatePongGame(CubeDemo& demo, float dt, const AudioFrame& music) {
+    PongGame& pong = demo.pong;
+    if (piecesInFlight(demo) || pong.waitingForServe) return;
+    if (finishGameIfWon(pong)) return;
+    moveBall(demo, dt);
+    steerPaddles(demo, music);
+    checkPongCollisions(demo);
+    if (glm::length(pong.ballVelocity) < kSpeedUpLimit)
+        pong.ballVelocity *= 1.0f + kSpeedUpRate * dt;
 }
 
 namespace {
@@ -156,11 +154,11 @@ struct Ball {
     float left, right, bottom, top;
 };
 
-Ball measureBall() {
+Ball measureBall(const std::vector<CubePiece>& pieces) {
     Ball ball;
-    ball.centre = cubeCentroid();
+    ball.centre = cubeCentroid(pieces);
     float radius = 0.0f;
-    for (const CubeFace& piece : cubes) {
+    for (const CubePiece& piece : pieces) {
         radius = std::fmax(radius, glm::length(piece.position - ball.centre));
     }
     radius += kBallMargin;
@@ -189,34 +187,35 @@ glm::vec3 deflect(const PongPaddle& paddle, const Ball& ball, glm::vec3 v, float
     return v;
 }
 
-void scorePoint(int32_t& score, const char* side) {
+void scorePoint(CubeDemo& demo, int32_t& score, const char* side) {
     ++score;
-    logInfo("%s player scores! Score: %d-%d\n", side, leftScore, rightScore);
-    resetPongBall();
+    logInfo("%s player scores! Score: %d-%d\n", side, demo.pong.leftScore, demo.pong.rightScore);
+    resetPongBall(demo);
 }
 }  // namespace
 
-void checkPongCollisions() {
-    if (cubes.empty()) {
+void checkPongCollisions(CubeDemo& demo) {
+    if (demo.pieces.empty()) {
         logWarningTo(stdout, "Warning: No cube pieces available for Pong collision detection!\n");
         return;
     }
-    const Ball ball = measureBall();
-    glm::vec3 v = pongBallVelocity;
+    PongGame& pong = demo.pong;
+    const Ball ball = measureBall(demo.pieces);
+    glm::vec3 v = pong.ballVelocity;
     if (ball.bottom < kCourtBottom && v.y < 0.0f) v.y = -v.y;
     if (ball.top > kCourtTop && v.y > 0.0f) v.y = -v.y;
-    if (v.x < 0.0f && hitsPaddle(leftPaddle, ball, ball.left))
-        v = deflect(leftPaddle, ball, v, 1.0f);
-    if (v.x > 0.0f && hitsPaddle(rightPaddle, ball, ball.right)) {
-        v = deflect(rightPaddle, ball, v, -1.0f);
+    if (v.x < 0.0f && hitsPaddle(pong.leftPaddle, ball, ball.left))
+        v = deflect(pong.leftPaddle, ball, v, 1.0f);
+    if (v.x > 0.0f && hitsPaddle(pong.rightPaddle, ball, ball.right)) {
+        v = deflect(pong.rightPaddle, ball, v, -1.0f);
     }
     if (std::fabs(v.x) < kMinHorizontalSpeed) {
         v.x = v.x < 0.0f ? -kMinHorizontalSpeed : kMinHorizontalSpeed;
     }
-    pongBallVelocity = v;
+    pong.ballVelocity = v;
     if (ball.left > kGoalLine) {
-        scorePoint(leftScore, "Left");
+        scorePoint(demo, pong.leftScore, "Left");
     } else if (ball.right < -kGoalLine) {
-        scorePoint(rightScore, "Right");
+        scorePoint(demo, pong.rightScore, "Right");
     }
 }

@@ -6,6 +6,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "cube/demo_state.h"
+#include "cube/pong.h"
 #include "cube/scene_objects.h"
 
 namespace {
@@ -23,7 +24,7 @@ void drawPongPaddle(const PongPaddle& paddle, const SceneProgram& program) {
 }
 }  // namespace
 
-void drawPongPaddles(const SceneProgram& program) {
-    drawPongPaddle(leftPaddle, program);
-    drawPongPaddle(rightPaddle, program);
+void drawPongPaddles(const PongGame& pong, const SceneProgram& program) {
+    drawPongPaddle(pong.leftPaddle, program);
+    drawPongPaddle(pong.rightPaddle, program);
 }

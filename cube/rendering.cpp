@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <mutex>
 #include <vector>
 
-#include "common/audio_levels.h"
 #include "common/globals.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
+#include "cube/cube_model.h"
+#include "cube/pong.h"
 #include "cube/demo_state.h"
 #include "cube/params.h"
 #include "cube/rendering.h"
@@ -32,9 +32,10 @@ struct FrameCamera {
     glm::mat4 projection;
 };
 
-FrameCamera frameCamera(int width, int height) {
-    const glm::vec3 placed = pongMode ? pongCameraPosition : cameraPos;
-    const glm::vec3 up = pongMode ? pongCameraUp : orbitUpVector(cameraPos);
+FrameCamera frameCamera(const CubeDemo& demo, int width, int height) {
+    const bool pong = demo.pong.on;
+    const glm::vec3 placed = pong ? pongCameraPosition : demo.cameraPosition;
+    const glm::vec3 up = pong ? pongCameraUp : orbitUpVector(demo.cameraPosition);
     const glm::vec3 eye = placed * portraitDistanceScale(width, height);  // it looks at 0
     const float aspect = float(width) / float(std::max(height, 1));       // minimised window
     return {eye, glm::lookAtRH(eye, glm::vec3(0.0f), up),
@@ -42,9 +43,9 @@ FrameCamera frameCamera(int width, int height) {
 }
 
 // The uniforms both programs share: camera, clock and the four lights.
-void setCommonUniforms(const SceneProgram& u, const FrameCamera& camera,
+void setCommonUniforms(const SceneProgram& u, float clock, const FrameCamera& camera,
                        const SceneLights& lights) {
-    glUniform1f(u.time, globalTime);
+    glUniform1f(u.time, clock);
     glUniform1i(u.numLights, int(lights.size()));
     for (int i = 0; i < kLightCount; ++i) {
         glUniform3fv(u.lights[i].position, 1, glm::value_ptr(lights[i].position));
@@ -58,23 +59,25 @@ void setCommonUniforms(const SceneProgram& u, const FrameCamera& camera,
 
 // Nearest piece first: with opaque pieces the picture does not depend on the order, but the
 // depth test then rejects the hidden faces before they are shaded (the rasterizer is software).
-std::vector<size_t> piecesNearestFirst(const glm::vec3& eye, bool reflection) {
-    std::vector<float> distance(cubes.size());
-    for (size_t i = 0; i < cubes.size(); ++i) {
-        glm::vec3 centre = cubes[i].position + kPieceLift;
+std::vector<size_t> piecesNearestFirst(const std::vector<CubePiece>& pieces, const glm::vec3& eye,
+                                       bool reflection) {
+    std::vector<float> distance(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        glm::vec3 centre = pieces[i].position + kPieceLift;
         if (reflection) centre.y = -centre.y;
         distance[i] = glm::length(centre - eye);
     }
-    std::vector<size_t> order(cubes.size());
+    std::vector<size_t> order(pieces.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&distance](size_t a, size_t b) { return distance[a] < distance[b]; });
     return order;
 }
 
-void drawPieces(const SceneProgram& u, const glm::vec3& eye, bool reflection) {
-    for (size_t index : piecesNearestFirst(eye, reflection)) {
-        const CubeFace& piece = cubes[index];
+void drawPieces(const std::vector<CubePiece>& pieces, const SceneProgram& u, const glm::vec3& eye,
+                bool reflection) {
+    for (size_t index : piecesNearestFirst(pieces, eye, reflection)) {
+        const CubePiece& piece = pieces[index];
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), piece.position + kPieceLift) * piece.orientation;
         if (reflection) model = kMirror * model;
@@ -89,11 +92,11 @@ void drawPieces(const SceneProgram& u, const glm::vec3& eye, bool reflection) {
     }
 }
 
-void drawFloor(const FrameCamera& camera, const SceneLights& lights) {
+void drawFloor(float clock, const FrameCamera& camera, const SceneLights& lights) {
     const SceneProgram& u = cubeSceneObjects().floorProgram;
     const StaticMesh& floor = cubeSceneObjects().floorMesh;
     glUseProgram(u.id);
-    setCommonUniforms(u, camera, lights);
+    setCommonUniforms(u, clock, camera, lights);
     glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(glm::mat4(1.0f)));
     glBindVertexArray(floor.vertexArray);
     glDrawElements(GL_TRIANGLES, floor.indexCount, GL_UNSIGNED_INT, nullptr);
@@ -102,24 +105,18 @@ void drawFloor(const FrameCamera& camera, const SceneLights& lights) {
 
 }  // namespace
 
-void advanceTreblePulse() {
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    reflectedTreblePulse = treblePulse;
-    treblePulse = audio_treble_intensity * 0.1f;
-}
-
-void renderCubeScene(int width, int height) {
+void renderCubeScene(const CubeDemo& demo, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const SceneLights lights = buildSceneLights(params.lightIntensityScale);
-    const FrameCamera camera = frameCamera(width, height);
+    const FrameCamera camera = frameCamera(demo, width, height);
     const SceneProgram& u = cubeSceneObjects().cubeProgram;
     const GLuint pieceArray = cubeSceneObjects().pieceMesh.vertexArray;
 
     glUseProgram(u.id);
-    if (pongMode) glUniform3fv(u.rubikCenter, 1, glm::value_ptr(cubeCentroid()));
+    if (demo.pong.on) glUniform3fv(u.rubikCenter, 1, glm::value_ptr(cubeCentroid(demo.pieces)));
     glUniform1f(u.morphFactor, params.morphFactor);
-    setCommonUniforms(u, camera, lights);
-    glUniform1f(u.audioIntensity, reflectedTreblePulse);
+    setCommonUniforms(u, demo.clock, camera, lights);
+    glUniform1f(u.audioIntensity, demo.reflectedTreblePulse);
 
     glBindVertexArray(pieceArray);
     glEnable(GL_BLEND);
@@ -128,17 +125,17 @@ void renderCubeScene(int width, int height) {
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);  // the mirror flips the winding
-    drawPieces(u, camera.eye, true);
+    drawPieces(demo.pieces, u, camera.eye, true);
 
     glCullFace(GL_BACK);
-    drawFloor(camera, lights);
+    drawFloor(demo.clock, camera, lights);
 
     glUseProgram(u.id);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(pieceArray);
-    glUniform1f(u.audioIntensity, treblePulse);
-    drawPieces(u, camera.eye, false);
-    if (pongMode) drawPongPaddles(u);
+    glUniform1f(u.audioIntensity, demo.treblePulse);
+    drawPieces(demo.pieces, u, camera.eye, false);
+    if (demo.pong.on) drawPongPaddles(demo.pong, u);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glUseProgram(0);

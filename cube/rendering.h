@@ -4,6 +4,8 @@
 
 #include <glm/glm.hpp>
 
+struct CubeDemo;
+
 struct Light {
     glm::vec3 position;
     glm::vec3 color;
@@ -11,7 +13,4 @@ struct Light {
 };
 constexpr int kLightCount = 4;  // the shaders declare lights[4]
 
-const glm::vec3 kCameraHome(4.0f, 3.0f, 3.0f);  // where the camera starts and key r puts it
-
-void advanceCameraOrbit();  // the camera step at the end of every tick
-void advanceTreblePulse();  // the tick's treble into treblePulse, the last one's reflected
+void advanceCameraOrbit(CubeDemo& demo);  // the camera step at the end of every tick

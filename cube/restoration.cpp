@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <glm/gtc/quaternion.hpp>
 
-#include "common/globals.h"
 #include "common/log.h"
 #include "cube/demo_state.h"
 
@@ -23,58 +22,49 @@ constexpr float kFeedbackPeriod = 1.0f;  // seconds of restoration clock
 constexpr float kTimeout = 9.0f;         // seconds of restoration clock; then the snap
 
 // Pieces and homes are matched by index; only the common prefix takes part.
-size_t restoredCount() {
-    return std::min(cubes.size(), originalPositions.size());
+size_t restoredCount(const CubeDemo& demo) {
+    return std::min(demo.pieces.size(), demo.homes.size());
 }
 }  // namespace
 
-void initOriginalPositions() {
-    originalPositions.clear();
-    for (const CubeFace& piece : cubes) {
-        originalPositions.push_back({piece.position, piece.gridX, piece.gridY, piece.gridZ});
-    }
-    logInfo("Debug: Stored %zu original cube positions\n", originalPositions.size());
-}
-
-void startRestorationPhase() {
-    if (restorationPhase) return;
+void startRestorationPhase(CubeDemo& demo) {
+    if (demo.motion == PieceMotion::Restoration) return;
     logInfo("Debug: Starting restoration phase!\n");
-    restorationPhase = true;
-    physicsActive = false;
-    restorationStartTime = globalTime;
-    for (CubeFace& piece : cubes) piece.velocity *= 0.5f;
+    demo.motion = PieceMotion::Restoration;
+    demo.restorationStartTime = demo.clock;
+    for (CubePiece& piece : demo.pieces) piece.velocity *= 0.5f;
 }
 
 namespace {
-bool isRestorationComplete() {
-    const float elapsed = globalTime - restorationStartTime;
+bool isRestorationComplete(CubeDemo& demo) {
+    const float elapsed = demo.clock - demo.restorationStartTime;
     if (elapsed > kTimeout) {
         logInfo("Debug: Restoration timeout reached. Forcing completion.\n");
         return true;
     }
     bool complete = true;
     float maxDistance = 0.0f, maxSpeed = 0.0f;
-    for (size_t i = 0; i < restoredCount(); ++i) {
-        const float distance = glm::length(originalPositions[i].position - cubes[i].position);
-        const float speed = glm::length(cubes[i].velocity);
+    for (size_t i = 0; i < restoredCount(demo); ++i) {
+        const float distance = glm::length(demo.homes[i].position - demo.pieces[i].position);
+        const float speed = glm::length(demo.pieces[i].velocity);
         if (distance > kCloseDistance || speed > kSlowSpeed) complete = false;
         maxDistance = std::max(maxDistance, distance);
         maxSpeed = std::max(maxSpeed, speed);
     }
-    if (elapsed - lastRestorationReportTime >= kFeedbackPeriod) {
+    if (elapsed - demo.lastRestorationReportTime >= kFeedbackPeriod) {
         logInfo("Debug: Restoration progress - Max distance: %.3f, Max velocity: %.3f\n",
                 maxDistance, maxSpeed);
-        lastRestorationReportTime = elapsed;
+        demo.lastRestorationReportTime = elapsed;
     }
     return complete;
 }
 }  // namespace
 
-void completeRestoration() {
+void completeRestoration(CubeDemo& demo) {
     logInfo("Debug: Completing restoration process!\n");
-    for (size_t i = 0; i < restoredCount(); ++i) {
-        CubeFace& piece = cubes[i];
-        const OriginalPosition& home = originalPositions[i];
+    for (size_t i = 0; i < restoredCount(demo); ++i) {
+        CubePiece& piece = demo.pieces[i];
+        const PieceHome& home = demo.homes[i];
         piece.position = home.position;
         piece.gridX = home.gridX;
         piece.gridY = home.gridY;
@@ -84,7 +74,7 @@ void completeRestoration() {
         piece.velocity = glm::vec3(0.0f);
         piece.angularVelocity = glm::vec3(0.0f);
     }
-    restorationPhase = false;
+    demo.motion = PieceMotion::LayerTurnsOnly;
     logInfo("Cube has been restored. You can shuffle it again!\n");
 }
 
@@ -98,17 +88,17 @@ void easeOrientation(glm::mat4& orientation, float dt) {
 }
 }  // namespace
 
-void restorationStep(float dt) {
-    if (isRestorationComplete()) {
-        completeRestoration();
+void restorationStep(CubeDemo& demo, float dt) {
+    if (isRestorationComplete(demo)) {
+        completeRestoration(demo);
         return;
     }
-    const float ramp = std::min((globalTime - restorationStartTime) / kRampSeconds, 1.0f);
-    for (size_t i = 0; i < restoredCount(); ++i) {
-        CubeFace& piece = cubes[i];
-        const glm::vec3 diff = originalPositions[i].position - piece.position;
+    const float ramp = std::min((demo.clock - demo.restorationStartTime) / kRampSeconds, 1.0f);
+    for (size_t i = 0; i < restoredCount(demo); ++i) {
+        CubePiece& piece = demo.pieces[i];
+        const glm::vec3 diff = demo.homes[i].position - piece.position;
         if (glm::length(diff) <= kSnapDistance) {
-            piece.position = originalPositions[i].position;
+            piece.position = demo.homes[i].position;
             piece.velocity = glm::vec3(0.0f);
             continue;
         }

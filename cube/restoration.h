@@ -2,15 +2,9 @@
 // Flying the pieces home after an earthquake and snapping them into place.
 #pragma once
 
-#include <cstdint>
-#include <glm/glm.hpp>
+struct CubeDemo;
 
-struct OriginalPosition {
-    glm::vec3 position;
-    int32_t gridX, gridY, gridZ;
-};
-
-void initOriginalPositions();
-void startRestorationPhase();
-void completeRestoration();
-void restorationStep(float dt);  // one tick of the pull home; updatePhysics calls it
+void startRestorationPhase(CubeDemo& demo);  // does nothing while a restoration runs
+void completeRestoration(CubeDemo& demo);
+void restorationStep(CubeDemo& demo,
+                     float dt);  // one tick of the pull home; updatePhysics calls it

@@ -12,8 +12,6 @@
 #include "common/gl_program.h"
 #include "common/log.h"
 #include "cube/cube.h"
-#include "cube/cube_model.h"
-#include "cube/demo_state.h"
 #include "cube/shaders/cube_shaders.h"
 #include "cube/shaders/mirror_shaders.h"
 
@@ -161,7 +159,6 @@ bool initBuffersRubik() {
         declareAttribute(location, 3, location * 3, kPieceFloatsPerVertex);
         glEnableVertexAttribArray(location);
     }
-    initCubes();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
     logInfo("Debug: Buffers created successfully\n");
@@ -184,5 +181,4 @@ void cleanup() {
     releaseProgram(scene.cubeProgram);
     releaseMesh(scene.floorMesh);
     releaseProgram(scene.floorProgram);
-    cubes.clear();
 }

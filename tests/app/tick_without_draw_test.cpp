@@ -15,7 +15,6 @@
 #include "app/phase.h"
 #include "common/audio_levels.h"
 #include "common/globals.h"
-#include "cube/demo_state.h"
 #include "tests/support/gl_context.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/visualizer.h"
@@ -69,15 +68,17 @@ void describeGrid() {
 }
 
 void describeCube() {
-    add("globalTime", globalTime);
-    for (const CubeFace& p : cubes) {
+    const CubeDemo& demo = runningCubeDemo();
+    add("clock", demo.clock);
+    for (const CubePiece& p : demo.pieces) {
         add("piece", p.position.x + 1e3 * p.position.y + 1e6 * p.position.z);
         add("piece turn", p.rotationAngle + 1e3 * p.orientation[0][0] + 1e6 * p.orientation[1][2]);
     }
-    add("cubeState", cubeState);
-    add("shuffleMovesLeft", shuffleMovesLeft);
-    add("cameraPos", cameraPos.x + 1e3 * cameraPos.y + 1e6 * cameraPos.z);
-    add("treblePulse", treblePulse + 1e3 * reflectedTreblePulse);
+    add("stage", static_cast<double>(demo.stage));
+    add("shuffleMovesLeft", demo.shuffleMovesLeft);
+    const glm::vec3& camera = demo.cameraPosition;
+    add("cameraPosition", camera.x + 1e3 * camera.y + 1e6 * camera.z);
+    add("treblePulse", demo.treblePulse + 1e3 * demo.reflectedTreblePulse);
 }
 
 void tickPhase(bool drawn) {

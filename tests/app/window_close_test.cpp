@@ -18,7 +18,6 @@
 #include "app/phase.h"
 #include "app/live/toolkit_errors.h"
 #include "cube/cube.h"
-#include "cube/demo_state.h"
 #include "tests/support/x_window.h"
 
 namespace {
@@ -34,7 +33,7 @@ void closeWithTheTickDue(int) {
 
 // The child's whole life: the program's window and toolkit settings, the switch into the cube
 // demo, the cycle run on to the moment, the close. Exit 0 only when the event loop returned.
-void closeDuring(bool (*reached)()) {
+void closeDuring(bool (*reached)(const CubeDemo&)) {
     int argc = 1;
     char name[] = "tavorine";
     char* argv[] = {name, nullptr};
@@ -45,9 +44,9 @@ void closeDuring(bool (*reached)()) {
     glutInitWindowSize(320, 200);
     glutCreateWindow("Tavorine");
     if (glewInit() != GLEW_OK || !switchToCubeDemo()) std::_Exit(4);
-    for (int tick = 0; !reached(); ++tick) {
+    for (int tick = 0; !reached(runningCubeDemo()); ++tick) {
         if (tick == 20000) std::_Exit(5);  // the moment never came
-        advanceCubeDemo();
+        if (!currentPhase->tick()) std::_Exit(7);
     }
     ownWindow = findProgramWindow(getpid(), "Tavorine", 10);
     if (ownWindow.empty()) std::_Exit(6);
@@ -65,16 +64,20 @@ TEST(WindowClose, DuringTheCubeDemoTheEventLoopReturnsAtEveryMomentOfTheCycle) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: GL has threads
     struct Moment {
         const char* name;
-        bool (*reached)();
+        bool (*reached)(const CubeDemo&);
     };
     const Moment moments[] = {
-        {"first tick", [] { return true; }},
-        {"shuffle", [] { return cubeState == Shuffling && shuffleMovesLeft < 8; }},
-        {"pause before the solve", [] { return stateMachineDelay > 0.0f; }},
-        {"solve", [] { return cubeState == Solving; }},
-        {"earthquake", [] { return physicsActive; }},
-        {"restoration", [] { return restorationPhase; }},
-        {"Pong", [] { return pongMode; }},
+        {"first tick", [](const CubeDemo&) { return true; }},
+        {"shuffle",
+         [](const CubeDemo& demo) {
+             return demo.stage == CycleStage::Shuffling && demo.shuffleMovesLeft < 8;
+         }},
+        {"pause before the solve", [](const CubeDemo& demo) { return demo.solvePauseLeft > 0.0f; }},
+        {"solve", [](const CubeDemo& demo) { return demo.stage == CycleStage::Solving; }},
+        {"earthquake", [](const CubeDemo& demo) { return demo.motion == PieceMotion::Earthquake; }},
+        {"restoration",
+         [](const CubeDemo& demo) { return demo.motion == PieceMotion::Restoration; }},
+        {"Pong", [](const CubeDemo& demo) { return demo.pong.on; }},
     };
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The cube demo's keys, driven through keyboardRubik and specialKeyboard with a real window.
+// The cube demo's keys, driven through handleCubeKey and handleCubeSpecialKey with a real window.
 
 #include <gtest/gtest.h>
 #include <GL/glew.h>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "cube/cube.h"
-#include "cube/rendering.h"
 #include "tests/cube/motion_fixture.h"
 #include "tests/support/gl_context.h"
 
@@ -25,12 +24,12 @@ class CubeKeys : public ::testing::Test {
     void SetUp() override {
         ensureGlContext();
         glutDisplayFunc(countRedraw);
-        resetMotionState();
+        demo = CubeDemo{};
     }
     // Presses a key and returns what it printed.
-    static std::string press(unsigned char key) {
+    std::string press(unsigned char key) {
         testing::internal::CaptureStdout();
-        keyboardRubik(key, 0, 0);
+        handleCubeKey(demo, key);
         return testing::internal::GetCapturedStdout();
     }
     // Whether the key asked for a redraw: the toolkit runs the display callback once.
@@ -39,6 +38,9 @@ class CubeKeys : public ::testing::Test {
         glutMainLoopEvent();
         return redrawCount > 0;
     }
+    glm::vec3 camera() const { return demo.cameraPosition; }
+    CubeDemo demo;
+    PongGame& pong = demo.pong;
 };
 
 TEST_F(CubeKeys, DigitsTurnClockwiseAndShiftedDigitsTurnBack) {
@@ -54,13 +56,12 @@ TEST_F(CubeKeys, DigitsTurnClockwiseAndShiftedDigitsTurnBack) {
                           {'$', 1, 1, false}, {'%', 1, 0, false}, {'^', 1, -1, false},
                           {'&', 2, 1, false}, {'*', 2, 0, false}, {'(', 2, -1, false}};
     for (const Case& c : cases) {
-        resetMotionState();
-        layOutSolvedCube();
+        demo = CubeDemo{};
         press(c.key);
-        ASSERT_TRUE(isAnimating) << c.key;
+        ASSERT_TRUE(demo.turning) << c.key;
         glm::vec3 axis(0.0f);
         axis[c.axis] = 1.0f;
-        for (const CubeFace& piece : cubes) {
+        for (const CubePiece& piece : demo.pieces) {
             const int along = c.axis == 0 ? piece.gridX : c.axis == 1 ? piece.gridY : piece.gridZ;
             EXPECT_EQ(piece.isRotating, along == c.layer) << c.key;
             if (!piece.isRotating) continue;
@@ -72,13 +73,12 @@ TEST_F(CubeKeys, DigitsTurnClockwiseAndShiftedDigitsTurnBack) {
 }
 
 TEST_F(CubeKeys, TurnKeysDoNothingDuringTheEarthquakeOrTheRestoration) {
-    for (int flag = 0; flag < 2; ++flag) {
-        resetMotionState();
-        physicsActive = flag == 0;
-        restorationPhase = flag == 1;
+    for (PieceMotion motion : {PieceMotion::Earthquake, PieceMotion::Restoration}) {
+        demo = CubeDemo{};
+        demo.motion = motion;
         EXPECT_EQ(press('1') + press('('), "");
-        EXPECT_FALSE(isAnimating);
-        EXPECT_TRUE(animationQueue.empty());
+        EXPECT_FALSE(demo.turning);
+        EXPECT_TRUE(demo.waitingTurns.empty());
         EXPECT_TRUE(redrawRequested());
     }
 }
@@ -86,8 +86,8 @@ TEST_F(CubeKeys, TurnKeysDoNothingDuringTheEarthquakeOrTheRestoration) {
 TEST_F(CubeKeys, ASecondTurnKeyIsQueuedWhileTheFirstRuns) {
     press('1');
     EXPECT_EQ(press('!'), "Debug: Already animating, queueing rotation\n");
-    ASSERT_EQ(animationQueue.size(), 1u);
-    EXPECT_FALSE(animationQueue.front().clockwise);
+    ASSERT_EQ(demo.waitingTurns.size(), 1u);
+    EXPECT_FALSE(demo.waitingTurns.front().clockwise);
 }
 
 TEST_F(CubeKeys, CommandKeysAndTheirRefusals) {
@@ -98,100 +98,109 @@ TEST_F(CubeKeys, CommandKeysAndTheirRefusals) {
         const char* output;  // exact text the key prints
         std::function<void()> check;
     };
+    using S = CycleStage;
+    using M = PieceMotion;
     const char* refusal =
         "Cannot start automatic cycle - already in progress or active animation\n";
     const Case cases[] = {
-        {"A in Idle", [] {}, 'A', nullptr, [] { EXPECT_EQ(cubeState, Shuffling); }},
-        {"A in Pong", [] { pongMode = true; }, 'A', refusal, [] { EXPECT_EQ(cubeState, Idle); }},
-        {"A while solving", [] { cubeState = Solving; }, 'A', refusal,
-         [] { EXPECT_EQ(cubeState, Solving); }},
-        {"A in the earthquake", [] { physicsActive = true; }, 'A', refusal,
-         [] { EXPECT_EQ(cubeState, Idle); }},
-        {"A while restoring", [] { restorationPhase = true; }, 'A', refusal,
-         [] { EXPECT_EQ(cubeState, Idle); }},
-        {"A while a key turn runs", [] { isAnimating = true; }, 'A', refusal,
-         [] { EXPECT_EQ(cubeState, Idle); }},
+        {"A in Idle", [] {}, 'A', nullptr, [this] { EXPECT_EQ(demo.stage, S::Shuffling); }},
+        {"A in Pong", [this] { pong.on = true; }, 'A', refusal,
+         [this] { EXPECT_EQ(demo.stage, S::Idle); }},
+        {"A while solving", [this] { demo.stage = S::Solving; }, 'A', refusal,
+         [this] { EXPECT_EQ(demo.stage, S::Solving); }},
+        {"A in the earthquake", [this] { demo.motion = M::Earthquake; }, 'A', refusal,
+         [this] { EXPECT_EQ(demo.stage, S::Idle); }},
+        {"A while restoring", [this] { demo.motion = M::Restoration; }, 'A', refusal,
+         [this] { EXPECT_EQ(demo.stage, S::Idle); }},
+        {"A while a key turn runs", [this] { demo.turning = true; }, 'A', refusal,
+         [this] { EXPECT_EQ(demo.stage, S::Idle); }},
         {"E", [] {}, 'E',
          "Debug: Forcing earthquake to start immediately!\n"
          "Physics activated! Cubes are now physics-driven.\n",
-         [] {
-             EXPECT_TRUE(physicsActive);
-             EXPECT_EQ(cubeState, Idle);
-             EXPECT_GT(cubes[0].velocity.y, 0.0f);
+         [this] {
+             EXPECT_EQ(demo.motion, M::Earthquake);
+             EXPECT_EQ(demo.stage, S::Idle) << "the cycle's stage is left alone";
+             EXPECT_GT(demo.pieces[0].velocity.y, 0.0f);
          }},
-        {"E in Pong", [] { pongMode = true; }, 'E', "", [] { EXPECT_FALSE(physicsActive); }},
+        {"E while shuffling", [this] { demo.stage = S::Shuffling; }, 'E', nullptr,
+         [this] {
+             EXPECT_EQ(demo.motion, M::Earthquake);
+             EXPECT_EQ(demo.stage, S::Shuffling);
+         }},
+        {"E in Pong", [this] { pong.on = true; }, 'E', "",
+         [this] { EXPECT_EQ(demo.motion, M::LayerTurnsOnly); }},
         {"E in the earthquake",
-         [] {
-             physicsActive = true;
-             physicsStartTime = 1.0f;
+         [this] {
+             demo.motion = M::Earthquake;
+             demo.earthquakeStartTime = 1.0f;
          },
-         'E', "", [] { EXPECT_EQ(physicsStartTime, 1.0f); }},
-        {"F in the earthquake", [] { physicsActive = true; }, 'F',
+         'E', "", [this] { EXPECT_EQ(demo.earthquakeStartTime, 1.0f); }},
+        {"E while restoring", [this] { demo.motion = M::Restoration; }, 'E', "",
+         [this] { EXPECT_EQ(demo.motion, M::Restoration); }},
+        {"F in the earthquake", [this] { demo.motion = M::Earthquake; }, 'F',
          "Debug: Forcing restoration phase to start immediately!\nDebug: Starting restoration "
          "phase!\n",
-         [] {
-             EXPECT_TRUE(restorationPhase);
-             EXPECT_FALSE(physicsActive);
-         }},
-        {"F outside the earthquake", [] {}, 'F', "", [] { EXPECT_FALSE(restorationPhase); }},
+         [this] { EXPECT_EQ(demo.motion, M::Restoration); }},
+        {"F outside the earthquake", [] {}, 'F', "",
+         [this] { EXPECT_EQ(demo.motion, M::LayerTurnsOnly); }},
         {"F in Pong",
-         [] {
-             pongMode = true;
-             physicsActive = true;
+         [this] {
+             pong.on = true;
+             demo.motion = M::Earthquake;
          },
-         'F', "", [] { EXPECT_FALSE(restorationPhase); }},
-        {"P", [] { pongStarted = false; }, 'P', nullptr,
-         [] {
-             EXPECT_TRUE(pongMode);
-             EXPECT_FALSE(pongStarted) << "the cycle still starts Pong once by itself";
+         'F', "", [this] { EXPECT_EQ(demo.motion, M::Earthquake); }},
+        {"P", [this] { pong.startedByCycle = false; }, 'P', nullptr,
+         [this] {
+             EXPECT_TRUE(pong.on);
+             EXPECT_FALSE(pong.startedByCycle) << "the cycle still starts Pong once by itself";
          }},
         {"P in Pong",
-         [] {
-             pongMode = true;
-             leftScore = 3;
+         [this] {
+             pong.on = true;
+             pong.leftScore = 3;
          },
-         'P', "", [] { EXPECT_EQ(leftScore, 3); }},
+         'P', "", [this] { EXPECT_EQ(pong.leftScore, 3); }},
         {"SPACE paused in Pong",
-         [] {
-             pongMode = true;
-             showStartScreen = true;
+         [this] {
+             pong.on = true;
+             pong.waitingForServe = true;
          },
          ' ', "",
-         [] {
-             EXPECT_FALSE(showStartScreen);
-             EXPECT_GE(glm::length(pongBallVelocity), 4.0f);
+         [this] {
+             EXPECT_FALSE(pong.waitingForServe);
+             EXPECT_GE(glm::length(pong.ballVelocity), 4.0f);
          }},
         {"SPACE outside Pong", [] {}, ' ', "",
-         [] {
-             EXPECT_TRUE(showStartScreen);
-             EXPECT_EQ(pongBallVelocity, glm::vec3(0.0f));
+         [this] {
+             EXPECT_TRUE(pong.waitingForServe);
+             EXPECT_EQ(pong.ballVelocity, glm::vec3(0.0f));
          }},
-        {"a", [] {}, 'a', "", [] { EXPECT_EQ(cameraPos, glm::vec3(3.5f, 3.0f, 3.0f)); }},
-        {"d", [] {}, 'd', "", [] { EXPECT_EQ(cameraPos, glm::vec3(4.5f, 3.0f, 3.0f)); }},
-        {"q", [] {}, 'q', "", [] { EXPECT_EQ(cameraPos, glm::vec3(4.0f, 3.5f, 3.0f)); }},
-        {"e", [] {}, 'e', "", [] { EXPECT_EQ(cameraPos, glm::vec3(4.0f, 2.5f, 3.0f)); }},
-        {"w", [] {}, 'w', "", [] { EXPECT_EQ(cameraPos, glm::vec3(4.0f, 3.0f, 2.5f)); }},
-        {"s", [] {}, 's', "", [] { EXPECT_EQ(cameraPos, glm::vec3(4.0f, 3.0f, 3.5f)); }},
-        {"r", [] { cameraPos = glm::vec3(9.0f); }, 'r', "",
-         [] { EXPECT_EQ(cameraPos, glm::vec3(4.0f, 3.0f, 3.0f)); }},
-        {"w in Pong", [] { pongMode = true; }, 'w', "",
-         [] {
-             EXPECT_EQ(leftPaddle.position.y, 1.0f);
-             EXPECT_EQ(cameraPos, glm::vec3(4.0f, 3.0f, 3.0f));
+        {"a", [] {}, 'a', "", [this] { EXPECT_EQ(camera(), glm::vec3(3.5f, 3.0f, 3.0f)); }},
+        {"d", [] {}, 'd', "", [this] { EXPECT_EQ(camera(), glm::vec3(4.5f, 3.0f, 3.0f)); }},
+        {"q", [] {}, 'q', "", [this] { EXPECT_EQ(camera(), glm::vec3(4.0f, 3.5f, 3.0f)); }},
+        {"e", [] {}, 'e', "", [this] { EXPECT_EQ(camera(), glm::vec3(4.0f, 2.5f, 3.0f)); }},
+        {"w", [] {}, 'w', "", [this] { EXPECT_EQ(camera(), glm::vec3(4.0f, 3.0f, 2.5f)); }},
+        {"s", [] {}, 's', "", [this] { EXPECT_EQ(camera(), glm::vec3(4.0f, 3.0f, 3.5f)); }},
+        {"r", [this] { demo.cameraPosition = glm::vec3(9.0f); }, 'r', "",
+         [this] { EXPECT_EQ(camera(), glm::vec3(4.0f, 3.0f, 3.0f)); }},
+        {"w in Pong", [this] { pong.on = true; }, 'w', "",
+         [this] {
+             EXPECT_EQ(pong.leftPaddle.position.y, 1.0f);
+             EXPECT_EQ(camera(), glm::vec3(4.0f, 3.0f, 3.0f));
          }},
         {"w in Pong at the top",
-         [] {
-             pongMode = true;
-             leftPaddle.position.y = 5.5f;
+         [this] {
+             pong.on = true;
+             pong.leftPaddle.position.y = 5.5f;
          },
-         'w', "", [] { EXPECT_EQ(leftPaddle.position.y, 5.5f); }},
+         'w', "", [this] { EXPECT_EQ(pong.leftPaddle.position.y, 5.5f); }},
         {"s in Pong at the bottom",
-         [] {
-             pongMode = true;
-             leftPaddle.position.y = -0.2f;
+         [this] {
+             pong.on = true;
+             pong.leftPaddle.position.y = -0.2f;
          },
-         's', "", [] { EXPECT_EQ(leftPaddle.position.y, -0.5f); }},
-        {"other key", [] {}, 'x', "", [] { EXPECT_FALSE(isAnimating); }},
+         's', "", [this] { EXPECT_EQ(pong.leftPaddle.position.y, -0.5f); }},
+        {"other key", [] {}, 'x', "", [this] { EXPECT_FALSE(demo.turning); }},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -221,8 +230,8 @@ TEST_F(CubeKeys, AcceptedAPrintsItsLineAndStartsTheShuffle) {
 TEST_F(CubeKeys, BTogglesAndDumpsOnlyWhenEnabledDuringPhysics) {
     EXPECT_EQ(press('B'), "Physics debug output enabled\n");
     EXPECT_EQ(press('B'), "Physics debug output disabled\n");
-    physicsActive = true;
-    cubes[1].onGround = true;
+    demo.motion = PieceMotion::Earthquake;
+    demo.pieces[1].onGround = true;
     const std::string dump = press('B');
     EXPECT_EQ(dump.rfind("Physics debug output enabled\nCurrent physics state:\n"
                          "Cube 0: Pos(-1.15, -1.15, -1.15), Vel(0.00, 0.00, 0.00), OnGround:0\n"
@@ -235,34 +244,38 @@ TEST_F(CubeKeys, BTogglesAndDumpsOnlyWhenEnabledDuringPhysics) {
 }
 
 TEST_F(CubeKeys, RDuringPongLaysTheCubeOutAndLeavesTurnsAndTheGameRecord) {
-    pongMode = true;
-    pongStarted = true;
-    leftScore = 2;
-    leftPaddle.position.y = 3.0f;
-    physicsActive = true;
-    restorationPhase = true;
-    cubeState = Restoring;
-    globalTime = 42.0f;
-    isAnimating = true;
-    animationQueue.push({1, 0, true});
-    stateMachineDelay = 1.5f;
-    shuffleMoves = {{0, 1, true}};
-    for (CubeFace& piece : cubes) piece.position += glm::vec3(5.0f);
+    pong.on = true;
+    pong.startedByCycle = true;
+    pong.leftScore = 2;
+    pong.leftPaddle.position.y = 3.0f;
+    demo.motion = PieceMotion::Restoration;
+    demo.stage = CycleStage::Restoring;
+    demo.clock = 42.0f;
+    demo.turning = true;
+    demo.waitingTurns.push({1, 0, true});
+    demo.solvePauseLeft = 1.5f;
+    demo.shuffleMoves = {{0, 1, true}};
+    demo.beatPending = true;
+    demo.cameraPosition = glm::vec3(9.0f);
+    for (CubePiece& piece : demo.pieces) piece.position += glm::vec3(5.0f);
+    demo.homes.clear();
     press('R');
-    EXPECT_FALSE(pongMode);
-    EXPECT_FALSE(physicsActive);
-    EXPECT_FALSE(restorationPhase);
-    EXPECT_EQ(cubeState, Idle);
-    EXPECT_EQ(globalTime, 0.0f);
-    ASSERT_EQ(cubes.size(), 26u);
-    EXPECT_EQ(cubes[25].position, glm::vec3(1.15f));
-    EXPECT_TRUE(pongStarted);
-    EXPECT_EQ(leftScore, 2);
-    EXPECT_EQ(leftPaddle.position.y, 3.0f);
-    EXPECT_TRUE(isAnimating);
-    EXPECT_EQ(animationQueue.size(), 1u);
-    EXPECT_EQ(stateMachineDelay, 1.5f);
-    EXPECT_EQ(shuffleMoves.size(), 1u);
+    EXPECT_FALSE(pong.on);
+    EXPECT_EQ(demo.motion, PieceMotion::LayerTurnsOnly);
+    EXPECT_EQ(demo.stage, CycleStage::Idle);
+    EXPECT_EQ(demo.clock, 0.0f);
+    ASSERT_EQ(demo.pieces.size(), 26u);
+    EXPECT_EQ(demo.pieces[25].position, glm::vec3(1.15f));
+    ASSERT_EQ(demo.homes.size(), 26u);
+    EXPECT_TRUE(pong.startedByCycle);
+    EXPECT_EQ(pong.leftScore, 2);
+    EXPECT_EQ(pong.leftPaddle.position.y, 3.0f);
+    EXPECT_TRUE(demo.turning);
+    EXPECT_EQ(demo.waitingTurns.size(), 1u);
+    EXPECT_EQ(demo.solvePauseLeft, 1.5f);
+    EXPECT_EQ(demo.shuffleMoves.size(), 1u);
+    EXPECT_TRUE(demo.beatPending) << "a beat Pong has not used survives";
+    EXPECT_EQ(demo.cameraPosition, glm::vec3(9.0f));
 }
 
 TEST_F(CubeKeys, ArrowsMoveTheRightPaddleOnlyInPong) {
@@ -278,11 +291,11 @@ TEST_F(CubeKeys, ArrowsMoveTheRightPaddleOnlyInPong) {
                    {true, GLUT_KEY_DOWN, 3.0f, 2.0f, true},
                    {true, GLUT_KEY_LEFT, 3.0f, 3.0f, true},
                    {false, GLUT_KEY_UP, 0.0f, 0.0f, false}}) {
-        pongMode = c.pong;
-        rightPaddle.position.y = c.startY;
+        pong.on = c.pong;
+        pong.rightPaddle.position.y = c.startY;
         redrawRequested();  // drain earlier requests
-        specialKeyboard(c.key, 0, 0);
-        EXPECT_EQ(rightPaddle.position.y, c.expectedY) << c.key << " " << c.startY;
+        handleCubeSpecialKey(demo, c.key);
+        EXPECT_EQ(pong.rightPaddle.position.y, c.expectedY) << c.key << " " << c.startY;
         EXPECT_EQ(redrawRequested(), c.redraw) << c.key << " " << c.pong;
     }
 }
@@ -297,7 +310,8 @@ TEST(CubeKeysDeathTest, EscapeClosesTheWindowAndExitsWithZero) {
     EXPECT_EXIT(
         {
             ensureGlContext();
-            keyboardRubik(27, 0, 0);
+            CubeDemo demo;
+            handleCubeKey(demo, 27);
         },
         ::testing::ExitedWithCode(0), "");
     setenv("ASAN_OPTIONS", saved.c_str(), 1);

@@ -13,11 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "common/globals.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
-#include "cube/demo_state.h"
-#include "cube/rendering.h"
+#include "cube/layer_turns.h"
 #include "tests/cube/scene_gl.h"
 
 namespace {
@@ -55,19 +53,20 @@ int main(int argc, char** argv) {
     if (!initShadersRubik() || !initBuffersRubik() || !initMirrorFloor()) return 1;
     glViewport(0, 0, width, height);
     glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
-    startLayerRotation(1, 1, true);  // a turn in progress, as during the shuffle
-    if (floorOnly) cubes.clear();    // what the clear, the floor and the present cost alone
+    CubeDemo demo;
+    startLayerRotation(demo, 1, 1, true);  // a turn in progress, as during the shuffle
+    if (floorOnly) demo.pieces.clear();    // what the clear, the floor and the present cost alone
     std::vector<double> frameMs;
     long faults = 0;
     double cpuMs = 0.0;
     for (int frame = 0; frame < 110; ++frame) {
-        globalTime = frame * 0.016f;
-        cameraPos = orbitCameraPosition(frame * 0.1f, 2.0f);
-        updateAnimation(0.016f);
+        demo.clock = frame * 0.016f;
+        demo.cameraPosition = orbitCameraPosition(frame * 0.1f, 2.0f);
+        updateAnimation(demo, 0.016f);
         const long faultsBefore = minorFaults();
         const double cpuBefore = cpuMilliseconds();
         const auto start = std::chrono::steady_clock::now();
-        renderCubeScene(width, height);
+        renderCubeScene(demo, width, height);
         glutSwapBuffers();
         glFinish();
         const auto end = std::chrono::steady_clock::now();

@@ -12,12 +12,9 @@
 #include <sys/stat.h>
 #include <cstdio>
 
-#include "common/globals.h"
 #include "cube/cube.h"
 #include "cube/cube_math.h"
 #include "cube/cube_model.h"
-#include "cube/demo_state.h"
-#include "cube/rendering.h"
 #include "cube/scene_objects.h"
 #include "tests/cube/scene_gl.h"
 
@@ -268,9 +265,14 @@ TEST(CubeScene, AFrameShowsTheLitCubeAboveTheFloorOnTheClearColour) {
     const int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
     glViewport(0, 0, width, height);
     glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
-    globalTime = 0.5f;
-    cameraPos = orbitCameraPosition(0.7f, 2.0f);
-    renderCubeScene(width, height);
+    CubeDemo demo;
+    demo.clock = 0.5f;
+    demo.cameraPosition = orbitCameraPosition(0.7f, 2.0f);
+    const glm::vec3& cameraPos = demo.cameraPosition;
+    renderCubeScene(demo, width, height);
+    float time = 0.0f;
+    glGetUniformfv(cubeProgram(), at(cubeProgram(), "time"), &time);
+    EXPECT_EQ(time, 0.5f) << "the cube's own clock drives the shaders";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const RgbImage image = readFramebuffer(width, height);
     savePpm(image, "cube_frame.ppm");
@@ -304,12 +306,13 @@ TEST(CubeScene, AFrameShowsTheLitCubeAboveTheFloorOnTheClearColour) {
 TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     ASSERT_TRUE(buildCubeSceneOnce());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    pongMode = true;
-    for (CubeFace& piece : cubes) piece.position += glm::vec3(1.5f, -0.5f, 2.0f);  // ball moved
+    CubeDemo demo;
+    demo.pong.on = true;
+    for (CubePiece& piece : demo.pieces) piece.position += glm::vec3(1.5f, -0.5f, 2.0f);  // moved
     glm::mat4 firstView(0.0f);
     for (float angle : {0.3f, 2.9f}) {
-        cameraPos = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed
-        renderCubeScene(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+        demo.cameraPosition = orbitCameraPosition(angle, 2.0f);  // whatever the orbit computed
+        renderCubeScene(demo, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
         glm::vec3 eye;
         glGetUniformfv(cubeProgram(), at(cubeProgram(), "viewPos"), glm::value_ptr(eye));
         EXPECT_EQ(eye, pongCameraPosition);
@@ -320,10 +323,9 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
     }
     glm::vec3 centre;
     glGetUniformfv(cubeProgram(), at(cubeProgram(), "rubikCenter"), glm::value_ptr(centre));
-    const glm::vec3 expected = cubeCentroid();
+    const glm::vec3 expected = cubeCentroid(demo.pieces);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], expected[i], 1e-5f);
     EXPECT_NEAR(centre.x, 1.5f, 1e-5f);
-    resetCubeDemoState();
 }
 
 // Taller than wide, the camera stands back along its line of sight until the cube fits the
@@ -331,12 +333,13 @@ TEST(CubeScene, PongModeFixesTheCameraAndCentresThePulseOnThePieces) {
 TEST(CubeScene, APortraitFrameFitsTheWholeCubeAcross) {
     ASSERT_TRUE(buildCubeSceneOnce());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    pongMode = false;
+    CubeDemo demo;
+    const glm::vec3& cameraPos = demo.cameraPosition;
     for (float angle : {0.0f, 0.7f, 1.9f, 3.3f, 4.6f}) {
-        cameraPos = orbitCameraPosition(angle, 2.0f);
+        demo.cameraPosition = orbitCameraPosition(angle, 2.0f);
         for (const glm::ivec2 size : {glm::ivec2(90, 160), glm::ivec2(160, 90)}) {
             glViewport(0, 0, size.x, size.y);
-            renderCubeScene(size.x, size.y);
+            renderCubeScene(demo, size.x, size.y);
             glm::mat4 view, projected;
             glm::vec3 eye;
             glGetUniformfv(cubeProgram(), at(cubeProgram(), "viewPos"), glm::value_ptr(eye));
@@ -364,10 +367,9 @@ TEST(CubeScene, APortraitFrameFitsTheWholeCubeAcross) {
         }
     }
     glViewport(0, 0, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
-    resetCubeDemoState();
 }
 
-TEST(CubeScene, CleanupReleasesEveryObjectAndThePieces) {
+TEST(CubeScene, CleanupReleasesEveryObject) {
     ASSERT_TRUE(buildCubeSceneOnce());
     testing::internal::CaptureStdout();
     cleanup();
@@ -378,7 +380,6 @@ TEST(CubeScene, CleanupReleasesEveryObjectAndThePieces) {
           s.cubeProgram.id, s.floorProgram.id, s.floorMesh.vertexArray, s.floorMesh.vertexBuffer,
           s.floorMesh.elementBuffer})
         EXPECT_EQ(handle, 0u);
-    EXPECT_TRUE(cubes.empty());
     cleanup();  // a second call finds nothing to delete
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
+#include "cube/cycle.h"
 #include "tests/cube/scene_fixture.h"
 
 namespace {
@@ -22,55 +23,57 @@ std::vector<CubeMove> expectedShuffle(unsigned seed) {
     return moves;
 }
 
-int ticksUntil(bool (*done)(), int limit = 5000) {
+int ticksUntil(CubeDemo& demo, CycleStage stage, int limit = 5000) {
     int ticks = 0;
-    while (!done() && ticks < limit) {
-        advanceCubeDemo();
+    while (demo.stage != stage && ticks < limit) {
+        tickSilently(demo);
         ++ticks;
     }
     return ticks;
 }
 
-TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHome) {
+TEST(Cycle, ShuffleThenPauseThenSolveBringsEveryPieceHomeThenTheEarthquakeRunsSevenSeconds) {
     for (unsigned seed : {1u, 42u, 2026u}) {
-        resetCubeDemoState();
-        const std::vector<CubeFace> home = cubes;
+        CubeDemo demo;
+        const std::vector<CubePiece> home = demo.pieces;
         const std::vector<CubeMove> expected = expectedShuffle(seed);
         std::srand(seed);
         testing::internal::CaptureStdout();
-        startAutomaticShuffle();
-        const int shuffleTicks = ticksUntil([] { return cubeState == Idle; });
-        const std::vector<CubeMove> made = shuffleMoves;
-        const float pause = stateMachineDelay;
-        const int pauseTicks = ticksUntil([] { return cubeState == Solving; });
-        const int solveTicks = ticksUntil([] { return cubeState == Earthquake; });
+        startAutomaticShuffle(demo);
+        const int shuffleTicks = ticksUntil(demo, CycleStage::Idle);
+        const std::vector<CubeMove> made = demo.shuffleMoves;
+        const float pause = demo.solvePauseLeft;
+        const int pauseTicks = ticksUntil(demo, CycleStage::Solving);
+        const int solveTicks = ticksUntil(demo, CycleStage::Earthquake);
+        const int quakeTicks = ticksUntil(demo, CycleStage::Restoring);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(shuffleTicks, 321);  // ten turns of 32 ticks, then the completion tick
         EXPECT_FLOAT_EQ(pause, 2.0f);
         EXPECT_EQ(pauseTicks, 125);
         EXPECT_EQ(solveTicks, 320);  // the first solve turn steps in the tick the pause ends
-        EXPECT_TRUE(shuffleMoves.empty());
+        EXPECT_EQ(quakeTicks, 438) << "7 s of the cube's own clock, 16 ms per tick";
+        EXPECT_TRUE(demo.shuffleMoves.empty());
         ASSERT_EQ(made.size(), 10u);
         for (size_t i = 0; i < 10; ++i) {  // rand() drawn as axis, layer, direction
             EXPECT_EQ(made[i].axis, expected[i].axis);
             EXPECT_EQ(made[i].layer, expected[i].layer);
             EXPECT_EQ(made[i].clockwise, expected[i].clockwise);
         }
-        for (size_t i = 0; i < cubes.size(); ++i) {
-            EXPECT_EQ(cubes[i].gridX, home[i].gridX) << "piece " << i;
-            EXPECT_EQ(cubes[i].gridY, home[i].gridY) << "piece " << i;
-            EXPECT_EQ(cubes[i].gridZ, home[i].gridZ) << "piece " << i;
+        for (size_t i = 0; i < demo.pieces.size(); ++i) {
+            EXPECT_EQ(demo.pieces[i].gridX, home[i].gridX) << "piece " << i;
+            EXPECT_EQ(demo.pieces[i].gridY, home[i].gridY) << "piece " << i;
+            EXPECT_EQ(demo.pieces[i].gridZ, home[i].gridZ) << "piece " << i;
         }
     }
 }
 
 TEST(Cycle, PrintsTheShuffleAndSolveMessagesInOrder) {
-    resetCubeDemoState();
+    CubeDemo demo;
     const std::vector<CubeMove> expected = expectedShuffle(9);
     std::srand(9);
     testing::internal::CaptureStdout();
-    startAutomaticShuffle();
-    ticksUntil([] { return cubeState == Earthquake; });
+    startAutomaticShuffle(demo);
+    ticksUntil(demo, CycleStage::Earthquake);
     const std::string output = testing::internal::GetCapturedStdout();
     std::vector<std::string> lines = {"Starting automatic shuffle sequence\n",
                                       "Will perform 10 random moves\n"};
@@ -99,20 +102,20 @@ TEST(Cycle, PrintsTheShuffleAndSolveMessagesInOrder) {
 }
 
 TEST(Cycle, StartingAShuffleWhileShufflingChangesNothing) {
-    resetCubeDemoState();
+    CubeDemo demo;
     std::srand(5);
-    startAutomaticShuffle();
-    for (int tick = 0; tick < 40; ++tick) advanceCubeDemo();  // second turn under way
-    const std::vector<CubeMove> moves = shuffleMoves;
-    const int32_t left = shuffleMovesLeft;
-    const bool animating = isAnimating;
+    startAutomaticShuffle(demo);
+    for (int tick = 0; tick < 40; ++tick) tickSilently(demo);  // second turn under way
+    const std::vector<CubeMove> moves = demo.shuffleMoves;
+    const int32_t left = demo.shuffleMovesLeft;
+    const bool turning = demo.turning;
     testing::internal::CaptureStdout();
-    startAutomaticShuffle();
+    startAutomaticShuffle(demo);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Starting automatic shuffle sequence\n");
-    EXPECT_EQ(cubeState, Shuffling);
-    EXPECT_EQ(shuffleMoves.size(), moves.size());
-    EXPECT_EQ(shuffleMovesLeft, left);
-    EXPECT_EQ(isAnimating, animating);
+    EXPECT_EQ(demo.stage, CycleStage::Shuffling);
+    EXPECT_EQ(demo.shuffleMoves.size(), moves.size());
+    EXPECT_EQ(demo.shuffleMovesLeft, left);
+    EXPECT_EQ(demo.turning, turning);
     const int next = std::rand();
     std::srand(5);
     for (int draw = 0; draw < 1 + 3 * 2; ++draw) (void)std::rand();
@@ -120,65 +123,68 @@ TEST(Cycle, StartingAShuffleWhileShufflingChangesNothing) {
 }
 
 TEST(Cycle, HandOversAfterTheSolve) {
+    using S = CycleStage;
+    using M = PieceMotion;
     struct Case {
         const char* name;
-        int32_t state;
-        bool physics, restoration, pongAlready;
+        CycleStage stage;
+        PieceMotion motion;
+        bool pongAlready;
         float earthquakeClock;
-        int32_t stateAfter;
+        CycleStage stageAfter;
         const char* message;  // "" when the step prints nothing of the cycle's own
     };
     const Case cases[] = {
-        {"quake still young", Earthquake, true, false, false, 6.9f, Earthquake, ""},
-        {"quake long enough", Earthquake, true, false, false, 7.1f, Restoring,
+        {"quake still young", S::Earthquake, M::Earthquake, false, 6.9f, S::Earthquake, ""},
+        {"quake long enough", S::Earthquake, M::Earthquake, false, 7.1f, S::Restoring,
          "Earthquake has run long enough. Starting restoration.\n"},
-        {"restoration started elsewhere", Earthquake, false, true, false, 9.0f, Earthquake, ""},
-        {"quake and restoration over", Earthquake, false, false, false, 9.0f, Shuffling,
+        {"restoration started elsewhere", S::Earthquake, M::Restoration, false, 9.0f, S::Earthquake,
+         ""},
+        {"quake and restoration over", S::Earthquake, M::LayerTurnsOnly, false, 9.0f, S::Shuffling,
          "Earthquake and restoration complete. Starting new shuffle.\n"},
-        {"restoring", Restoring, false, true, false, 9.0f, Restoring, ""},
-        {"restored, first time", Restoring, false, false, false, 9.0f, Restoring,
+        {"restoring", S::Restoring, M::Restoration, false, 9.0f, S::Restoring, ""},
+        {"restored, first time", S::Restoring, M::LayerTurnsOnly, false, 9.0f, S::Restoring,
          "Restoration complete. Starting Pong game!\n"},
-        {"restored, Pong already started", Restoring, false, false, true, 9.0f, Shuffling,
-         "Restoration complete. Starting new shuffle.\n"},
+        {"restored, Pong already started", S::Restoring, M::LayerTurnsOnly, true, 9.0f,
+         S::Shuffling, "Restoration complete. Starting new shuffle.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetCubeDemoState();
-        cubeState = c.state;
-        physicsActive = c.physics;
-        restorationPhase = c.restoration;
-        pongStarted = c.pongAlready;
-        globalTime = 20.0f;
-        physicsStartTime = globalTime - c.earthquakeClock;
+        CubeDemo demo;
+        demo.stage = c.stage;
+        demo.motion = c.motion;
+        demo.pong.startedByCycle = c.pongAlready;
+        demo.clock = 20.0f;
+        demo.earthquakeStartTime = demo.clock - c.earthquakeClock;
         testing::internal::CaptureStdout();
-        updateStateMachine(0.016f);
+        updateStateMachine(demo, 0.016f);
         const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(cubeState, c.stateAfter);
+        EXPECT_EQ(demo.stage, c.stageAfter);
         if (*c.message) {
             EXPECT_EQ(output.find(c.message), 0u) << output;
         } else {
             EXPECT_EQ(output, "");
         }
-        if (c.stateAfter == Restoring && c.state == Earthquake) {
-            EXPECT_TRUE(restorationPhase);
+        if (c.stageAfter == S::Restoring && c.stage == S::Earthquake) {
+            EXPECT_EQ(demo.motion, M::Restoration);
         }
-        if (c.state == Restoring && !c.restoration) {
-            EXPECT_TRUE(pongStarted);
+        if (c.stage == S::Restoring && c.motion != M::Restoration) {
+            EXPECT_TRUE(demo.pong.startedByCycle);
+            EXPECT_EQ(demo.pong.on, !c.pongAlready) << "Pong starts after the first restoration";
         }
     }
-    pongMode = false;
 }
 
 TEST(Cycle, APauseRunningOutOutsideIdleStartsNothing) {
-    resetCubeDemoState();
-    cubeState = Shuffling;  // a key started a new shuffle during the pause
-    shuffleMovesLeft = 0;
-    stateMachineDelay = 0.02f;
-    updateStateMachine(0.016f);
-    EXPECT_NEAR(stateMachineDelay, 0.004f, 1e-6f);
-    updateStateMachine(0.016f);  // runs out: no solve, and no shuffle step in the same tick
-    EXPECT_EQ(stateMachineDelay, 0.0f);
-    EXPECT_EQ(cubeState, Shuffling);
+    CubeDemo demo;
+    demo.stage = CycleStage::Shuffling;  // a key started a new shuffle during the pause
+    demo.shuffleMovesLeft = 0;
+    demo.solvePauseLeft = 0.02f;
+    updateStateMachine(demo, 0.016f);
+    EXPECT_NEAR(demo.solvePauseLeft, 0.004f, 1e-6f);
+    updateStateMachine(demo, 0.016f);  // runs out: no solve, and no shuffle step in the same tick
+    EXPECT_EQ(demo.solvePauseLeft, 0.0f);
+    EXPECT_EQ(demo.stage, CycleStage::Shuffling);
 }
 
 }  // namespace

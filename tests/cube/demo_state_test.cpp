@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The cube demo's one reset: after a run through shuffle, solve, earthquake, restoration and
-// Pong every variable of cube/demo_state.h is back where the phase switch starts it.
+// The cube demo's start: after a run through shuffle, solve, earthquake, restoration and Pong,
+// startCubeDemo gives back every field of CubeDemo as a fresh value holds it.
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/audio_levels.h"
+#include "common/globals.h"
 #include "tests/cube/scene_fixture.h"
 
 namespace {
@@ -49,9 +48,9 @@ class StateText {
     std::vector<std::string> lines_;
 };
 
-void addPieces(StateText& text) {
-    text.add("pieces", int(cubes.size()));
-    for (const CubeFace& p : cubes) {
+void addPieces(StateText& text, const CubeDemo& demo) {
+    text.add("pieces", int(demo.pieces.size()));
+    for (const CubePiece& p : demo.pieces) {
         text.add("piece position", p.position).add("piece rotationAngle", p.rotationAngle);
         text.add("piece rotationAxis", p.rotationAxis);
         text.add("piece grid", glm::vec3(p.gridX, p.gridY, p.gridZ));
@@ -61,39 +60,44 @@ void addPieces(StateText& text) {
         text.add("piece velocity", p.velocity).add("piece angularVelocity", p.angularVelocity);
         text.add("piece onGround", p.onGround);
     }
-    text.add("homes", int(originalPositions.size()));
-    for (const OriginalPosition& home : originalPositions)
+    text.add("homes", int(demo.homes.size()));
+    for (const PieceHome& home : demo.homes)
         text.add("home", home.position)
             .add("home grid", glm::vec3(home.gridX, home.gridY, home.gridZ));
 }
 
 // Everything but the pieces and their homes.
-std::vector<std::string> describeFlagsAndClocks() {
+std::vector<std::string> describeFlagsAndClocks(const CubeDemo& demo) {
     StateText text;
-    text.add("isAnimating", isAnimating).add("queued turns", int(animationQueue.size()));
-    text.add("cubeState", cubeState).add("shuffleMoves", int(shuffleMoves.size()));
-    text.add("shuffleMovesLeft", shuffleMovesLeft).add("stateMachineDelay", stateMachineDelay);
-    text.add("physicsActive", physicsActive).add("physicsStartTime", physicsStartTime);
-    text.add("lastEarthquakeReportTime", lastEarthquakeReportTime);
-    text.add("restorationPhase", restorationPhase)
-        .add("restorationStartTime", restorationStartTime);
-    text.add("lastRestorationReportTime", lastRestorationReportTime);
-    text.add("pongMode", pongMode).add("pongStarted", pongStarted);
-    text.add("showStartScreen", showStartScreen).add("pongBallVelocity", pongBallVelocity);
-    text.add("leftScore", leftScore).add("rightScore", rightScore);
-    text.add("leftPaddle", leftPaddle).add("rightPaddle", rightPaddle);
-    text.add("cameraPos", cameraPos).add("cameraAngle", cameraAngle);
-    text.add("lastOrbitTime", lastOrbitTime).add("debugPhysics", debugPhysics);
-    text.add("treblePulse", treblePulse).add("reflectedTreblePulse", reflectedTreblePulse);
-    text.add("globalTime", globalTime);
+    text.add("clock", demo.clock);
+    text.add("turning", demo.turning).add("waiting turns", int(demo.waitingTurns.size()));
+    text.add("stage", int(demo.stage)).add("shuffleMoves", int(demo.shuffleMoves.size()));
+    text.add("shuffleMovesLeft", demo.shuffleMovesLeft);
+    text.add("solvePauseLeft", demo.solvePauseLeft);
+    text.add("motion", int(demo.motion)).add("earthquakeStartTime", demo.earthquakeStartTime);
+    text.add("lastEarthquakeReportTime", demo.lastEarthquakeReportTime);
+    text.add("restorationStartTime", demo.restorationStartTime);
+    text.add("lastRestorationReportTime", demo.lastRestorationReportTime);
+    const PongGame& pong = demo.pong;
+    text.add("pong on", pong.on).add("pong startedByCycle", pong.startedByCycle);
+    text.add("pong waitingForServe", pong.waitingForServe);
+    text.add("pong ballVelocity", pong.ballVelocity);
+    text.add("pong leftScore", pong.leftScore).add("pong rightScore", pong.rightScore);
+    text.add("pong leftPaddle", pong.leftPaddle).add("pong rightPaddle", pong.rightPaddle);
+    text.add("beatPending", demo.beatPending);
+    text.add("cameraPosition", demo.cameraPosition).add("cameraAngle", demo.cameraAngle);
+    text.add("lastOrbitTime", demo.lastOrbitTime);
+    text.add("physicsDebugOutput", demo.physicsDebugOutput);
+    text.add("treblePulse", demo.treblePulse);
+    text.add("reflectedTreblePulse", demo.reflectedTreblePulse);
     return text.lines();
 }
 
-std::vector<std::string> describeCubeDemoState() {
+std::vector<std::string> describeCubeDemo(const CubeDemo& demo) {
     StateText text;
-    addPieces(text);
+    addPieces(text, demo);
     std::vector<std::string> lines = text.lines();
-    for (const std::string& line : describeFlagsAndClocks()) lines.push_back(line);
+    for (const std::string& line : describeFlagsAndClocks(demo)) lines.push_back(line);
     return lines;
 }
 
@@ -118,8 +122,8 @@ double tickClock() {
 class MovedVariables {
   public:
     explicit MovedVariables(std::vector<std::string> start) : start_(std::move(start)) {}
-    void look() {
-        const std::vector<std::string> now = describeFlagsAndClocks();
+    void look(const CubeDemo& demo) {
+        const std::vector<std::string> now = describeFlagsAndClocks(demo);
         for (size_t i = 0; i < now.size(); ++i)
             if (now[i] != start_[i]) moved_.insert(nameOf(start_[i]));
     }
@@ -136,78 +140,61 @@ class MovedVariables {
     std::set<std::string> moved_;
 };
 
-void setMusic(float bass, float treble) {
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    audio_bass_intensity = bass;
-    audio_treble_intensity = treble;
-}
-
-void tick(int count, MovedVariables& moved) {
+void tick(CubeDemo& demo, int count, const AudioFrame& music, MovedVariables& moved) {
     for (int i = 0; i < count; ++i) {
         ++ticksRun;
-        advanceCubeDemo();
-        moved.look();
+        advanceCubeDemo(demo, music);
+        moved.look(demo);
     }
+}
+
+AudioFrame musicOf(float bass, float treble, bool beat = false) {
+    AudioFrame frame;
+    frame.bass = bass;
+    frame.treble = treble;
+    frame.beatHeard = beat;
+    return frame;
 }
 
 // Through a whole cycle into a served game of Pong with music, then a key turn, a queued one,
-// a forced earthquake and restoration, and key B's flag.
-void runTheDemo(MovedVariables& moved) {
+// a forced earthquake and restoration, a beat Pong has not used yet, and key B's flag.
+void runTheDemo(CubeDemo& demo, MovedVariables& moved) {
     std::srand(7);
-    startAutomaticShuffle();
-    for (int i = 0; i < 6000 && !pongStarted; ++i) tick(1, moved);
-    ASSERT_TRUE(pongMode);
-    resetPongBall();                   // what SPACE does
+    startAutomaticShuffle(demo);
+    for (int i = 0; i < 6000 && !demo.pong.startedByCycle; ++i) tick(demo, 1, {}, moved);
+    ASSERT_TRUE(demo.pong.on);
+    resetPongBall(demo);               // what SPACE does
     for (float bass : {0.7f, 0.2f}) {  // the low paddle lets the ball through on its side
-        setMusic(bass, 0.9f - bass);
-        tick(1000, moved);
+        tick(demo, 1000, musicOf(bass, 0.9f - bass), moved);
     }
-    setMusic(0.0f, 0.0f);
-    startLayerRotation(0, 1, true);
-    startLayerRotation(1, 0, false);
-    moved.look();
-    startEarthquake();
-    tick(1, moved);
-    startRestorationPhase();
-    tick(70, moved);
-    debugPhysics = true;
-    moved.look();
+    startLayerRotation(demo, 0, 1, true);
+    startLayerRotation(demo, 1, 0, false);
+    moved.look(demo);
+    startEarthquake(demo);
+    tick(demo, 1, {}, moved);
+    startRestorationPhase(demo);
+    tick(demo, 70, {}, moved);
+    tick(demo, 1, musicOf(0.0f, 0.0f, true), moved);  // heard while Pong waits for the flight
+    demo.physicsDebugOutput = true;
+    moved.look(demo);
 }
 
-TEST(CubeDemoState, ResetReturnsEveryVariableToItsStartAfterARunOfTheDemo) {
+// The phase switch's start after a run that moved every field: what a fresh CubeDemo holds.
+TEST(CubeDemoState, StartAfterARunOfTheDemoIsAFreshCubeDemo) {
     double (*savedClock)() = demoClock;
     demoClock = tickClock;
-    resetCubeDemoState();
-    const std::vector<std::string> start = describeCubeDemoState();
-    MovedVariables moved(describeFlagsAndClocks());
+    CubeDemo demo;
+    MovedVariables moved(describeFlagsAndClocks(demo));
     testing::internal::CaptureStdout();
-    runTheDemo(moved);
-    resetCubeDemoState();
-    testing::internal::GetCapturedStdout();
+    runTheDemo(demo, moved);
+    startCubeDemo(demo);
+    const std::string output = testing::internal::GetCapturedStdout();
     demoClock = savedClock;
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        audio_bass_intensity = audio_treble_intensity = 0.5f;
-    }
 
-    EXPECT_EQ(moved.unmoved(), std::set<std::string>{}) << "the run should move every variable";
-    EXPECT_EQ(differences(start, describeCubeDemoState()), "");
-}
-
-// In a fresh process the variables hold their initialisers: what the phase switch finds.
-TEST(CubeDemoStateDeathTest, ResetGivesWhatThePhaseSwitchStartsFrom) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh
-    EXPECT_EXIT(
-        {
-            globalTime = 0.0f;  // the switch's own steps: the clock, then the pieces
-            initCubes();
-            const std::vector<std::string> start = describeCubeDemoState();
-            resetCubeDemoState();
-            const std::string changed = differences(start, describeCubeDemoState());
-            std::fprintf(stderr, "%s", changed.c_str());
-            std::exit(changed.empty() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(moved.unmoved(), std::set<std::string>{}) << "the run should move every field";
+    EXPECT_EQ(differences(describeCubeDemo(CubeDemo{}), describeCubeDemo(demo)), "");
+    EXPECT_NE(output.find("Debug: Created 26 cubes\n"), std::string::npos);
+    ASSERT_EQ(demo.pieces.size(), 26u);
 }
 
 }  // namespace

@@ -34,41 +34,38 @@ constexpr float kDt = 0.016f;
 
 class Earthquake : public ::testing::Test {
   protected:
-    void SetUp() override { resetMotionState(); }
+    CubeDemo demo;  // the solved cube, no music
 };
 
 // Runs the earthquake on a solved cube from `seed` and returns every piece position per tick.
 std::vector<glm::vec3> runEarthquake(unsigned seed, int ticks) {
-    resetMotionState();
+    CubeDemo demo;
     std::srand(seed);
-    layOutSolvedCube();
-    startEarthquake();
+    startEarthquake(demo);
     std::vector<glm::vec3> trajectory;
     for (int tick = 0; tick < ticks; ++tick) {
-        globalTime += kDt;
-        updatePhysics(kDt);
-        for (const CubeFace& piece : cubes) trajectory.push_back(piece.position);
+        demo.clock += kDt;
+        updatePhysics(demo, kDt);
+        for (const CubePiece& piece : demo.pieces) trajectory.push_back(piece.position);
     }
     return trajectory;
 }
 
 TEST_F(Earthquake, KickOffLaunchesOutwardAndUpwardWithSpinDrawnZThenYThenX) {
-    layOutSolvedCube();
-    cubes.push_back(CubeFace{});  // a piece at the origin has no outward direction
-    globalTime = 3.25f;
-    restorationPhase = true;
+    demo.pieces.push_back(CubePiece{});  // a piece at the origin has no outward direction
+    demo.clock = 3.25f;
+    demo.motion = PieceMotion::Restoration;
     std::srand(5);
     std::vector<int> draws;
-    while (draws.size() < cubes.size() * 3) draws.push_back(std::rand());
+    while (draws.size() < demo.pieces.size() * 3) draws.push_back(std::rand());
     std::srand(5);
-    startEarthquake();
+    startEarthquake(demo);
 
-    EXPECT_TRUE(physicsActive);
-    EXPECT_FALSE(restorationPhase);
-    EXPECT_EQ(physicsStartTime, 3.25f);
+    EXPECT_EQ(demo.motion, PieceMotion::Earthquake);
+    EXPECT_EQ(demo.earthquakeStartTime, 3.25f);
     const auto spin = [](int r) { return (r % 200 - 100) / 100.0f * 10.0f; };
-    for (size_t i = 0; i < cubes.size(); ++i) {
-        const CubeFace& piece = cubes[i];
+    for (size_t i = 0; i < demo.pieces.size(); ++i) {
+        const CubePiece& piece = demo.pieces[i];
         const float d = glm::length(piece.position);
         const glm::vec3 expected = d > 0.0f ? piece.position / d * (d + 4.0f) + glm::vec3(0, 5, 0)
                                             : glm::vec3(0.0f, 9.0f, 0.0f);
@@ -79,18 +76,17 @@ TEST_F(Earthquake, KickOffLaunchesOutwardAndUpwardWithSpinDrawnZThenYThenX) {
         EXPECT_FALSE(piece.onGround);
     }
     // A corner leaves at about 5.992 outward, an edge at 5.626, a face centre at 5.15.
-    EXPECT_NEAR(glm::length(cubes[0].velocity - glm::vec3(0, 5, 0)), 5.992f, 1e-3f);
-    EXPECT_NEAR(glm::length(cubes[1].velocity - glm::vec3(0, 5, 0)), 5.626f, 1e-3f);
-    EXPECT_NEAR(glm::length(cubes[4].velocity - glm::vec3(0, 5, 0)), 5.15f, 1e-3f);
+    EXPECT_NEAR(glm::length(demo.pieces[0].velocity - glm::vec3(0, 5, 0)), 5.992f, 1e-3f);
+    EXPECT_NEAR(glm::length(demo.pieces[1].velocity - glm::vec3(0, 5, 0)), 5.626f, 1e-3f);
+    EXPECT_NEAR(glm::length(demo.pieces[4].velocity - glm::vec3(0, 5, 0)), 5.15f, 1e-3f);
 }
 
 TEST_F(Earthquake, FirstTickLosesGravityThenGainsTheShakingTerm) {
     std::srand(1);
-    layOutSolvedCube();
-    startEarthquake();
-    std::vector<CubeFace> before = cubes;
-    updatePhysics(kDt);  // earthquake clock 0, strength 1
-    for (size_t i = 0; i < cubes.size(); ++i) {
+    startEarthquake(demo);
+    std::vector<CubePiece> before = demo.pieces;
+    updatePhysics(demo, kDt);  // earthquake clock 0, strength 1
+    for (size_t i = 0; i < demo.pieces.size(); ++i) {
         const glm::vec3 p = before[i].position, v = before[i].velocity;
         const float shakeY =
             static_cast<float>(std::sin(3.0 * p.x + 4.0 * p.z) * 3.0 * 0.8) * kDt * 20;
@@ -98,13 +94,14 @@ TEST_F(Earthquake, FirstTickLosesGravityThenGainsTheShakingTerm) {
         const float shakeZ = static_cast<float>(std::cos(4.0 * p.z) * 3.0) * kDt * 20;
         const glm::vec3 expected((v.x + shakeX) * 0.99f, (v.y - 0.2352f + shakeY) * 0.99f,
                                  (v.z + shakeZ) * 0.99f);
-        EXPECT_NEAR(glm::length(cubes[i].velocity - expected), 0.0f, 2e-5f) << i;
+        EXPECT_NEAR(glm::length(demo.pieces[i].velocity - expected), 0.0f, 2e-5f) << i;
         // The move uses the speed before this tick's damping.
-        EXPECT_NEAR(glm::length(cubes[i].position - (p + expected / 0.99f * kDt)), 0.0f, 1e-5f)
+        EXPECT_NEAR(glm::length(demo.pieces[i].position - (p + expected / 0.99f * kDt)), 0.0f,
+                    1e-5f)
             << i;
     }
     // The top face centre sits where the vertical shaking term is zero: gravity alone.
-    EXPECT_NEAR(cubes[15].velocity.y, (before[15].velocity.y - 0.2352f) * 0.99f, 1e-5f);
+    EXPECT_NEAR(demo.pieces[15].velocity.y, (before[15].velocity.y - 0.2352f) * 0.99f, 1e-5f);
 }
 
 TEST_F(Earthquake, NoShakingOrRelaunchOnceTheStrengthIsSpent) {
@@ -113,16 +110,16 @@ TEST_F(Earthquake, NoShakingOrRelaunchOnceTheStrengthIsSpent) {
         bool shakes;
     };
     for (Case c : {Case{4.9f, true}, {4.96f, false}, {7.5f, false}}) {
-        resetMotionState();
-        CubeFace& piece = placeSinglePiece({2.0f, -3.5f, 1.0f});
+        demo = CubeDemo{};
+        CubePiece& piece = placeSinglePiece(demo, {2.0f, -3.5f, 1.0f});
         piece.onGround = true;
         piece.velocity = {2.0f, 0.0f, 0.0f};
-        physicsActive = true;
-        globalTime = c.clock;
+        demo.motion = PieceMotion::Earthquake;
+        demo.clock = c.clock;
         std::srand(7);
         const int firstDraw = std::rand();
         std::srand(7);
-        updatePhysics(kDt);
+        updatePhysics(demo, kDt);
         EXPECT_EQ(std::rand() != firstDraw, c.shakes) << c.clock;
         EXPECT_EQ(piece.velocity.x != 2.0f * 0.99f, c.shakes) << c.clock;
         if (!c.shakes) {
@@ -140,12 +137,12 @@ TEST_F(Earthquake, FloorBouncesAtSixTenthsAndSettlesBelowOneTenth) {
     };
     for (Case c :
          {Case{10.0f, 6.0f * 0.99f, false}, {0.15f, 0.0f, true}, {1.0f, 0.6f * 0.99f, false}}) {
-        resetMotionState();
-        CubeFace& piece = placeSinglePiece({0.0f, -3.4995f, 0.0f});
+        demo = CubeDemo{};
+        CubePiece& piece = placeSinglePiece(demo, {0.0f, -3.4995f, 0.0f});
         piece.velocity = {1.0f, 0.2352f - c.arrival, 0.0f};  // gravity completes the arrival speed
-        physicsActive = true;
-        globalTime = 6.0f;  // no shaking
-        updatePhysics(kDt);
+        demo.motion = PieceMotion::Earthquake;
+        demo.clock = 6.0f;  // no shaking
+        updatePhysics(demo, kDt);
         EXPECT_EQ(piece.position.y, -3.5f) << c.arrival;
         EXPECT_NEAR(piece.velocity.y, c.expectedVy, 1e-4f) << c.arrival;
         EXPECT_NEAR(piece.velocity.x, 0.95f * 0.99f, 1e-6f) << c.arrival;
@@ -162,12 +159,12 @@ TEST_F(Earthquake, WallsClampAtTenAndReverseTheNormalSpeed) {
                    Case{{-10.25f, 0, 0}, {-3, 0, 0}, {-10, 0, 0}, {-back, 0, 0}},
                    Case{{0, 0, 10.25f}, {0, 0, 3}, {0, 0, 10}, {0, 0, back}},
                    Case{{9.0f, 0, 0}, {3, 0, 0}, {9.048f, 0, 0}, {2.97f, 0, 0}}}) {
-        resetMotionState();
-        CubeFace& piece = placeSinglePiece(c.position);
+        demo = CubeDemo{};
+        CubePiece& piece = placeSinglePiece(demo, c.position);
         piece.velocity = c.velocity;
-        physicsActive = true;
-        globalTime = 6.0f;
-        updatePhysics(kDt);
+        demo.motion = PieceMotion::Earthquake;
+        demo.clock = 6.0f;
+        updatePhysics(demo, kDt);
         EXPECT_NEAR(piece.position.x, c.expectedPosition.x, 1e-5f);
         EXPECT_NEAR(piece.position.z, c.expectedPosition.z, 1e-5f);
         EXPECT_NEAR(piece.velocity.x, c.expectedVelocity.x, 1e-5f);
@@ -181,17 +178,17 @@ TEST_F(Earthquake, SpinTurnsAboutThePiecesOwnAxesAndDampsOnTheGround) {
         float expectedFactor;
     };
     for (Case c : {Case{false, 0.99f}, {true, 0.99f * 0.95f}}) {
-        resetMotionState();
-        CubeFace& piece = placeSinglePiece({0.0f, -3.5f, 0.0f});
+        demo = CubeDemo{};
+        CubePiece& piece = placeSinglePiece(demo, {0.0f, -3.5f, 0.0f});
         piece.onGround = c.onGround;
         piece.position.y = c.onGround ? -3.5f : 0.0f;
         // Already a quarter turn about z: a spin about the own x axis then turns about world y.
         piece.orientation = glm::mat4(glm::vec4(0, 1, 0, 0), glm::vec4(-1, 0, 0, 0),
                                       glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
         piece.angularVelocity = {10.0f, 0.0f, 0.0f};
-        physicsActive = true;
-        globalTime = 6.0f;
-        updatePhysics(kDt);
+        demo.motion = PieceMotion::Earthquake;
+        demo.clock = 6.0f;
+        updatePhysics(demo, kDt);
         // About the own x axis (world y here) the z axis tips towards world x, not world y.
         const glm::vec3 ownZ = glm::vec3(piece.orientation[2]);
         EXPECT_NEAR(ownZ.x, std::sin(10.0f * kDt), 1e-5f);
@@ -207,45 +204,42 @@ TEST_F(Earthquake, HandsOverToTheRestorationAfterEightSecondsWithoutMovingThatTi
         bool handsOver;
     };
     for (Case c : {Case{7.9f, false}, {8.0f, false}, {8.02f, true}}) {
-        resetMotionState();
-        layOutSolvedCube();
-        startEarthquake();
-        globalTime = c.clock;
-        const std::vector<CubeFace> before = cubes;
-        updatePhysics(kDt);
-        EXPECT_EQ(restorationPhase, c.handsOver) << c.clock;
-        EXPECT_EQ(physicsActive, !c.handsOver) << c.clock;
-        EXPECT_EQ(cubes[0].position == before[0].position, c.handsOver) << c.clock;
-        EXPECT_EQ(cubes[25].position == before[25].position, c.handsOver) << c.clock;
+        demo = CubeDemo{};
+        startEarthquake(demo);
+        demo.clock = c.clock;
+        const std::vector<CubePiece> before = demo.pieces;
+        updatePhysics(demo, kDt);
+        EXPECT_EQ(demo.motion, c.handsOver ? PieceMotion::Restoration : PieceMotion::Earthquake)
+            << c.clock;
+        EXPECT_EQ(demo.pieces[0].position == before[0].position, c.handsOver) << c.clock;
+        EXPECT_EQ(demo.pieces[25].position == before[25].position, c.handsOver) << c.clock;
     }
 }
 
 TEST_F(Earthquake, IdleBelowTheSelfStartTime) {
-    layOutSolvedCube();
-    globalTime = 665.99f;
+    demo.clock = 665.99f;
     std::srand(3);
     const int firstDraw = std::rand();
     std::srand(3);
     testing::internal::CaptureStdout();
-    updatePhysics(kDt);
+    updatePhysics(demo, kDt);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_FALSE(physicsActive);
-    EXPECT_EQ(cubes[0].position, originalPositions[0].position);
-    EXPECT_EQ(cubes[0].velocity, glm::vec3(0.0f));
+    EXPECT_EQ(demo.motion, PieceMotion::LayerTurnsOnly);
+    EXPECT_EQ(demo.pieces[0].position, demo.homes[0].position);
+    EXPECT_EQ(demo.pieces[0].velocity, glm::vec3(0.0f));
     EXPECT_EQ(std::rand(), firstDraw);
 }
 
 TEST_F(Earthquake, SelfStartReportsEveryPieceAndFlushesTheTurnQueue) {
-    layOutSolvedCube();
-    isAnimating = true;
-    for (int axis = 0; axis < 3; ++axis) animationQueue.push({1, axis, true});
-    globalTime = 666.0f;
+    demo.turning = true;
+    for (int axis = 0; axis < 3; ++axis) demo.waitingTurns.push({1, axis, true});
+    demo.clock = 666.0f;
     std::srand(11);
     for (int draw = 0; draw < 26 * 4; ++draw) std::rand();  // three spins and one spare each
     const int nextDraw = std::rand();
     std::srand(11);
     testing::internal::CaptureStdout();
-    updatePhysics(kDt);
+    updatePhysics(demo, kDt);
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("\n\n*** EARTHQUAKE STARTING NOW at time 666.00 ***\n\n"),
               std::string::npos);
@@ -254,11 +248,11 @@ TEST_F(Earthquake, SelfStartReportsEveryPieceAndFlushesTheTurnQueue) {
                           "(-3.46, 1.54, -3.46)\n"),
               std::string::npos)
         << output;
-    EXPECT_TRUE(physicsActive);
-    EXPECT_FALSE(isAnimating);
-    EXPECT_TRUE(animationQueue.empty());
+    EXPECT_EQ(demo.motion, PieceMotion::Earthquake);
+    EXPECT_FALSE(demo.turning);
+    EXPECT_TRUE(demo.waitingTurns.empty());
     EXPECT_EQ(std::rand(), nextDraw);
-    EXPECT_NE(cubes[0].position, originalPositions[0].position) << "the first step runs at once";
+    EXPECT_NE(demo.pieces[0].position, demo.homes[0].position) << "the first step runs at once";
 }
 
 TEST_F(Earthquake, OneSeedGivesOneTrajectory) {
@@ -273,15 +267,14 @@ TEST_F(Earthquake, OneSeedGivesOneTrajectory) {
 
 TEST_F(Earthquake, StepsWithoutHeapAllocation) {
     std::srand(9);
-    layOutSolvedCube();
-    startEarthquake();
+    startEarthquake(demo);
     testing::internal::CaptureStdout();
-    updatePhysics(kDt);  // the first report may set up the output buffer
+    updatePhysics(demo, kDt);  // the first report may set up the output buffer
     allocationCount = 0;
     countAllocations = true;
     for (int tick = 0; tick < 700; ++tick) {  // earthquake, hand-over and restoration
-        globalTime += kDt;
-        updatePhysics(kDt);
+        demo.clock += kDt;
+        updatePhysics(demo, kDt);
     }
     countAllocations = false;
     testing::internal::GetCapturedStdout();

@@ -11,8 +11,8 @@
 
 namespace {
 
-CubeFace* pieceAt(int x, int y, int z) {
-    for (CubeFace& piece : cubes)
+CubePiece* pieceAt(CubeDemo& demo, int x, int y, int z) {
+    for (CubePiece& piece : demo.pieces)
         if (piece.gridX == x && piece.gridY == y && piece.gridZ == z) return &piece;
     return nullptr;
 }
@@ -22,6 +22,7 @@ void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolera
 }
 
 TEST(LayerTurns, QuarterTurnTakes32TicksAndMovesThePieceAlongTheLattice) {
+    CubeDemo demo;
     struct Case {
         int axis, layer;
         bool clockwise;
@@ -36,15 +37,15 @@ TEST(LayerTurns, QuarterTurnTakes32TicksAndMovesThePieceAlongTheLattice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "axis " << c.axis << " layer " << c.layer << " cw " << c.clockwise);
-        resetCubeDemoState();
-        CubeFace* piece = pieceAt(c.from.x, c.from.y, c.from.z);
+        demo = CubeDemo{};
+        CubePiece* piece = pieceAt(demo, c.from.x, c.from.y, c.from.z);
         ASSERT_NE(piece, nullptr);
-        startLayerRotation(c.axis, c.layer, c.clockwise);
-        for (int tick = 0; tick < 31; ++tick) updateAnimation(0.016f);
-        EXPECT_TRUE(isAnimating);
+        startLayerRotation(demo, c.axis, c.layer, c.clockwise);
+        for (int tick = 0; tick < 31; ++tick) updateAnimation(demo, 0.016f);
+        EXPECT_TRUE(demo.turning);
         EXPECT_EQ(glm::ivec3(piece->gridX, piece->gridY, piece->gridZ), c.from);
-        updateAnimation(0.016f);
-        EXPECT_FALSE(isAnimating);
+        updateAnimation(demo, 0.016f);
+        EXPECT_FALSE(demo.turning);
         EXPECT_FALSE(piece->isRotating);
         EXPECT_EQ(piece->rotationAngle, 0.0f);
         EXPECT_EQ(glm::ivec3(piece->gridX, piece->gridY, piece->gridZ), c.to);
@@ -53,13 +54,14 @@ TEST(LayerTurns, QuarterTurnTakes32TicksAndMovesThePieceAlongTheLattice) {
 }
 
 TEST(LayerTurns, MidTurnThePieceIsDrawnOnTheArcAboutTheCentroid) {
-    resetCubeDemoState();
-    for (CubeFace& piece : cubes) piece.position += glm::vec3(3.0f, -1.0f, 2.0f);  // Pong moved it
-    const glm::vec3 centroid = cubeCentroid();
-    CubeFace& piece = *pieceAt(1, 1, 1);
+    CubeDemo demo;
+    for (CubePiece& piece : demo.pieces)
+        piece.position += glm::vec3(3.0f, -1.0f, 2.0f);  // Pong moved it
+    const glm::vec3 centroid = cubeCentroid(demo.pieces);
+    CubePiece& piece = *pieceAt(demo, 1, 1, 1);
     const glm::vec3 before = piece.position;
-    startLayerRotation(0, 1, true);
-    for (int tick = 0; tick < 16; ++tick) updateAnimation(0.016f);
+    startLayerRotation(demo, 0, 1, true);
+    for (int tick = 0; tick < 16; ++tick) updateAnimation(demo, 0.016f);
     EXPECT_NEAR(piece.rotationAngle, 46.08f, 1e-3f);
     EXPECT_EQ(piece.position, before);  // stays put until the turn completes
     const glm::mat4 arc =
@@ -71,21 +73,23 @@ TEST(LayerTurns, MidTurnThePieceIsDrawnOnTheArcAboutTheCentroid) {
 }
 
 TEST(LayerTurns, FourEqualTurnsRestoreGridPositionAndOrientation) {
+    CubeDemo demo;
     for (int axis = 0; axis < 3; ++axis) {
         for (int layer = -1; layer <= 1; ++layer) {
             for (bool clockwise : {true, false}) {
-                resetCubeDemoState();
-                const std::vector<CubeFace> start = cubes;
-                for (int turn = 0; turn < 4; ++turn) startLayerRotation(axis, layer, clockwise);
-                EXPECT_EQ(runTurnsToEnd(), 128);
-                for (size_t i = 0; i < cubes.size(); ++i) {
-                    EXPECT_EQ(cubes[i].gridX, start[i].gridX);
-                    EXPECT_EQ(cubes[i].gridY, start[i].gridY);
-                    EXPECT_EQ(cubes[i].gridZ, start[i].gridZ);
-                    expectNear(cubes[i].position, start[i].position, 1e-5f);
+                demo = CubeDemo{};
+                const std::vector<CubePiece> start = demo.pieces;
+                for (int turn = 0; turn < 4; ++turn)
+                    startLayerRotation(demo, axis, layer, clockwise);
+                EXPECT_EQ(runTurnsToEnd(demo), 128);
+                for (size_t i = 0; i < demo.pieces.size(); ++i) {
+                    EXPECT_EQ(demo.pieces[i].gridX, start[i].gridX);
+                    EXPECT_EQ(demo.pieces[i].gridY, start[i].gridY);
+                    EXPECT_EQ(demo.pieces[i].gridZ, start[i].gridZ);
+                    expectNear(demo.pieces[i].position, start[i].position, 1e-5f);
                     for (int col = 0; col < 4; ++col)
                         for (int row = 0; row < 4; ++row)
-                            EXPECT_NEAR(cubes[i].orientation[col][row],
+                            EXPECT_NEAR(demo.pieces[i].orientation[col][row],
                                         start[i].orientation[col][row], 1e-5f);
                 }
             }
@@ -94,18 +98,20 @@ TEST(LayerTurns, FourEqualTurnsRestoreGridPositionAndOrientation) {
 }
 
 TEST(LayerTurns, ATurnAndItsInverseRestoreTheGridExactly) {
+    CubeDemo demo;
     for (int axis = 0; axis < 3; ++axis) {
         for (int layer = -1; layer <= 1; ++layer) {
             for (bool clockwise : {true, false}) {
-                resetCubeDemoState();
-                const std::vector<CubeFace> start = cubes;
-                startLayerRotation(axis, layer, clockwise);
-                startLayerRotation(axis, layer, !clockwise);
-                runTurnsToEnd();
-                for (size_t i = 0; i < cubes.size(); ++i) {
-                    EXPECT_EQ(glm::ivec3(cubes[i].gridX, cubes[i].gridY, cubes[i].gridZ),
+                demo = CubeDemo{};
+                const std::vector<CubePiece> start = demo.pieces;
+                startLayerRotation(demo, axis, layer, clockwise);
+                startLayerRotation(demo, axis, layer, !clockwise);
+                runTurnsToEnd(demo);
+                for (size_t i = 0; i < demo.pieces.size(); ++i) {
+                    EXPECT_EQ(glm::ivec3(demo.pieces[i].gridX, demo.pieces[i].gridY,
+                                         demo.pieces[i].gridZ),
                               glm::ivec3(start[i].gridX, start[i].gridY, start[i].gridZ));
-                    expectNear(cubes[i].position, start[i].position, 1e-5f);
+                    expectNear(demo.pieces[i].position, start[i].position, 1e-5f);
                 }
             }
         }
@@ -113,12 +119,12 @@ TEST(LayerTurns, ATurnAndItsInverseRestoreTheGridExactly) {
 }
 
 TEST(LayerTurns, EveryTurnKeepsThe26PiecesOnDistinctNonCentrePoints) {
-    resetCubeDemoState();
+    CubeDemo demo;
     const int turns[][3] = {{0, 1, 1}, {1, 0, 0}, {2, -1, 1}, {1, 1, 1}, {0, 0, 0}, {2, 1, 0}};
-    for (const auto& turn : turns) startLayerRotation(turn[0], turn[1], turn[2] != 0);
-    runTurnsToEnd();
+    for (const auto& turn : turns) startLayerRotation(demo, turn[0], turn[1], turn[2] != 0);
+    runTurnsToEnd(demo);
     std::set<std::tuple<int, int, int>> occupied;
-    for (const CubeFace& piece : cubes) {
+    for (const CubePiece& piece : demo.pieces) {
         EXPECT_FALSE(piece.gridX == 0 && piece.gridY == 0 && piece.gridZ == 0);
         occupied.insert({piece.gridX, piece.gridY, piece.gridZ});
         expectNear(piece.position, glm::vec3(piece.gridX, piece.gridY, piece.gridZ) * 1.15f, 1e-4f);
@@ -127,18 +133,18 @@ TEST(LayerTurns, EveryTurnKeepsThe26PiecesOnDistinctNonCentrePoints) {
 }
 
 TEST(LayerTurns, QueuedTurnsRunBackToBackStartingInTheCompletingTick) {
-    resetCubeDemoState();
+    CubeDemo demo;
     testing::internal::CaptureStdout();
-    startLayerRotation(0, 1, true);
-    startLayerRotation(1, -1, false);
-    startLayerRotation(2, 0, true);
-    EXPECT_EQ(animationQueue.size(), 2u);
-    for (int tick = 0; tick < 32; ++tick) updateAnimation(0.016f);
+    startLayerRotation(demo, 0, 1, true);
+    startLayerRotation(demo, 1, -1, false);
+    startLayerRotation(demo, 2, 0, true);
+    EXPECT_EQ(demo.waitingTurns.size(), 2u);
+    for (int tick = 0; tick < 32; ++tick) updateAnimation(demo, 0.016f);
     // The second turn has started in tick 32 but not yet stepped.
-    EXPECT_TRUE(isAnimating);
-    EXPECT_EQ(animationQueue.size(), 1u);
+    EXPECT_TRUE(demo.turning);
+    EXPECT_EQ(demo.waitingTurns.size(), 1u);
     int turning = 0;
-    for (const CubeFace& piece : cubes) {
+    for (const CubePiece& piece : demo.pieces) {
         if (!piece.isRotating) continue;
         ++turning;
         EXPECT_EQ(piece.gridY, -1);
@@ -146,7 +152,7 @@ TEST(LayerTurns, QueuedTurnsRunBackToBackStartingInTheCompletingTick) {
         EXPECT_EQ(piece.rotationAxis, glm::vec3(0.0f, 1.0f, 0.0f));
     }
     EXPECT_EQ(turning, 9);
-    EXPECT_EQ(runTurnsToEnd(), 64);
+    EXPECT_EQ(runTurnsToEnd(demo), 64);
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(countOccurrences(output, "Debug: Already animating, queueing rotation\n"), 2);
     const size_t first =
@@ -161,27 +167,24 @@ TEST(LayerTurns, QueuedTurnsRunBackToBackStartingInTheCompletingTick) {
 }
 
 TEST(LayerTurns, NoStepWhileThePhysicsOrTheRestorationRuns) {
-    struct Case {
-        bool physics, restoration;
-    };
-    for (Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-        resetCubeDemoState();
-        startLayerRotation(1, 1, true);
-        advanceCubeDemo();
-        advanceCubeDemo();
-        const float angle = cubes[8].rotationAngle;  // (-1, +1, +1) is in the top layer
+    CubeDemo demo;
+    for (PieceMotion motion : {PieceMotion::Earthquake, PieceMotion::Restoration}) {
+        demo = CubeDemo{};
+        startLayerRotation(demo, 1, 1, true);
+        tickSilently(demo);
+        tickSilently(demo);
+        const float angle = demo.pieces[8].rotationAngle;  // (-1, +1, +1) is in the top layer
         ASSERT_NEAR(angle, 5.76f, 1e-4f);
         for (int tick = 0; tick < 10; ++tick) {
-            // Set every tick: the other steps may clear them once their work is done.
-            physicsActive = c.physics;
-            restorationPhase = c.restoration;
-            advanceCubeDemo();
+            // Set every tick: the other steps may end it once their work is done.
+            demo.motion = motion;
+            tickSilently(demo);
         }
-        EXPECT_EQ(cubes[8].rotationAngle, angle);
-        EXPECT_TRUE(isAnimating);
-        physicsActive = restorationPhase = false;
-        advanceCubeDemo();
-        EXPECT_NEAR(cubes[8].rotationAngle, 8.64f, 1e-4f);  // resumes where it stopped
+        EXPECT_EQ(demo.pieces[8].rotationAngle, angle);
+        EXPECT_TRUE(demo.turning);
+        demo.motion = PieceMotion::LayerTurnsOnly;
+        tickSilently(demo);
+        EXPECT_NEAR(demo.pieces[8].rotationAngle, 8.64f, 1e-4f);  // resumes where it stopped
     }
 }
 

@@ -10,11 +10,11 @@
 
 namespace {
 
-bool everyPieceHomeInGrid() {
-    for (size_t i = 0; i < cubes.size(); ++i) {
-        const OriginalPosition& home = originalPositions[i];
-        if (cubes[i].gridX != home.gridX || cubes[i].gridY != home.gridY ||
-            cubes[i].gridZ != home.gridZ) {
+bool everyPieceHomeInGrid(const CubeDemo& demo) {
+    for (size_t i = 0; i < demo.pieces.size(); ++i) {
+        const PieceHome& home = demo.homes[i];
+        const CubePiece& piece = demo.pieces[i];
+        if (piece.gridX != home.gridX || piece.gridY != home.gridY || piece.gridZ != home.gridZ) {
             return false;
         }
     }
@@ -22,46 +22,47 @@ bool everyPieceHomeInGrid() {
 }
 
 TEST(AutomaticCycle, RunsTwiceWithPongStartedOnceAndEveryRestorationEndsHome) {
-    resetMotionState();
+    CubeDemo demo;
     std::srand(2024);
-    layOutSolvedCube();
     testing::internal::CaptureStdout();
-    startAutomaticShuffle();
+    startAutomaticShuffle(demo);
 
-    std::vector<int32_t> states{cubeState};
+    std::vector<CycleStage> stages{demo.stage};
     int restorations = 0, restorationsHome = 0, solvedAtKickOff = 0;
     for (int tick = 0; tick < 6000 && restorations < 2; ++tick) {
-        const bool wasRestoring = restorationPhase;
-        const bool wasQuaking = physicsActive;
-        advanceCubeDemo();
-        if (cubeState != states.back()) states.push_back(cubeState);
-        if (!wasQuaking && physicsActive && everyPieceHomeInGrid()) ++solvedAtKickOff;
-        if (wasRestoring && !restorationPhase) {
+        const PieceMotion before = demo.motion;
+        tickSilently(demo);
+        if (demo.stage != stages.back()) stages.push_back(demo.stage);
+        if (before != PieceMotion::Earthquake && demo.motion == PieceMotion::Earthquake &&
+            everyPieceHomeInGrid(demo))
+            ++solvedAtKickOff;
+        if (before == PieceMotion::Restoration && demo.motion != PieceMotion::Restoration) {
             ++restorations;
-            if (everyPieceHomeInGrid()) ++restorationsHome;
-            for (size_t i = 0; i < cubes.size(); ++i) {
-                EXPECT_EQ(cubes[i].position, originalPositions[i].position) << i;
+            if (everyPieceHomeInGrid(demo)) ++restorationsHome;
+            for (size_t i = 0; i < demo.pieces.size(); ++i) {
+                EXPECT_EQ(demo.pieces[i].position, demo.homes[i].position) << i;
             }
         }
     }
     for (int tick = 0; tick < 3; ++tick)
-        advanceCubeDemo();  // the state machine acts on the next tick
-    if (cubeState != states.back()) states.push_back(cubeState);
+        tickSilently(demo);  // the state machine acts on the next tick
+    if (demo.stage != stages.back()) stages.push_back(demo.stage);
     const std::string output = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(restorations, 2);
     EXPECT_EQ(restorationsHome, 2);
     EXPECT_EQ(solvedAtKickOff, 2) << "the solve undoes the shuffle before each earthquake";
-    const std::vector<int32_t> expected{Shuffling,  Idle,      Solving,  Earthquake,
-                                        Restoring,  Shuffling, Idle,     Solving,
-                                        Earthquake, Restoring, Shuffling};
-    EXPECT_EQ(states, expected);
+    using S = CycleStage;
+    const std::vector<CycleStage> expected{S::Shuffling,  S::Idle,      S::Solving,  S::Earthquake,
+                                           S::Restoring,  S::Shuffling, S::Idle,     S::Solving,
+                                           S::Earthquake, S::Restoring, S::Shuffling};
+    EXPECT_EQ(stages, expected);
     EXPECT_EQ(countOccurrences(output, "Restoration complete. Starting Pong game!\n"), 1);
     EXPECT_EQ(countOccurrences(output, "Restoration complete. Starting new shuffle.\n"), 2);
     EXPECT_EQ(countOccurrences(output, "Earthquake has run long enough. Starting restoration.\n"),
               2);
-    EXPECT_TRUE(pongMode);
-    EXPECT_TRUE(pongStarted);
+    EXPECT_TRUE(demo.pong.on) << "Pong plays on through the later cycles";
+    EXPECT_TRUE(demo.pong.startedByCycle);
 }
 
 }  // namespace

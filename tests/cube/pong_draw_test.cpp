@@ -11,7 +11,7 @@
 #include "cube/cube.h"
 #include "cube/cube_math.h"
 #include "cube/scene_objects.h"
-#include "tests/cube/motion_fixture.h"
+#include "cube/pong.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -52,9 +52,10 @@ TEST(PongPaddles, DrawnAsColouredBoxesAtTheCourtSidesInThePongCamera) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    leftPaddle = {{-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
-    rightPaddle = {{14.0f, 2.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
-    drawPongPaddles(flat);
+    PongGame pong;
+    pong.leftPaddle = {{-14.0f, 0.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {1.0f, 0.2f, 0.2f}, 5.0f};
+    pong.rightPaddle = {{14.0f, 2.0f, 0.0f}, {0.5f, 3.0f, 3.0f}, {0.2f, 0.2f, 1.0f}, 5.0f};
+    drawPongPaddles(pong, flat);
     EXPECT_EQ(checkGlError("paddles"), static_cast<GLenum>(GL_NO_ERROR));
     GLint boundArray = -1;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &boundArray);

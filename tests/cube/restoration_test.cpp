@@ -15,10 +15,9 @@ const glm::vec3 kHome(1.15f, 1.15f, 1.15f);
 
 class Restoration : public ::testing::Test {
   protected:
-    void SetUp() override {
-        resetMotionState();
-        restorationPhase = true;
-    }
+    void SetUp() override { demo.motion = PieceMotion::Restoration; }
+    bool restoring() const { return demo.motion == PieceMotion::Restoration; }
+    CubeDemo demo;
 };
 
 TEST_F(Restoration, PullRampsUpOverThreeSeconds) {
@@ -27,13 +26,13 @@ TEST_F(Restoration, PullRampsUpOverThreeSeconds) {
     };
     // 0.9 * 6 * 7.5 * 0.016 at full ramp, half of it at 1.5 s.
     for (Case c : {Case{3.0f, 0.648f}, {8.0f, 0.648f}, {1.5f, 0.324f}, {0.0f, 0.0f}}) {
-        CubeFace& piece = placeSinglePiece(kHome + glm::vec3(6.0f, 0.0f, 0.0f), kHome);
-        globalTime = c.clock;
-        updatePhysics(kDt);
+        CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(6.0f, 0.0f, 0.0f), kHome);
+        demo.clock = c.clock;
+        updatePhysics(demo, kDt);
         EXPECT_NEAR(piece.velocity.x, -c.expectedSpeed, 1e-5f) << c.clock;
         EXPECT_EQ(piece.velocity.y, 0.0f);
         EXPECT_NEAR(piece.position.x, kHome.x + 6.0f - c.expectedSpeed * kDt, 1e-5f) << c.clock;
-        EXPECT_TRUE(restorationPhase);
+        EXPECT_TRUE(restoring());
     }
 }
 
@@ -44,11 +43,11 @@ TEST_F(Restoration, PieceWithinAThousandthSnapsHomeAndKeepsItsOrientationThatTic
         bool snaps;
     };
     for (Case c : {Case{0.0009f, true}, {0.0011f, false}}) {
-        CubeFace& piece = placeSinglePiece(kHome + glm::vec3(0.0f, 0.0f, c.offset), kHome);
+        CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(0.0f, 0.0f, c.offset), kHome);
         piece.velocity = {1.0f, 0.0f, 0.0f};  // too fast to count as complete
         piece.orientation = turned;
-        globalTime = 2.0f;
-        updatePhysics(kDt);
+        demo.clock = 2.0f;
+        updatePhysics(demo, kDt);
         EXPECT_EQ(piece.position == kHome, c.snaps) << c.offset;
         EXPECT_EQ(piece.velocity == glm::vec3(0.0f), c.snaps) << c.offset;
         EXPECT_EQ(piece.orientation == turned, c.snaps) << c.offset;
@@ -56,17 +55,17 @@ TEST_F(Restoration, PieceWithinAThousandthSnapsHomeAndKeepsItsOrientationThatTic
 }
 
 TEST_F(Restoration, OrientationEasesEightPercentTowardsIdentityAndDropsTranslation) {
-    CubeFace& piece = placeSinglePiece(kHome + glm::vec3(5.0f, 0.0f, 0.0f), kHome);
+    CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(5.0f, 0.0f, 0.0f), kHome);
     piece.orientation = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)) *
                         glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 1, 0));
-    globalTime = 1.0f;
-    updatePhysics(kDt);
+    demo.clock = 1.0f;
+    updatePhysics(demo, kDt);
     EXPECT_NEAR(glm::degrees(glm::angle(glm::quat_cast(piece.orientation))), 82.8f, 1e-3f);
     EXPECT_EQ(piece.orientation[3], glm::vec4(0, 0, 0, 1));
     EXPECT_EQ(piece.orientation[0].w, 0.0f);
 
     piece.orientation = glm::mat4(1.0f);
-    for (int tick = 0; tick < 20; ++tick) updatePhysics(kDt);
+    for (int tick = 0; tick < 20; ++tick) updatePhysics(demo, kDt);
     EXPECT_EQ(piece.orientation, glm::mat4(1.0f)) << "identity is left exactly as it is";
 }
 
@@ -80,14 +79,14 @@ TEST_F(Restoration, CompletesWhenCloseAndSlowOrAfterTheTimeout) {
                    {1.0f, 0.09f, 0.04f, true},
                    {1.0f, 0.11f, 0.0f, false},
                    {1.0f, 0.05f, 0.06f, false}}) {
-        CubeFace& piece = placeSinglePiece(kHome + glm::vec3(c.offset, 0.0f, 0.0f), kHome);
+        CubePiece& piece = placeSinglePiece(demo, kHome + glm::vec3(c.offset, 0.0f, 0.0f), kHome);
         piece.velocity = {c.speed, 0.0f, 0.0f};
-        restorationPhase = true;
-        globalTime = c.clock;
+        demo.motion = PieceMotion::Restoration;
+        demo.clock = c.clock;
         testing::internal::CaptureStdout();
-        updatePhysics(kDt);
+        updatePhysics(demo, kDt);
         const std::string output = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(!restorationPhase, c.completes) << c.clock << " " << c.offset;
+        EXPECT_EQ(!restoring(), c.completes) << c.clock << " " << c.offset;
         EXPECT_EQ(piece.position == kHome, c.completes) << c.clock << " " << c.offset;
         const bool timedOut =
             output.find("Debug: Restoration timeout reached. Forcing completion.\n") !=
@@ -103,12 +102,11 @@ TEST_F(Restoration, CompletesWhenCloseAndSlowOrAfterTheTimeout) {
 }
 
 TEST_F(Restoration, FinalSnapZeroesMotionAndRestoresGridOnTheCommonPrefix) {
-    layOutSolvedCube();
-    CubeFace extra;  // a piece without a home record is left alone
+    CubePiece extra;  // a piece without a home record is left alone
     extra.position = {7, 7, 7};
     extra.velocity = {1, 1, 1};
-    cubes.push_back(extra);
-    for (CubeFace& piece : cubes) {
+    demo.pieces.push_back(extra);
+    for (CubePiece& piece : demo.pieces) {
         piece.position += glm::vec3(3.0f, -2.0f, 1.0f);
         piece.gridX = -piece.gridX;
         piece.orientation = glm::rotate(glm::mat4(1.0f), 1.0f, glm::vec3(1, 0, 0));
@@ -117,59 +115,56 @@ TEST_F(Restoration, FinalSnapZeroesMotionAndRestoresGridOnTheCommonPrefix) {
         piece.angularVelocity = {4, 5, 6};
         piece.onGround = true;
     }
-    completeRestoration();
-    EXPECT_FALSE(restorationPhase);
-    for (size_t i = 0; i < originalPositions.size(); ++i) {
-        const CubeFace& piece = cubes[i];
-        EXPECT_EQ(piece.position, originalPositions[i].position) << i;
-        EXPECT_EQ(piece.gridX, originalPositions[i].gridX) << i;
+    completeRestoration(demo);
+    EXPECT_FALSE(restoring());
+    for (size_t i = 0; i < demo.homes.size(); ++i) {
+        const CubePiece& piece = demo.pieces[i];
+        EXPECT_EQ(piece.position, demo.homes[i].position) << i;
+        EXPECT_EQ(piece.gridX, demo.homes[i].gridX) << i;
         EXPECT_EQ(piece.orientation, glm::mat4(1.0f)) << i;
         EXPECT_EQ(piece.startOrientation, glm::mat4(1.0f)) << i;
         EXPECT_EQ(piece.velocity, glm::vec3(0.0f)) << i;
         EXPECT_EQ(piece.angularVelocity, glm::vec3(0.0f)) << i;
         EXPECT_TRUE(piece.onGround) << "other fields stay as they are";
     }
-    EXPECT_EQ(cubes.back().position, glm::vec3(10, 5, 8));
-    EXPECT_EQ(cubes.back().velocity, glm::vec3(0.5f));
+    EXPECT_EQ(demo.pieces.back().position, glm::vec3(10, 5, 8));
+    EXPECT_EQ(demo.pieces.back().velocity, glm::vec3(0.5f));
 }
 
 TEST_F(Restoration, StartHalvesVelocitiesEndsTheEarthquakeAndIsNotRestarted) {
-    restorationPhase = false;
-    CubeFace& piece = placeSinglePiece({0, 0, 0}, kHome);
+    CubePiece& piece = placeSinglePiece(demo, {0, 0, 0}, kHome);
     piece.velocity = {4.0f, -2.0f, 1.0f};
-    physicsActive = true;
-    globalTime = 7.5f;
-    startRestorationPhase();
-    EXPECT_TRUE(restorationPhase);
-    EXPECT_FALSE(physicsActive);
-    EXPECT_EQ(restorationStartTime, 7.5f);
+    demo.motion = PieceMotion::Earthquake;
+    demo.clock = 7.5f;
+    startRestorationPhase(demo);
+    EXPECT_TRUE(restoring());
+    EXPECT_EQ(demo.restorationStartTime, 7.5f);
     EXPECT_EQ(piece.velocity, glm::vec3(2.0f, -1.0f, 0.5f));
 
-    globalTime = 8.0f;
-    startRestorationPhase();
-    EXPECT_EQ(restorationStartTime, 7.5f);
+    demo.clock = 8.0f;
+    startRestorationPhase(demo);
+    EXPECT_EQ(demo.restorationStartTime, 7.5f);
     EXPECT_EQ(piece.velocity, glm::vec3(2.0f, -1.0f, 0.5f));
 }
 
 TEST_F(Restoration, EarthquakeForcedMidShuffleEndsWithEveryPieceHomeInGridCoordinates) {
-    restorationPhase = false;
-    layOutSolvedCube();
-    startLayerRotation(0, 1, true);
-    for (int tick = 0; tick < 32; ++tick) updateAnimation(kDt);
-    startLayerRotation(1, -1, false);
-    for (int tick = 0; tick < 10; ++tick) updateAnimation(kDt);  // caught mid-turn
-    ASSERT_NE(cubes[25].gridY, originalPositions[25].gridY);
+    demo.motion = PieceMotion::LayerTurnsOnly;
+    startLayerRotation(demo, 0, 1, true);
+    for (int tick = 0; tick < 32; ++tick) updateAnimation(demo, kDt);
+    startLayerRotation(demo, 1, -1, false);
+    for (int tick = 0; tick < 10; ++tick) updateAnimation(demo, kDt);  // caught mid-turn
+    ASSERT_NE(demo.pieces[25].gridY, demo.homes[25].gridY);
 
-    startEarthquake();
+    startEarthquake(demo);
     int ticks = 0;
-    for (; ticks < 2000 && (physicsActive || restorationPhase); ++ticks) {
-        globalTime += kDt;
-        updatePhysics(kDt);
+    for (; ticks < 2000 && piecesInFlight(demo); ++ticks) {
+        demo.clock += kDt;
+        updatePhysics(demo, kDt);
     }
     EXPECT_LT(ticks, 1200) << "the fallback and the timeout bound the whole flight";
-    for (size_t i = 0; i < cubes.size(); ++i) {
-        const CubeFace& piece = cubes[i];
-        const OriginalPosition& home = originalPositions[i];
+    for (size_t i = 0; i < demo.pieces.size(); ++i) {
+        const CubePiece& piece = demo.pieces[i];
+        const PieceHome& home = demo.homes[i];
         EXPECT_EQ(glm::ivec3(piece.gridX, piece.gridY, piece.gridZ),
                   glm::ivec3(home.gridX, home.gridY, home.gridZ))
             << i;
