@@ -2,8 +2,7 @@
 // Beats from the beat map and the live tracker: where they replace the energy detector's, and
 // the map's beats fired as the music is heard.
 
-#include <algorithm>
-
+#include "audio/energy_beat_detector.h"
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 
@@ -53,7 +52,7 @@ void MP3Player::apply_beat_source(AudioFeatures& features, const float* mono, si
         }
         const bool beat = live_tracker->process(mono, count, 1);
         features.beat_detected = beat;
-        features.beat_strength = beat ? std::min(2.0 * features.energy, 1.0) : 0.0;
+        features.beat_strength = beat ? frame_beat_strength(features.energy) : 0.0;
         features.tempo = live_tracker->tempo();
         return;
     }

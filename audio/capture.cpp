@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 
+#include "audio/capture_devices.h"
 #include "audio/finite_samples.h"
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
