@@ -12,6 +12,7 @@ namespace AudioAnalysis {
 namespace {
 
 constexpr double kSilenceRms = 0.01;
+constexpr double kRolloffShare = 0.85;  // of the whole magnitude, for the rolloff
 constexpr int kHarmonics = 5;
 constexpr long kHarmonicReach = 2;  // bins either side of a harmonic that count to it
 
@@ -106,7 +107,7 @@ double zero_crossing_rate(const float* x, size_t n) {
 double spectral_rolloff(const std::vector<double>& S) {
     const double total = sumOf(S);
     if (S.empty() || total == 0.0) return 0.0;
-    const double target = 0.85 * total;
+    const double target = kRolloffShare * total;
     double running = 0.0;
     for (size_t k = 0; k < S.size(); ++k) {
         running += S[k];

@@ -19,7 +19,8 @@ bool is_silent(const float* x, size_t n);             // RMS below 0.01, or no s
 // ---- From the magnitude spectrum S (bin k at k * rate / (2 * S.size()) Hz) ----------------
 double spectral_centroid(const std::vector<double>& S);  // magnitude-weighted mean bin index
 FrequencyBands frequency_bands(const std::vector<double>& S, int sample_rate);
-// Share of the magnitude within two bins of the strongest peak's first five multiples.
+// Share of the magnitude (bin 0 left out) within two bins of the first five multiples of the
+// strongest inner bin; 0 for nine bins or fewer.
 double harmonic_ratio(const std::vector<double>& S);
 double spectral_rolloff(const std::vector<double>& S);  // see AudioFeatures::spectral_rolloff
 // log(sum + 1) of each of kLogBands equal-width slices of the spectrum, 0 for a silent slice:

@@ -100,6 +100,7 @@ struct AnalysisParams {
 
 class DecodingJob;
 class FrameAnalyzer;
+class FrameEvents;
 class LiveBeatTracker;
 
 // Where the beats come from. AUTO: a file's beat map (the energy detector until the map
@@ -355,15 +356,13 @@ class MP3Player {
 
     // ---- Analysis thread only ------------------------------------------------------------------
     std::unique_ptr<FrameAnalyzer> frame_analyzer;  // features, energy beats, tempo
+    std::unique_ptr<FrameEvents> frame_events;      // the specific events of each frame
 
     // ---- Callbacks (callbacks_mutex) -------------------------------------------------------
     std::mutex callbacks_mutex;
     std::vector<FeatureCallback> event_callbacks;
     std::vector<FeatureCallback> continuous_callbacks;
     std::vector<AudioEventCallback> specific_event_callbacks;
-    FrequencyBands previous_bands;
-    double previous_harmonic_ratio = 0.0;
-    double previous_dynamics = 0.0;
     std::chrono::steady_clock::time_point last_continuous_callback{};  // monitoring thread
 
     // ---- Latest features (features_mutex) ----------------------------------------------------
