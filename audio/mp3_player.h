@@ -278,7 +278,7 @@ class MP3Player {
     void publish_position(uint64_t pass_generation, double seconds);  // playback thread
     void join_engine_thread(EngineThread& thread, const char* force_message);
 
-    // ---- Analysis thread and FFT ------------------------------------------------------
+    // ---- Analysis thread ---------------------------------------------------------------
     void audio_analysis_loop();
     bool analyze_frame_at_position();  // false when no whole frame lies there
     uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up

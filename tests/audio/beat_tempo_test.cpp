@@ -136,3 +136,60 @@ TEST(Tempo, ClickTracksReadTheirTempoAfterTenSeconds) {
         EXPECT_NEAR(tempo, bpm, 0.03 * bpm) << bpm;
     }
 }
+
+TEST(BeatStrength, TwiceTheFrameEnergyUpToOne) {
+    struct Case {
+        double energy, strength;
+    };
+    for (Case c : {Case{0.0, 0.0}, {0.2, 0.4}, {0.5, 1.0}, {0.8, 1.0}}) {
+        EXPECT_DOUBLE_EQ(AudioAnalysis::frame_beat_strength(c.energy), c.strength) << c.energy;
+    }
+}
+
+TEST(BeatStrength, AnEnergyBeatCarriesItAndOtherFramesHaveNone) {
+    AudioAnalysis::FrameAnalyzer analyzer;
+    const AnalysisParams params;
+    const std::vector<float> quiet(1024, 0.1f), loud(1024, 0.3f);
+    for (int i = 0; i < 4; ++i) {
+        const AudioAnalysis::AudioFeatures f =
+            analyzer.analyze(quiet.data(), quiet.size(), 44100, i, params, params.beat_detection);
+        EXPECT_FALSE(f.beat_detected);
+        EXPECT_EQ(f.beat_strength, 0.0);
+    }
+    const AudioAnalysis::AudioFeatures beat =
+        analyzer.analyze(loud.data(), loud.size(), 44100, 4.0, params, params.beat_detection);
+    ASSERT_TRUE(beat.beat_detected);
+    EXPECT_NEAR(beat.beat_strength, 0.6, 1e-6);
+}
+
+// The player keeps its beat parameters apart from AnalysisParams::beat_detection; the analyzer
+// must follow the ones it is handed.
+TEST(FrameAnalyzer, FollowsTheBeatParametersItIsGiven) {
+    struct Case {
+        double threshold, min_bpm;
+        int beats;
+        double tempo;
+    };
+    // A loud frame every fourth, 0.25 s apart: a beat a second from frame 7 on (the first five
+    // frames make the average), 60 BPM raised to min_bpm; from the fourth beat on the estimate
+    // moves a fifth of the way there each frame.
+    for (Case c : {Case{0.3, 90.0, 5, 90.0 * (1.0 - std::pow(0.8, 5))}, {5.0, 90.0, 0, 0.0}}) {
+        AudioAnalysis::FrameAnalyzer analyzer;
+        const AnalysisParams params;  // its own beat parameters say 0.3 and 60 BPM
+        BeatDetectionParams beats;
+        beats.threshold = c.threshold;
+        beats.min_bpm = c.min_bpm;
+        const std::vector<float> quiet(1024, 0.1f), loud(1024, 0.3f);
+        int found = 0;
+        double tempo = 0.0;
+        for (int i = 0; i < 24; ++i) {
+            const std::vector<float>& frame = i % 4 == 3 ? loud : quiet;
+            const AudioAnalysis::AudioFeatures f =
+                analyzer.analyze(frame.data(), frame.size(), 44100, 0.25 * i, params, beats);
+            found += f.beat_detected;
+            tempo = f.tempo;
+        }
+        EXPECT_EQ(found, c.beats) << c.threshold;
+        EXPECT_NEAR(tempo, c.tempo, 1e-9) << c.threshold;
+    }
+}
