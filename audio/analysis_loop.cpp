@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
+#include "audio/frame_analyzer.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_sources.h"
-#include "audio/simple_fft.h"
 
 namespace AudioAnalysis {
 
@@ -66,7 +65,8 @@ void MP3Player::process_audio_frame(const float* interleaved, size_t frames,
                                     double newest_sample_arrival) {
     const float* mono = mono_mix.mix(interleaved, frames, channels);
     const float* analysed = gain_stage.apply(mono, frames, analysed_frame_spacing());
-    AudioFeatures features = analyze_audio_features(analysed, frames);
+    AudioFeatures features = frame_analyzer->analyze(
+        analysed, frames, sample_rate, current_position, analysis_params, beat_params);
     apply_beat_source(features, analysed, frames);
     features.newest_sample_arrival = newest_sample_arrival;
     {
@@ -75,17 +75,6 @@ void MP3Player::process_audio_frame(const float* interleaved, size_t frames,
     }
     trigger_events(features);
     check_and_trigger_specific_events(features);
-}
-
-std::vector<double> MP3Player::compute_fft(const float* samples, size_t count) {
-    size_t size = 1;
-    while (size < count) size <<= 1;
-    std::vector<std::complex<double>> sequence(size);
-    for (size_t i = 0; i < count; ++i) sequence[i] = static_cast<double>(samples[i]);
-    const std::vector<std::complex<double>> transform = SimpleFFT::fft(std::move(sequence));
-    std::vector<double> magnitudes(size / 2);
-    for (size_t k = 0; k < size / 2; ++k) magnitudes[k] = std::abs(transform[k]);
-    return magnitudes;
 }
 
 }  // namespace AudioAnalysis

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "audio/capture_devices.h"
 #include "audio/capture_latency.h"
 #include "audio/finite_samples.h"
 #include "audio/live_beat_tracker.h"
@@ -23,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCaptureRate = 44100;  // Hz; SDL converts whatever the device delivers
 constexpr Uint8 kCaptureChannels = 2;
-constexpr Uint16 kCallbackFrames = 512;  // 11.6 ms at 44.1 kHz, one analysis hop
+// One analysis hop of the engine's default, 11.6 ms at 44.1 kHz.
+constexpr Uint16 kCallbackFrames = BeatDetectionParams{}.hop_size;
 constexpr int kRingSeconds = 4;
 constexpr auto kLivePoll = std::chrono::milliseconds(2);  // how late a new hop may be noticed
 // No samples for this long and the device counts as gone, even if SDL still holds it open.

@@ -2,8 +2,8 @@
 // Reporting: callback lists, per-frame and threshold events, the monitoring thread, getters.
 
 #include <algorithm>
-#include <cmath>
 
+#include "audio/frame_events.h"
 #include "audio/mp3_player.h"
 #include "common/log.h"
 
@@ -11,8 +11,6 @@ namespace AudioAnalysis {
 
 namespace {
 
-constexpr double kHarmonicChangeThreshold = 0.2;
-constexpr double kOnsetThreshold = 0.1;
 constexpr auto kMonitorPass = std::chrono::milliseconds(10);
 constexpr auto kMonitorIdlePass = std::chrono::milliseconds(50);
 
@@ -107,51 +105,15 @@ void MP3Player::raise_specific_event(AudioEvent& event) {
     }
 }
 
-void MP3Player::check_and_trigger_specific_events(const AudioFeatures& f) {
-    AudioEvent event;
-    event.timestamp = current_position;
-    event.heard = heard_now();
+void MP3Player::check_and_trigger_specific_events(const AudioFeatures& features) {
+    std::vector<AudioEvent> events =
+        frame_events->events_for(features, current_position, analysis_params);
+    const double heard = heard_now();
     std::lock_guard<std::mutex> lock(callbacks_mutex);
-    auto raise = [&](AudioEventType type, double intensity,
-                     std::map<std::string, double> metadata) {
-        event.type = type;
-        event.intensity = intensity;
-        event.features = f;
-        event.metadata = std::move(metadata);
+    for (AudioEvent& event : events) {
+        event.heard = heard;
         raise_specific_event(event);
-    };
-    if (f.beat_detected) raise(BEAT, f.beat_strength, {{"beat_strength", f.beat_strength}});
-    if (f.energy > analysis_params.energy_threshold) {
-        raise(ENERGY_PEAK, f.energy, {{"energy_level", f.energy}});
     }
-    const double bass_change = f.bands.bass - previous_bands.bass;
-    const double mid_change = f.bands.mid - previous_bands.mid;
-    const double treble_change = f.bands.treble - previous_bands.treble;
-    const double spectral_change =
-        std::fabs(bass_change) + std::fabs(mid_change) + std::fabs(treble_change);
-    if (spectral_change > analysis_params.spectral_change_threshold) {
-        raise(SPECTRAL_CHANGE, spectral_change,
-              {{"bass_change", bass_change},
-               {"mid_change", mid_change},
-               {"treble_change", treble_change}});
-    }
-    const double harmonic_change = f.harmonic_ratio - previous_harmonic_ratio;
-    if (std::fabs(harmonic_change) > kHarmonicChangeThreshold) {
-        raise(HARMONIC_CHANGE, std::fabs(harmonic_change),
-              {{"harmonic_ratio", f.harmonic_ratio}, {"harmonic_change", harmonic_change}});
-    }
-    const double dynamics_change = f.dynamics - previous_dynamics;
-    if (std::fabs(dynamics_change) > analysis_params.dynamics_threshold) {
-        raise(DYNAMICS_CHANGE, std::fabs(dynamics_change),
-              {{"dynamics", f.dynamics}, {"dynamics_change", dynamics_change}});
-    }
-    if (f.onset_strength > kOnsetThreshold) {
-        raise(ONSET, f.onset_strength, {{"onset_strength", f.onset_strength}});
-    }
-    if (f.is_silence) raise(SILENCE, 1.0 - f.energy, {});
-    previous_bands = f.bands;
-    previous_harmonic_ratio = f.harmonic_ratio;
-    previous_dynamics = f.dynamics;
 }
 
 void MP3Player::continuous_monitoring_loop() {

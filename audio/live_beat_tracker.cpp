@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/energy_beat_detector.h"
 #include "audio/mono_mix.h"
 
 namespace AudioAnalysis {
@@ -82,7 +83,7 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     ++hops_;
     if (beat) {
         beat_strength_ =
-            std::min(2.0 * *std::max_element(hop_levels_.begin(), hop_levels_.end()), 1.0);
+            frame_beat_strength(*std::max_element(hop_levels_.begin(), hop_levels_.end()));
         const double placed = static_cast<double>(last) + kAubioBeatLeadHops * hop_frames_;
         predictor_.detect(origin_ + placed / sample_rate_);
     }

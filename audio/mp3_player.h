@@ -32,7 +32,7 @@ struct FrequencyBands {
     double treble = 0.0;    // 4000 Hz and above
 };
 
-constexpr size_t kMfccBands = 13;  // equal-width spectrum bands of AudioFeatures::mfcc
+constexpr size_t kLogBands = 13;  // the slices of AudioFeatures::mfcc
 
 // Features of one analysed frame.
 struct AudioFeatures {
@@ -47,7 +47,9 @@ struct AudioFeatures {
     double harmonic_ratio = 0.0;      // 0..1
     double zero_crossing_rate = 0.0;  // sign changes per sample
     double spectral_rolloff = 0.0;    // fraction of the spectrum holding 85 % of the magnitude
-    std::array<double, kMfccBands> mfcc{};  // log energy of each band
+    // Not cepstral coefficients despite the name: log(sum + 1) of the magnitudes in each of
+    // kLogBands equal-width slices of the spectrum, lowest first (0 for a silent slice).
+    std::array<double, kLogBands> mfcc{};
     double onset_strength = 0.0;  // mean positive magnitude rise against the previous frame
     bool is_silence = false;      // RMS below 0.01
     // Live capture: steady-clock seconds at which the frame's newest sample reached the
@@ -78,9 +80,11 @@ struct AudioEvent {
 };
 
 struct BeatDetectionParams {
-    double threshold = 0.3;      // a beat needs energy above local average * (1 + threshold)
-    int32_t window_size = 1024;  // frames per analysed frame (each channel's samples mixed)
-    int32_t hop_size = 512;      // pause between frames = hop_size * 1000 / rate ms
+    double threshold = 0.3;  // a beat needs energy above local average * (1 + threshold)
+    // Sample frames (one sample per channel, mixed to mono) in each analysed window; the
+    // window holds window_size * channels interleaved floats.
+    int32_t window_size = 1024;
+    int32_t hop_size = 512;  // pause between frames = hop_size * 1000 / rate ms
     double min_bpm = 60.0;
     double max_bpm = 180.0;  // also sets the shortest gap between beats, 60 / max_bpm s
 };
@@ -88,7 +92,7 @@ struct BeatDetectionParams {
 struct AnalysisParams {
     BeatDetectionParams beat_detection;
     bool enable_frequency_bands = true;
-    bool enable_mfcc = true;
+    bool enable_mfcc = true;  // the equal-width log bands of AudioFeatures::mfcc
     bool enable_harmonic_analysis = true;
     double energy_threshold = 0.7;
     double dynamics_threshold = 0.3;
@@ -99,6 +103,8 @@ struct AnalysisParams {
 };
 
 class DecodingJob;
+class FrameAnalyzer;
+class FrameEvents;
 class LiveBeatTracker;
 
 // Where the beats come from. AUTO: a file's beat map (the energy detector until the map
@@ -118,21 +124,13 @@ struct CaptureStatus {
     uint64_t channels = 0;
 };
 
-// Before SDL's audio starts: keeps the signals to the program and lists monitor sources.
-void set_audio_hints();
-
 // What --capture without a name opens: the monitor of the default output where the sound
-// server shows one, else the default input.
+// server shows one, else the default input (capture_devices.h chooses).
 constexpr int kNoDevice = -1;
-constexpr int kSeveralDevices = -2;
 struct FollowedDevice {
     int index = kNoDevice;  // in the capture names; kNoDevice: the default input, unnamed
     std::string reason;     // why, for the start-up line
 };
-// The defaults are SDL's names for the default output and input, empty where it has none.
-FollowedDevice choose_followed_device(const std::string& default_output,
-                                      const std::string& default_input,
-                                      const std::vector<std::string>& names);
 
 // The devices SDL reports, for --list-devices.
 struct AudioDeviceList {
@@ -157,11 +155,6 @@ struct AudioFormatGuess {
 };
 // By the file's content; by its name when the content tells nothing; MP3 when neither does.
 AudioFormatGuess guess_audio_format(const std::string& path);
-
-// Index in `names` of the device meant by `requested`: the exact name, else the only name
-// containing it (ignoring case). kNoDevice when none matches, kSeveralDevices when it is
-// ambiguous.
-int choose_capture_device(const std::string& requested, const std::vector<std::string>& names);
 
 struct LiveCapture;  // the open device and its ring; capture.cpp
 struct LiveCaptureDeleter {
@@ -267,7 +260,7 @@ class MP3Player {
     std::atomic<double> duration{0.0};          // seconds
 
   private:
-    friend struct MP3PlayerTestAccess;
+    friend struct MP3PlayerTestAccess;  // the test seams and the decoded file's facts
 
     // One engine thread and what the owner knows of it.
     struct EngineThread {
@@ -290,7 +283,7 @@ class MP3Player {
     void publish_position(uint64_t pass_generation, double seconds);  // playback thread
     void join_engine_thread(EngineThread& thread, const char* force_message);
 
-    // ---- Analysis thread and FFT ------------------------------------------------------
+    // ---- Analysis thread ---------------------------------------------------------------
     void audio_analysis_loop();
     bool analyze_frame_at_position();  // false when no whole frame lies there
     uint64_t hop_wait_ms() const;      // pause the hop asks for, before the rests round it up
@@ -300,24 +293,6 @@ class MP3Player {
     void analyse_live_capture();            // the analysis thread's body while capturing
     bool capture_lost() const;              // the capture device delivers nothing for now
     double analysed_frame_spacing() const;  // seconds from one analysed frame to the next
-    static std::vector<double> compute_fft(const float* samples, size_t count);
-
-    // ---- Features -----------------------------------------------------------------------
-    AudioFeatures analyze_audio_features(const float* x, size_t n);
-    static double calculate_spectral_centroid(const std::vector<double>& S);
-    static FrequencyBands analyze_frequency_bands(const std::vector<double>& S, int sample_rate);
-    static double calculate_harmonic_ratio(const std::vector<double>& S);
-    static double calculate_dynamics(const float* x, size_t n);
-    static double calculate_zero_crossing_rate(const float* x, size_t n);
-    static double calculate_spectral_rolloff(const std::vector<double>& S);
-    static void calculate_mfcc(const std::vector<double>& S, double* out);
-    static double calculate_onset_strength(const std::vector<double>& S,
-                                           const std::vector<double>& previous);
-    static bool detect_silence(const float* x, size_t n);
-
-    // ---- Beat and tempo -------------------------------------------------------------------
-    bool detect_beat(double energy);
-    double calculate_tempo();
 
     // ---- Events and monitoring -------------------------------------------------------------
     void trigger_events(const AudioFeatures& features);
@@ -390,19 +365,14 @@ class MP3Player {
     GainStage gain_stage;  // applied by the analysis thread (or the offline caller)
 
     // ---- Analysis thread only ------------------------------------------------------------------
-    std::vector<double> energy_history;  // at most 20, oldest first
-    std::vector<double> beat_times;      // playback positions of recent beats, at most 20
-    double current_tempo = 0.0;          // BPM
-    std::vector<double> previous_spectrum;
+    std::unique_ptr<FrameAnalyzer> frame_analyzer;  // features, energy beats, tempo
+    std::unique_ptr<FrameEvents> frame_events;      // the specific events of each frame
 
     // ---- Callbacks (callbacks_mutex) -------------------------------------------------------
     std::mutex callbacks_mutex;
     std::vector<FeatureCallback> event_callbacks;
     std::vector<FeatureCallback> continuous_callbacks;
     std::vector<AudioEventCallback> specific_event_callbacks;
-    FrequencyBands previous_bands;
-    double previous_harmonic_ratio = 0.0;
-    double previous_dynamics = 0.0;
     std::chrono::steady_clock::time_point last_continuous_callback{};  // monitoring thread
 
     // ---- Latest features (features_mutex) ----------------------------------------------------

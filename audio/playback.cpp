@@ -8,6 +8,9 @@
 #include <cmath>
 #include <system_error>
 
+#include "audio/capture_devices.h"
+#include "audio/frame_analyzer.h"
+#include "audio/frame_events.h"
 #include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "audio/sample_sources.h"
@@ -78,7 +81,9 @@ size_t sampleIndexAt(double seconds, int32_t rate, uint64_t channels) {
 
 }  // namespace
 
-MP3Player::MP3Player() {
+MP3Player::MP3Player()
+    : frame_analyzer(std::make_unique<FrameAnalyzer>()),
+      frame_events(std::make_unique<FrameEvents>()) {
     set_audio_hints();
     if (SDL_Init(SDL_INIT_AUDIO) < 0) {
         logError("Failed to initialize SDL: %s\n", SDL_GetError());
@@ -88,7 +93,6 @@ MP3Player::MP3Player() {
         logError("Failed to initialize mpg123\n");
         return;
     }
-    energy_history.reserve(100);
 }
 
 MP3Player::~MP3Player() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "common/sample_rates.h"  // the rates a file may have
+
 namespace AudioAnalysis {
 
 // ---- What a file is, by its first bytes (file_kind.cpp) ----------------------------------
@@ -21,11 +23,6 @@ enum class AudioFileKind { MISSING, EMPTY, UNKNOWN, MP3, WAV, FLAC, OGG, OPUS, O
 
 // MISSING also covers what is no regular file; *problem then says why ("it is a directory").
 AudioFileKind identify_audio_file(const std::string& path, std::string* problem = nullptr);
-
-// The sample rates a file may have, telephone to studio master; outside them a header is
-// more likely damaged than real.
-constexpr long kLowestSampleRate = 8000;     // Hz
-constexpr long kHighestSampleRate = 384000;  // Hz
 
 // ---- A decoder delivering interleaved floats, -1..1 -----------------------------------------
 struct SourceFormat {

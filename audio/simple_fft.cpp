@@ -59,4 +59,15 @@ std::vector<std::complex<double>> SimpleFFT::fft(std::vector<std::complex<double
     return result;
 }
 
+std::vector<double> magnitude_spectrum(const float* samples, size_t count) {
+    size_t size = 1;
+    while (size < count) size <<= 1;
+    std::vector<std::complex<double>> sequence(size);
+    for (size_t i = 0; i < count; ++i) sequence[i] = static_cast<double>(samples[i]);
+    const std::vector<std::complex<double>> transform = SimpleFFT::fft(std::move(sequence));
+    std::vector<double> magnitudes(size / 2);
+    for (size_t k = 0; k < size / 2; ++k) magnitudes[k] = std::abs(transform[k]);
+    return magnitudes;
+}
+
 }  // namespace AudioAnalysis

@@ -24,7 +24,7 @@ struct VideoSettings {
     int width = 1280;        // even, positive
     int height = 720;        // even, positive
     int crf = kDefaultCrf;   // libx264 constant rate factor, 0..kMaxCrf
-    int sampleRate = 44100;  // of the audio that will be written; 8000..384000
+    int sampleRate = 44100;  // of the audio that will be written; within common/sample_rates.h
     int channels = 2;        // 1..kMaxChannels, interleaved
     // Frames per second as a fraction, numerator / denominator: frame k is at k x denominator /
     // numerator seconds. By default one frame per tick.

@@ -11,6 +11,8 @@
 
 #include "video/video_target.h"
 
+#include "common/sample_rates.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -37,9 +39,9 @@ static bool checkNumbers(const VideoSettings& settings, std::string* error) {
                  std::to_string(kMaxCrf);
         return false;
     }
-    if (settings.sampleRate < 8000 || settings.sampleRate > 384000) {
-        *error = "Sample rate " + std::to_string(settings.sampleRate) +
-                 " Hz is out of range 8000..384000";
+    if (settings.sampleRate < kLowestSampleRate || settings.sampleRate > kHighestSampleRate) {
+        *error = "Sample rate " + std::to_string(settings.sampleRate) + " Hz is out of range " +
+                 std::to_string(kLowestSampleRate) + ".." + std::to_string(kHighestSampleRate);
         return false;
     }
     if (settings.channels < 1 || settings.channels > kMaxChannels) {

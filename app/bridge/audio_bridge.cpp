@@ -44,21 +44,12 @@ const char* beatSourceName(AudioAnalysis::BeatSource source) {
 }
 
 AudioAnalysis::AnalysisParams bridgeAnalysisParams() {
+    // The engine's defaults but for these; the thresholds are single precision on purpose.
     AudioAnalysis::AnalysisParams params;
-    params.beat_detection.threshold = 0.4f;  // single precision on purpose: 0.4000000059604645
-    params.beat_detection.window_size = 1024;
-    params.beat_detection.hop_size = 512;
-    params.beat_detection.min_bpm = 60.0;
+    params.beat_detection.threshold = 0.4f;  // 0.4000000059604645
     params.beat_detection.max_bpm = 200.0;
-    params.enable_frequency_bands = true;
-    params.enable_mfcc = true;
-    params.enable_harmonic_analysis = true;
     params.energy_threshold = 0.6f;  // 0.6000000238418579
-    params.dynamics_threshold = 0.3;
-    params.reserved_threshold = 5.0;
-    params.spectral_change_threshold = 0.2;
     params.callback_interval_ms = 30;
-    params.enable_continuous_callbacks = true;
     return params;
 }
 

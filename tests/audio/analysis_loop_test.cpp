@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/simple_fft.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"
 
@@ -74,7 +75,7 @@ size_t peakBin(const std::vector<double>& spectrum) {
 // The position is held still by the test, so each frame can be matched sample for sample.
 TEST(AnalysisLoop, FrameIsTheWindowOfFramesFromThePositionMixedToOneChannel) {
     useDiskAudioDriver("/dev/null");
-    MP3Player player, reference;
+    MP3Player player;
     BeatDetectionParams params;
     params.hop_size = 2205;  // 50 ms at 44.1 kHz
     player.set_beat_detection_params(params);
@@ -82,7 +83,6 @@ TEST(AnalysisLoop, FrameIsTheWindowOfFramesFromThePositionMixedToOneChannel) {
     const std::vector<float> data = Access::audioData(player);
     const size_t length = 1024, rate = 44100;
     const size_t lastFits = (data.size() - 2 * length) / 2 - 1;  // its end stays inside
-    Access::setSampleRate(reference, 44100);
     FrameLog log(player);
 
     struct Case {
@@ -116,11 +116,11 @@ TEST(AnalysisLoop, FrameIsTheWindowOfFramesFromThePositionMixedToOneChannel) {
             const float* pair = data.data() + 2 * (c.frame + f);
             mono[f] = (pair[0] + pair[1]) * 0.5f;
         }
-        const AudioFeatures expected = Access::analyze(reference, mono);
+        const std::vector<double> expected = magnitude_spectrum(mono.data(), mono.size());
         const std::vector<Frame> frames = log.frames();
         const auto last = std::find_if(frames.rbegin(), frames.rend(),
                                        [&](const Frame& f) { return f.position == position; });
-        EXPECT_TRUE(last->spectrum == expected.spectrum) << "not the frame at " << c.frame;
+        EXPECT_TRUE(last->spectrum == expected) << "not the frame at " << c.frame;
     }
     player.stop();
 

@@ -21,10 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/audio/player_access.h"
+#include "audio/frame_analyzer.h"
 
 using AudioAnalysis::MP3Player;
-using Access = AudioAnalysis::MP3PlayerTestAccess;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -44,10 +43,13 @@ std::vector<float> musicLikeFrame() {
 }
 
 void analyzeOneFrame(benchmark::State& state) {
-    MP3Player player;
-    Access::setSampleRate(player, 44100);
+    AudioAnalysis::FrameAnalyzer analyzer;
+    const AudioAnalysis::AnalysisParams params;
     const std::vector<float> frame = musicLikeFrame();
-    for (auto _ : state) benchmark::DoNotOptimize(Access::analyze(player, frame));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(analyzer.analyze(frame.data(), frame.size(), 44100, 0.0, params,
+                                                  params.beat_detection));
+    }
 }
 BENCHMARK(analyzeOneFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 

@@ -5,21 +5,24 @@
 
 #include <cmath>
 
-#include "tests/audio/player_access.h"
+#include "audio/energy_beat_detector.h"
+#include "audio/frame_analyzer.h"
 
 using AudioAnalysis::AnalysisParams;
 using AudioAnalysis::BeatDetectionParams;
-using AudioAnalysis::MP3Player;
-using Access = AudioAnalysis::MP3PlayerTestAccess;
+using AudioAnalysis::BeatSpacingTempo;
+using AudioAnalysis::EnergyBeatDetector;
 
 namespace {
 
-// Feeds energies at one position each, returns which were beats.
-std::vector<bool> feed(MP3Player& player, const std::vector<double>& energies, double step = 1.0) {
+// Feeds energies one `step` apart from position 0, returns which were beats.
+std::vector<bool> feed(EnergyBeatDetector& detector, const std::vector<double>& energies,
+                       const BeatDetectionParams& params = {}, double step = 1.0) {
     std::vector<bool> beats;
+    double position = 0.0;
     for (double energy : energies) {
-        beats.push_back(Access::detectBeat(player, energy));
-        player.current_position = player.current_position + step;
+        beats.push_back(detector.detect(energy, position, params));
+        position += step;
     }
     return beats;
 }
@@ -62,40 +65,35 @@ TEST(BeatDetection, ThresholdCases) {
         {0.0, std::vector<double>(12, 0.7), std::vector<bool>(12, false)},  // constant energy
     };
     for (const Case& c : cases) {
-        MP3Player player;
+        EnergyBeatDetector detector;
         BeatDetectionParams params;
         params.threshold = c.threshold;
-        player.set_beat_detection_params(params);
-        EXPECT_EQ(feed(player, c.energies), c.beats) << c.threshold << " " << c.energies.back();
+        EXPECT_EQ(feed(detector, c.energies, params), c.beats)
+            << c.threshold << " " << c.energies.back();
     }
 }
 
 TEST(BeatDetection, BeatsAreAtLeastOneMaxBpmPeriodApart) {
-    MP3Player player;
+    EnergyBeatDetector detector;
     BeatDetectionParams params;
     params.max_bpm = 200.0;  // 0.3 s
-    player.set_beat_detection_params(params);
-    feed(player, {1, 1, 1, 1}, 0.0);
-    player.current_position = 1.0;
-    EXPECT_TRUE(Access::detectBeat(player, 5.0));
-    player.current_position = 1.1;
-    EXPECT_FALSE(Access::detectBeat(player, 50.0));  // the same kick, a frame later
-    player.current_position = 1.31;
-    EXPECT_TRUE(Access::detectBeat(player, 500.0));
-    player.current_position = 0.05;  // looped back: the spacing starts again
-    EXPECT_TRUE(Access::detectBeat(player, 5000.0));
-    EXPECT_EQ(Access::beatTimes(player), (std::vector<double>{1.0, 1.31, 0.05}));
+    feed(detector, {1, 1, 1, 1}, params, 0.0);
+    EXPECT_TRUE(detector.detect(5.0, 1.0, params));
+    EXPECT_FALSE(detector.detect(50.0, 1.1, params));  // the same kick, a frame later
+    EXPECT_TRUE(detector.detect(500.0, 1.31, params));
+    EXPECT_TRUE(detector.detect(5000.0, 0.05, params));  // looped back: the spacing starts again
+    EXPECT_EQ(detector.beat_times(), (std::vector<double>{1.0, 1.31, 0.05}));
 }
 
 TEST(BeatDetection, KeepsTheLastTwentyEnergiesAndBeats) {
-    MP3Player player;
+    EnergyBeatDetector detector;
     std::vector<double> energies;
     for (int i = 0; i < 30; ++i) energies.push_back(std::pow(2.0, i));
-    feed(player, energies);
-    EXPECT_EQ(Access::energyHistory(player).size(), 20u);
-    EXPECT_EQ(Access::energyHistory(player).front(), std::pow(2.0, 10));
-    ASSERT_EQ(Access::beatTimes(player).size(), 20u);
-    EXPECT_EQ(Access::beatTimes(player).back(), 29.0);
+    feed(detector, energies);
+    EXPECT_EQ(detector.energies().size(), 20u);
+    EXPECT_EQ(detector.energies().front(), std::pow(2.0, 10));
+    ASSERT_EQ(detector.beat_times().size(), 20u);
+    EXPECT_EQ(detector.beat_times().back(), 29.0);
 }
 
 TEST(Tempo, MedianSpacingClampedAndSmoothed) {
@@ -112,10 +110,9 @@ TEST(Tempo, MedianSpacingClampedAndSmoothed) {
         {{0, 0.5, 1.0}, 0.0, 0.0},         // too few beats: unchanged
     };
     for (const Case& c : cases) {
-        MP3Player player;
-        Access::beatTimes(player) = c.beats;
-        EXPECT_NEAR(Access::calculateTempo(player), c.first, 1e-9) << c.beats[1];
-        EXPECT_NEAR(Access::calculateTempo(player), c.second, 1e-9) << c.beats[1];
+        BeatSpacingTempo tempo;
+        EXPECT_NEAR(tempo.update(c.beats, {}), c.first, 1e-9) << c.beats[1];
+        EXPECT_NEAR(tempo.update(c.beats, {}), c.second, 1e-9) << c.beats[1];
     }
 }
 
@@ -124,18 +121,75 @@ TEST(Tempo, ClickTracksReadTheirTempoAfterTenSeconds) {
     constexpr double kFrameStep = 0.012;  // position advance between analysed frames
     for (double bpm : {90.0, 120.0, 140.0}) {
         const std::vector<float> track = clickTrack(bpm, 10.5, kRate);
-        MP3Player player;
+        AudioAnalysis::FrameAnalyzer analyzer;
         AnalysisParams params;
         params.beat_detection.threshold = 0.4f;
         params.beat_detection.max_bpm = 200.0;
-        player.set_analysis_params(params);
-        Access::setSampleRate(player, kRate);
         double tempo = 0.0;
         for (double position = 0.0; position < 10.0; position += kFrameStep) {
-            player.current_position = position;
             const size_t start = static_cast<size_t>(position * kRate);
-            tempo = Access::analyze(player, track.data() + start, 1024).tempo;
+            tempo = analyzer
+                        .analyze(track.data() + start, 1024, kRate, position, params,
+                                 params.beat_detection)
+                        .tempo;
         }
         EXPECT_NEAR(tempo, bpm, 0.03 * bpm) << bpm;
+    }
+}
+
+TEST(BeatStrength, TwiceTheFrameEnergyUpToOne) {
+    struct Case {
+        double energy, strength;
+    };
+    for (Case c : {Case{0.0, 0.0}, {0.2, 0.4}, {0.5, 1.0}, {0.8, 1.0}}) {
+        EXPECT_DOUBLE_EQ(AudioAnalysis::frame_beat_strength(c.energy), c.strength) << c.energy;
+    }
+}
+
+TEST(BeatStrength, AnEnergyBeatCarriesItAndOtherFramesHaveNone) {
+    AudioAnalysis::FrameAnalyzer analyzer;
+    const AnalysisParams params;
+    const std::vector<float> quiet(1024, 0.1f), loud(1024, 0.3f);
+    for (int i = 0; i < 4; ++i) {
+        const AudioAnalysis::AudioFeatures f =
+            analyzer.analyze(quiet.data(), quiet.size(), 44100, i, params, params.beat_detection);
+        EXPECT_FALSE(f.beat_detected);
+        EXPECT_EQ(f.beat_strength, 0.0);
+    }
+    const AudioAnalysis::AudioFeatures beat =
+        analyzer.analyze(loud.data(), loud.size(), 44100, 4.0, params, params.beat_detection);
+    ASSERT_TRUE(beat.beat_detected);
+    EXPECT_NEAR(beat.beat_strength, 0.6, 1e-6);
+}
+
+// The player keeps its beat parameters apart from AnalysisParams::beat_detection; the analyzer
+// must follow the ones it is handed.
+TEST(FrameAnalyzer, FollowsTheBeatParametersItIsGiven) {
+    struct Case {
+        double threshold, min_bpm;
+        int beats;
+        double tempo;
+    };
+    // A loud frame every fourth, 0.25 s apart: a beat a second from frame 7 on (the first five
+    // frames make the average), 60 BPM raised to min_bpm; from the fourth beat on the estimate
+    // moves a fifth of the way there each frame.
+    for (Case c : {Case{0.3, 90.0, 5, 90.0 * (1.0 - std::pow(0.8, 5))}, {5.0, 90.0, 0, 0.0}}) {
+        AudioAnalysis::FrameAnalyzer analyzer;
+        const AnalysisParams params;  // its own beat parameters say 0.3 and 60 BPM
+        BeatDetectionParams beats;
+        beats.threshold = c.threshold;
+        beats.min_bpm = c.min_bpm;
+        const std::vector<float> quiet(1024, 0.1f), loud(1024, 0.3f);
+        int found = 0;
+        double tempo = 0.0;
+        for (int i = 0; i < 24; ++i) {
+            const std::vector<float>& frame = i % 4 == 3 ? loud : quiet;
+            const AudioAnalysis::AudioFeatures f =
+                analyzer.analyze(frame.data(), frame.size(), 44100, 0.25 * i, params, beats);
+            found += f.beat_detected;
+            tempo = f.tempo;
+        }
+        EXPECT_EQ(found, c.beats) << c.threshold;
+        EXPECT_NEAR(tempo, c.tempo, 1e-9) << c.threshold;
     }
 }

@@ -59,11 +59,10 @@ std::string writeInput(double seconds) {
     return path;
 }
 
-// The program's analysis settings that decide the timing.
+// The program's analysis settings that decide the timing: the engine's window and hop, the
+// bridge's callback interval.
 AnalysisParams programTiming() {
     AnalysisParams params;
-    params.beat_detection.window_size = 1024;
-    params.beat_detection.hop_size = 512;
     params.callback_interval_ms = 30;
     return params;
 }

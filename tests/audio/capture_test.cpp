@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "audio/capture_devices.h"
 #include "audio/mp3_player.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/support/process.h"

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "audio/frame_events.h"
 #include "tests/audio/player_access.h"
 
 using namespace AudioAnalysis;
@@ -30,6 +31,12 @@ struct Recorder {
     }
 };
 
+std::vector<int> typesOf(const std::vector<AudioEvent>& events) {
+    std::vector<int> types;
+    for (const AudioEvent& e : events) types.push_back(e.type);
+    return types;
+}
+
 AudioFeatures loudEverything() {
     AudioFeatures f;
     f.beat_detected = true;
@@ -48,21 +55,12 @@ AudioFeatures loudEverything() {
 
 }  // namespace
 
-TEST(SpecificEvents, AllKindsInOrderEachToEveryCallbackFirst) {
-    MP3Player player;
-    Recorder recorder;
-    recorder.attach(player, 0);
-    recorder.attach(player, 1);
-    player.current_position = 12.5;
-    Access::checkEvents(player, loudEverything());
-
+TEST(SpecificEvents, AllKindsInOrderWithTheirIntensityAndMetadata) {
+    FrameEvents frameEvents;
+    const std::vector<AudioEvent> events = frameEvents.events_for(loudEverything(), 12.5, {});
     const std::vector<int> order = {
         BEAT, ENERGY_PEAK, SPECTRAL_CHANGE, HARMONIC_CHANGE, DYNAMICS_CHANGE, ONSET, SILENCE};
-    EXPECT_EQ(recorder.types(0), order);
-    EXPECT_EQ(recorder.types(1), order);
-    for (size_t i = 0; i < recorder.calls.size(); ++i) {
-        EXPECT_EQ(recorder.calls[i].first, static_cast<int>(i % 2));  // A, B, A, B, ...
-    }
+    ASSERT_EQ(typesOf(events), order);
 
     struct Expected {
         double intensity;
@@ -78,7 +76,7 @@ TEST(SpecificEvents, AllKindsInOrderEachToEveryCallbackFirst) {
         {0.2, {}},
     };
     for (size_t i = 0; i < order.size(); ++i) {
-        const AudioEvent& e = recorder.events[2 * i];
+        const AudioEvent& e = events[i];
         EXPECT_NEAR(e.intensity, expected[i].intensity, 1e-12) << i;
         EXPECT_EQ(e.metadata.size(), expected[i].metadata.size()) << i;
         for (const auto& [key, value] : expected[i].metadata)
@@ -88,45 +86,55 @@ TEST(SpecificEvents, AllKindsInOrderEachToEveryCallbackFirst) {
     }
 }
 
-TEST(SpecificEvents, ChangesAreMeasuredAgainstThePreviousFrame) {
+TEST(SpecificEvents, EachGoesToEveryCallbackBeforeTheNext) {
     MP3Player player;
     Recorder recorder;
     recorder.attach(player, 0);
+    recorder.attach(player, 1);
+    player.current_position = 12.5;
+    Access::checkEvents(player, loudEverything());
+    const std::vector<int> order = {
+        BEAT, ENERGY_PEAK, SPECTRAL_CHANGE, HARMONIC_CHANGE, DYNAMICS_CHANGE, ONSET, SILENCE};
+    EXPECT_EQ(recorder.types(0), order);
+    EXPECT_EQ(recorder.types(1), order);
+    for (size_t i = 0; i < recorder.calls.size(); ++i) {
+        EXPECT_EQ(recorder.calls[i].first, static_cast<int>(i % 2));  // A, B, A, B, ...
+        EXPECT_EQ(recorder.events[i].timestamp, 12.5);
+    }
+}
+
+TEST(SpecificEvents, ChangesAreMeasuredAgainstThePreviousFrame) {
+    FrameEvents frameEvents;
     AudioFeatures f;
     f.harmonic_ratio = 0.2;  // not above 0.2
-    Access::checkEvents(player, f);
-    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(frameEvents.events_for(f, 0.0, {}).empty());
 
     f.harmonic_ratio = 0.45;
-    Access::checkEvents(player, f);
-    ASSERT_EQ(recorder.types(), std::vector<int>{HARMONIC_CHANGE});
-    EXPECT_NEAR(recorder.events.back().metadata.at("harmonic_change"), 0.25, 1e-12);
+    std::vector<AudioEvent> events = frameEvents.events_for(f, 0.0, {});
+    ASSERT_EQ(typesOf(events), std::vector<int>{HARMONIC_CHANGE});
+    EXPECT_NEAR(events.back().metadata.at("harmonic_change"), 0.25, 1e-12);
 
     f.harmonic_ratio = 0.0;
-    Access::checkEvents(player, f);
-    ASSERT_EQ(recorder.events.size(), 2u);
-    EXPECT_NEAR(recorder.events.back().intensity, 0.45, 1e-12);
-    EXPECT_NEAR(recorder.events.back().metadata.at("harmonic_change"), -0.45, 1e-12);
+    events = frameEvents.events_for(f, 0.0, {});
+    ASSERT_EQ(typesOf(events), std::vector<int>{HARMONIC_CHANGE});
+    EXPECT_NEAR(events.back().intensity, 0.45, 1e-12);
+    EXPECT_NEAR(events.back().metadata.at("harmonic_change"), -0.45, 1e-12);
 }
 
 TEST(SpecificEvents, ThresholdsAreStrictAndConfigurable) {
     AnalysisParams params;
     params.energy_threshold = 0.5;
     params.dynamics_threshold = 0.1;
-    MP3Player player;
-    player.set_analysis_params(params);
-    Recorder recorder;
-    recorder.attach(player, 0);
+    FrameEvents frameEvents;
     AudioFeatures f;
     f.energy = 0.5;    // equal: no peak
     f.dynamics = 0.1;  // equal: no change
     f.onset_strength = 0.1;
-    Access::checkEvents(player, f);
-    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(frameEvents.events_for(f, 0.0, params).empty());
     f.energy = 0.51;
     f.dynamics = 0.21;
-    Access::checkEvents(player, f);
-    EXPECT_EQ(recorder.types(), (std::vector<int>{ENERGY_PEAK, DYNAMICS_CHANGE}));
+    EXPECT_EQ(typesOf(frameEvents.events_for(f, 0.0, params)),
+              (std::vector<int>{ENERGY_PEAK, DYNAMICS_CHANGE}));
 }
 
 TEST(SpecificEvents, PreviousValuesAdvanceWithoutCallbacksAndAfterClearing) {

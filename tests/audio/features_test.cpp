@@ -6,13 +6,13 @@
 #include <cmath>
 #include <numeric>
 
-#include "tests/audio/player_access.h"
+#include "audio/frame_analyzer.h"
+#include "audio/frame_features.h"
 
 using AudioAnalysis::AnalysisParams;
 using AudioAnalysis::AudioFeatures;
+using AudioAnalysis::FrameAnalyzer;
 using AudioAnalysis::FrequencyBands;
-using AudioAnalysis::MP3Player;
-using Access = AudioAnalysis::MP3PlayerTestAccess;
 
 namespace {
 
@@ -35,11 +35,31 @@ double bandSum(const FrequencyBands& b) {
     return b.bass + b.low_mid + b.mid + b.high_mid + b.treble;
 }
 
+AudioFeatures analyze(FrameAnalyzer& analyzer, const std::vector<float>& x,
+                      const AnalysisParams& params = {}) {
+    return analyzer.analyze(x.data(), x.size(), kRate, 0.0, params, params.beat_detection);
+}
+
 AudioFeatures analyzeFresh(const std::vector<float>& x, const AnalysisParams& params = {}) {
-    MP3Player player;
-    player.set_analysis_params(params);
-    Access::setSampleRate(player, kRate);
-    return Access::analyze(player, x);
+    FrameAnalyzer analyzer;
+    return analyze(analyzer, x, params);
+}
+
+// Every band written, none left at the -1 it starts from.
+std::vector<double> logBands(const std::vector<double>& S) {
+    std::vector<double> out(AudioAnalysis::kLogBands, -1.0);
+    AudioAnalysis::equal_width_log_bands(S, out.data());
+    return out;
+}
+
+double range(const std::vector<float>& x) {
+    return AudioAnalysis::sample_range(x.data(), x.size());
+}
+double crossings(const std::vector<float>& x) {
+    return AudioAnalysis::zero_crossing_rate(x.data(), x.size());
+}
+bool silent(const std::vector<float>& x) {
+    return AudioAnalysis::is_silent(x.data(), x.size());
 }
 
 }  // namespace
@@ -133,30 +153,30 @@ TEST(Features, BandBordersAreHalfOpen) {
                    {399, &FrequencyBands::high_mid},
                    {400, &FrequencyBands::treble},
                    {511, &FrequencyBands::treble}}) {
-        const FrequencyBands b = Access::bands(spikeAt(c.bin), 10240);
+        const FrequencyBands b = AudioAnalysis::frequency_bands(spikeAt(c.bin), 10240);
         EXPECT_EQ(bandSum(b), c.band ? 1.0 : 0.0) << c.bin;
         if (c.band) {
             EXPECT_EQ(b.*(c.band), 1.0) << c.bin;
         }
     }
-    EXPECT_EQ(bandSum(Access::bands({}, kRate)), 0.0);
+    EXPECT_EQ(bandSum(AudioAnalysis::frequency_bands({}, kRate)), 0.0);
 }
 
 TEST(Features, SpectrumCalculators) {
-    EXPECT_EQ(Access::centroid(spikeAt(3)), 3.0);
-    EXPECT_EQ(Access::rolloff(spikeAt(3)), 3.0 / 512.0);
-    EXPECT_EQ(Access::centroid({}), 0.0);
-    EXPECT_EQ(Access::rolloff({}), 0.0);
-    EXPECT_EQ(Access::rolloff(std::vector<double>(512, 0.0)), 0.0);
+    EXPECT_EQ(AudioAnalysis::spectral_centroid(spikeAt(3)), 3.0);
+    EXPECT_EQ(AudioAnalysis::spectral_rolloff(spikeAt(3)), 3.0 / 512.0);
+    EXPECT_EQ(AudioAnalysis::spectral_centroid({}), 0.0);
+    EXPECT_EQ(AudioAnalysis::spectral_rolloff({}), 0.0);
+    EXPECT_EQ(AudioAnalysis::spectral_rolloff(std::vector<double>(512, 0.0)), 0.0);
 
-    const std::vector<double> mfcc = Access::mfcc(std::vector<double>(512, 1.0));
+    const std::vector<double> mfcc = logBands(std::vector<double>(512, 1.0));
     const size_t borders[] = {0, 39, 78, 118, 157, 196, 236, 275, 315, 354, 393, 433, 472, 512};
     for (int i = 0; i < 13; ++i) {
         EXPECT_NEAR(mfcc[i], std::log(static_cast<double>(borders[i + 1] - borders[i]) + 1.0),
                     1e-12)
             << i;
     }
-    for (double v : Access::mfcc(std::vector<double>(512, 0.0))) EXPECT_EQ(v, 0.0);
+    for (double v : logBands(std::vector<double>(512, 0.0))) EXPECT_EQ(v, 0.0);
 }
 
 TEST(Features, HarmonicRatio) {
@@ -175,31 +195,30 @@ TEST(Features, HarmonicRatio) {
     for (const Case& c : cases) {
         std::vector<double> S(c.m, 0.0);
         for (auto [bin, magnitude] : c.magnitudes) S[bin] = magnitude;
-        EXPECT_NEAR(Access::harmonicRatio(S), c.ratio, 1e-12)
+        EXPECT_NEAR(AudioAnalysis::harmonic_ratio(S), c.ratio, 1e-12)
             << c.magnitudes.size() << " m=" << c.m;
     }
 }
 
 TEST(Features, TimeDomainCalculators) {
-    EXPECT_EQ(Access::dynamics({}), 0.0);
-    EXPECT_FLOAT_EQ(Access::dynamics({-0.3f, 0.1f, 0.6f}), 0.9f);
-    EXPECT_EQ(Access::zeroCrossingRate({0.5f}), 0.0);
-    EXPECT_EQ(Access::zeroCrossingRate({0.0f, -1.0f, 0.0f, 1.0f}), 0.5);  // zero counts as positive
-    EXPECT_TRUE(Access::silence({}));
-    EXPECT_TRUE(Access::silence(std::vector<float>(100, 0.0099f)));
-    EXPECT_FALSE(Access::silence(std::vector<float>(100, 0.0101f)));
+    EXPECT_EQ(range({}), 0.0);
+    EXPECT_FLOAT_EQ(range({-0.3f, 0.1f, 0.6f}), 0.9f);
+    EXPECT_EQ(crossings({0.5f}), 0.0);
+    EXPECT_EQ(crossings({0.0f, -1.0f, 0.0f, 1.0f}), 0.5);  // zero counts as positive
+    EXPECT_TRUE(silent({}));
+    EXPECT_TRUE(silent(std::vector<float>(100, 0.0099f)));
+    EXPECT_FALSE(silent(std::vector<float>(100, 0.0101f)));
 }
 
 TEST(Features, OnsetComparesWithThePreviousFrame) {
-    MP3Player player;
-    Access::setSampleRate(player, kRate);
+    FrameAnalyzer analyzer;
     const std::vector<float> quiet = sine(1000, 0.1), loud = sine(1000, 0.5);
-    EXPECT_EQ(Access::analyze(player, quiet).onset_strength, 0.0);  // no previous spectrum yet
-    EXPECT_EQ(Access::analyze(player, quiet).onset_strength, 0.0);  // identical frame
-    EXPECT_GT(Access::analyze(player, loud).onset_strength, 0.1);
-    EXPECT_EQ(Access::analyze(player, quiet).onset_strength, 0.0);  // only rises count
-    EXPECT_EQ(Access::onset({1.0, 2.0}, {1.0}), 0.0);
-    EXPECT_DOUBLE_EQ(Access::onset({1.0, 2.0}, {0.0, 3.0}), 0.5);
+    EXPECT_EQ(analyze(analyzer, quiet).onset_strength, 0.0);  // no previous spectrum yet
+    EXPECT_EQ(analyze(analyzer, quiet).onset_strength, 0.0);  // identical frame
+    EXPECT_GT(analyze(analyzer, loud).onset_strength, 0.1);
+    EXPECT_EQ(analyze(analyzer, quiet).onset_strength, 0.0);  // only rises count
+    EXPECT_EQ(AudioAnalysis::onset_strength({1.0, 2.0}, {1.0}), 0.0);
+    EXPECT_DOUBLE_EQ(AudioAnalysis::onset_strength({1.0, 2.0}, {0.0, 3.0}), 0.5);
 }
 
 TEST(Features, SwitchesTurnTheirFieldsOff) {

@@ -10,10 +10,8 @@
 #include <string>
 
 #include "audio/simple_fft.h"
-#include "tests/audio/player_access.h"
 
 using AudioAnalysis::SimpleFFT;
-using Access = AudioAnalysis::MP3PlayerTestAccess;
 using Complex = std::complex<double>;
 
 namespace {
@@ -25,6 +23,10 @@ void expectNear(const std::vector<Complex>& actual, const std::vector<Complex>& 
         EXPECT_NEAR(actual[k].real(), expected[k].real(), tolerance) << "bin " << k;
         EXPECT_NEAR(actual[k].imag(), expected[k].imag(), tolerance) << "bin " << k;
     }
+}
+
+std::vector<double> spectrumOf(const std::vector<float>& x) {
+    return AudioAnalysis::magnitude_spectrum(x.data(), x.size());
 }
 
 }  // namespace
@@ -71,27 +73,26 @@ TEST(SimpleFFT, RefusesSizesThatAreNotPowersOfTwo) {
     }
 }
 
-TEST(ComputeFft, PadsToAPowerOfTwoAndKeepsTheLowerHalf) {
+TEST(MagnitudeSpectrum, PadsToAPowerOfTwoAndKeepsTheLowerHalf) {
     struct Case {
         size_t samples, bins;
     };
     for (Case c : {Case{1000, 512}, {1024, 512}, {1025, 1024}, {1, 0}, {0, 0}, {3, 2}}) {
-        EXPECT_EQ(Access::computeFft(std::vector<float>(c.samples, 0.25f)).size(), c.bins)
-            << c.samples;
+        EXPECT_EQ(spectrumOf(std::vector<float>(c.samples, 0.25f)).size(), c.bins) << c.samples;
     }
 }
 
-TEST(ComputeFft, ConstantFrameHasOnlyBinZero) {
-    const std::vector<double> S = Access::computeFft(std::vector<float>(1024, 0.5f));
+TEST(MagnitudeSpectrum, ConstantFrameHasOnlyBinZero) {
+    const std::vector<double> S = spectrumOf(std::vector<float>(1024, 0.5f));
     EXPECT_NEAR(S[0], 512.0, 1e-9);
     for (size_t k = 1; k < S.size(); ++k) ASSERT_NEAR(S[k], 0.0, 1e-9) << k;
 }
 
-TEST(ComputeFft, SineLandsInItsBinUnscaled) {
+TEST(MagnitudeSpectrum, SineLandsInItsBinUnscaled) {
     std::vector<float> x(1024);
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = static_cast<float>(std::sin(2.0 * M_PI * 16.0 * i / 1024.0));
-    const std::vector<double> S = Access::computeFft(x);
+    const std::vector<double> S = spectrumOf(x);
     EXPECT_NEAR(S[16], 512.0, 1e-3);  // n * amplitude / 2
     EXPECT_NEAR(S[15], 0.0, 1e-3);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Test-only door into MP3Player's private calculators and analysis state.
+// Test-only door into MP3Player's seams and the state of its decoded file and threads.
 #pragma once
 
 #include <functional>
@@ -13,49 +13,9 @@ namespace AudioAnalysis {
 
 struct MP3PlayerTestAccess {
     using P = MP3Player;
-    static std::vector<double> computeFft(const std::vector<float>& x) {
-        return P::compute_fft(x.data(), x.size());
-    }
-    static AudioFeatures analyze(P& p, const std::vector<float>& x) {
-        return p.analyze_audio_features(x.data(), x.size());
-    }
-    static AudioFeatures analyze(P& p, const float* x, size_t n) {
-        return p.analyze_audio_features(x, n);
-    }
     static void processFrame(P& p, const std::vector<float>& x) {
         p.process_audio_frame(x.data(), x.size());
     }
-    static double centroid(const std::vector<double>& S) {
-        return P::calculate_spectral_centroid(S);
-    }
-    static FrequencyBands bands(const std::vector<double>& S, int rate) {
-        return P::analyze_frequency_bands(S, rate);
-    }
-    static double harmonicRatio(const std::vector<double>& S) {
-        return P::calculate_harmonic_ratio(S);
-    }
-    static double dynamics(const std::vector<float>& x) {
-        return P::calculate_dynamics(x.data(), x.size());
-    }
-    static double zeroCrossingRate(const std::vector<float>& x) {
-        return P::calculate_zero_crossing_rate(x.data(), x.size());
-    }
-    static double rolloff(const std::vector<double>& S) { return P::calculate_spectral_rolloff(S); }
-    static std::vector<double> mfcc(const std::vector<double>& S) {
-        std::vector<double> out(AudioAnalysis::kMfccBands, -1.0);
-        P::calculate_mfcc(S, out.data());
-        return out;
-    }
-    static double onset(const std::vector<double>& S, const std::vector<double>& previous) {
-        return P::calculate_onset_strength(S, previous);
-    }
-    static bool silence(const std::vector<float>& x) {
-        return P::detect_silence(x.data(), x.size());
-    }
-    static bool detectBeat(P& p, double energy) { return p.detect_beat(energy); }
-    static double calculateTempo(P& p) { return p.calculate_tempo(); }
-    static std::vector<double>& beatTimes(P& p) { return p.beat_times; }
-    static std::vector<double>& energyHistory(P& p) { return p.energy_history; }
     static void checkEvents(P& p, const AudioFeatures& f) {
         p.check_and_trigger_specific_events(f);
     }

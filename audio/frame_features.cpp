@@ -1,26 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Feature extraction: one frame of samples and its spectrum turned into an AudioFeatures record.
+// The measures of one analysed frame, from its samples and its magnitude spectrum.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/mp3_player.h"
+#include "audio/frame_features.h"
 
 namespace AudioAnalysis {
 
 namespace {
 
 constexpr double kSilenceRms = 0.01;
+constexpr double kRolloffShare = 0.85;  // of the whole magnitude, for the rolloff
 constexpr int kHarmonics = 5;
 constexpr long kHarmonicReach = 2;  // bins either side of a harmonic that count to it
-
-// Squares formed in single precision, summed in double.
-double rootMeanSquare(const float* x, size_t n) {
-    double sum = 0.0;
-    for (size_t i = 0; i < n; ++i) sum += static_cast<double>(x[i] * x[i]);
-    return std::sqrt(sum / static_cast<double>(n));
-}
 
 double sumOf(const std::vector<double>& values) {
     double sum = 0.0;
@@ -30,32 +24,14 @@ double sumOf(const std::vector<double>& values) {
 
 }  // namespace
 
-AudioFeatures MP3Player::analyze_audio_features(const float* x, size_t n) {
-    AudioFeatures features;
-    features.energy = rootMeanSquare(x, n);
-    features.spectrum = compute_fft(x, n);
-    const std::vector<double>& S = features.spectrum;
-    features.spectral_centroid = calculate_spectral_centroid(S);
-    if (analysis_params.enable_frequency_bands) {
-        features.bands = analyze_frequency_bands(S, sample_rate);
-    }
-    if (analysis_params.enable_harmonic_analysis) {
-        features.harmonic_ratio = calculate_harmonic_ratio(S);
-    }
-    features.dynamics = calculate_dynamics(x, n);
-    features.zero_crossing_rate = calculate_zero_crossing_rate(x, n);
-    features.spectral_rolloff = calculate_spectral_rolloff(S);
-    features.onset_strength = calculate_onset_strength(S, previous_spectrum);
-    features.is_silence = detect_silence(x, n);
-    if (analysis_params.enable_mfcc) calculate_mfcc(S, features.mfcc.data());
-    features.beat_detected = detect_beat(features.energy);
-    features.tempo = calculate_tempo();
-    features.beat_strength = features.beat_detected ? std::min(2.0 * features.energy, 1.0) : 0.0;
-    previous_spectrum = S;
-    return features;
+// Squares formed in single precision, summed in double.
+double root_mean_square(const float* x, size_t n) {
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) sum += static_cast<double>(x[i] * x[i]);
+    return std::sqrt(sum / static_cast<double>(n));
 }
 
-double MP3Player::calculate_spectral_centroid(const std::vector<double>& S) {
+double spectral_centroid(const std::vector<double>& S) {
     double weighted = 0.0, total = 0.0;
     for (size_t k = 0; k < S.size(); ++k) {
         weighted += static_cast<double>(k) * S[k];
@@ -64,7 +40,7 @@ double MP3Player::calculate_spectral_centroid(const std::vector<double>& S) {
     return total > 0.0 ? weighted / total : 0.0;
 }
 
-FrequencyBands MP3Player::analyze_frequency_bands(const std::vector<double>& S, int rate) {
+FrequencyBands frequency_bands(const std::vector<double>& S, int rate) {
     FrequencyBands bands;
     if (S.empty()) return bands;
     const double bin_width = static_cast<double>(rate) / (2.0 * static_cast<double>(S.size()));
@@ -93,7 +69,7 @@ FrequencyBands MP3Player::analyze_frequency_bands(const std::vector<double>& S, 
     return bands;
 }
 
-double MP3Player::calculate_harmonic_ratio(const std::vector<double>& S) {
+double harmonic_ratio(const std::vector<double>& S) {
     const long m = static_cast<long>(S.size());
     if (m <= 9) return 0.0;
     long peak = 1;
@@ -113,13 +89,13 @@ double MP3Player::calculate_harmonic_ratio(const std::vector<double>& S) {
     return total > 0.0 ? harmonic / total : 0.0;
 }
 
-double MP3Player::calculate_dynamics(const float* x, size_t n) {
+double sample_range(const float* x, size_t n) {
     if (n == 0) return 0.0;
     const auto [lowest, highest] = std::minmax_element(x, x + n);
     return static_cast<double>(*highest - *lowest);
 }
 
-double MP3Player::calculate_zero_crossing_rate(const float* x, size_t n) {
+double zero_crossing_rate(const float* x, size_t n) {
     if (n <= 1) return 0.0;
     size_t crossings = 0;
     for (size_t i = 1; i < n; ++i) {
@@ -128,10 +104,10 @@ double MP3Player::calculate_zero_crossing_rate(const float* x, size_t n) {
     return static_cast<double>(crossings) / static_cast<double>(n);
 }
 
-double MP3Player::calculate_spectral_rolloff(const std::vector<double>& S) {
+double spectral_rolloff(const std::vector<double>& S) {
     const double total = sumOf(S);
     if (S.empty() || total == 0.0) return 0.0;
-    const double target = 0.85 * total;
+    const double target = kRolloffShare * total;
     double running = 0.0;
     for (size_t k = 0; k < S.size(); ++k) {
         running += S[k];
@@ -140,28 +116,27 @@ double MP3Player::calculate_spectral_rolloff(const std::vector<double>& S) {
     return 1.0;
 }
 
-void MP3Player::calculate_mfcc(const std::vector<double>& S, double* out) {
+void equal_width_log_bands(const std::vector<double>& S, double* out) {
     const size_t m = S.size();
-    for (size_t i = 0; i < kMfccBands; ++i) {
+    for (size_t i = 0; i < kLogBands; ++i) {
         out[i] = 0.0;
-        const size_t lo = i * m / kMfccBands;
-        const size_t hi = std::min((i + 1) * m / kMfccBands, m);
+        const size_t lo = i * m / kLogBands;
+        const size_t hi = std::min((i + 1) * m / kLogBands, m);
         double sum = 0.0;
         for (size_t k = lo; k < hi; ++k) sum += S[k];
         if (lo < hi && sum > 0.0) out[i] = std::log(sum + 1.0);
     }
 }
 
-double MP3Player::calculate_onset_strength(const std::vector<double>& S,
-                                           const std::vector<double>& previous) {
+double onset_strength(const std::vector<double>& S, const std::vector<double>& previous) {
     if (S.size() != previous.size() || S.empty()) return 0.0;
     double rise = 0.0;
     for (size_t k = 0; k < S.size(); ++k) rise += std::max(S[k] - previous[k], 0.0);
     return rise / static_cast<double>(S.size());
 }
 
-bool MP3Player::detect_silence(const float* x, size_t n) {
-    return n == 0 || rootMeanSquare(x, n) < kSilenceRms;
+bool is_silent(const float* x, size_t n) {
+    return n == 0 || root_mean_square(x, n) < kSilenceRms;
 }
 
 }  // namespace AudioAnalysis

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Beats as energy jumps over a short moving average; tempo as the median beat spacing.
 
-#include <algorithm>
+#include "audio/energy_beat_detector.h"
 
-#include "audio/mp3_player.h"
+#include <algorithm>
 
 namespace AudioAnalysis {
 
@@ -21,30 +21,34 @@ void appendBounded(std::vector<double>& values, double value) {
 
 }  // namespace
 
-bool MP3Player::detect_beat(double energy) {
-    appendBounded(energy_history, energy);
-    if (energy_history.size() < kAverageLength) return false;
+double frame_beat_strength(double energy) {
+    return std::min(2.0 * energy, 1.0);
+}
+
+bool EnergyBeatDetector::detect(double energy, double position, const BeatDetectionParams& params) {
+    appendBounded(energies_, energy);
+    if (energies_.size() < kAverageLength) return false;
     double sum = 0.0;
-    for (size_t i = energy_history.size() - kAverageLength; i < energy_history.size(); ++i) {
-        sum += energy_history[i];
+    for (size_t i = energies_.size() - kAverageLength; i < energies_.size(); ++i) {
+        sum += energies_[i];
     }
     const double average = sum / static_cast<double>(kAverageLength);
-    if (!(energy > average * (1.0 + beat_params.threshold))) return false;
+    if (!(energy > average * (1.0 + params.threshold))) return false;
 
     // One kick spans several frames; only the first counts. A jump backwards (loop-back,
     // seek) starts a new spacing.
-    const double position = current_position;
-    const double min_spacing = 60.0 / beat_params.max_bpm;
-    if (!beat_times.empty() && position >= beat_times.back() &&
-        position - beat_times.back() < min_spacing) {
+    const double min_spacing = 60.0 / params.max_bpm;
+    if (!beat_times_.empty() && position >= beat_times_.back() &&
+        position - beat_times_.back() < min_spacing) {
         return false;
     }
-    appendBounded(beat_times, position);
+    appendBounded(beat_times_, position);
     return true;
 }
 
-double MP3Player::calculate_tempo() {
-    if (beat_times.size() <= 3) return current_tempo;
+double BeatSpacingTempo::update(const std::vector<double>& beat_times,
+                                const BeatDetectionParams& params) {
+    if (beat_times.size() <= 3) return bpm_;
     std::vector<double> intervals;
     intervals.reserve(beat_times.size() - 1);
     for (size_t i = 1; i < beat_times.size(); ++i) {
@@ -53,9 +57,9 @@ double MP3Player::calculate_tempo() {
     std::sort(intervals.begin(), intervals.end());
     const double median = intervals[intervals.size() / 2];
     double candidate = 60.0 / median;  // +inf for a zero median, clamped below
-    candidate = std::min(beat_params.max_bpm, std::max(beat_params.min_bpm, candidate));
-    current_tempo = kTempoKeep * current_tempo + kTempoTake * candidate;
-    return current_tempo;
+    candidate = std::min(params.max_bpm, std::max(params.min_bpm, candidate));
+    bpm_ = kTempoKeep * bpm_ + kTempoTake * candidate;
+    return bpm_;
 }
 
 }  // namespace AudioAnalysis
