@@ -5,8 +5,11 @@
 
 #include <GL/glew.h>
 #include <chrono>
+#include <memory>
+#include <mutex>
 
 #include "app/bridge/audio_bridge.h"
+#include "common/audio_levels.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "common/window_mode.h"
@@ -15,20 +18,40 @@
 
 namespace {
 
-long gridTicksRun = 0;  // ticks of the first phase, for the summary at the switch
+// The first phase's state, from setUpGridPhase to the switch; null before and after.
+std::unique_ptr<GridState> grid;
+// A beat heard in any tick of the first phase: Pong throws its paddles once for a beat heard
+// at any time before it first looks, so the cube gets this latch at the switch.
+bool beatHeardDuringGrid = false;
 
 bool tickGrid() {
-    globalTime += TICK_SECONDS_FLOAT;
-    ++gridTicksRun;
+    const AudioFrame frame = takeAudioFrame();
+    beatHeardDuringGrid = beatHeardDuringGrid || frame.beatHeard;
     if (demoElapsedSeconds() >= PHASE_SWITCH_SECONDS) return switchToCubeDemo();
-    deliverPendingBeats();
-    if (audioIsPlaying()) applyAudioModulation();
-    stepGridEffects();
+    tickGridPhase(*grid, frame);
     return true;
 }
 
 bool drawGrid(int, int) {
-    return drawTimedGridFrame();  // the projection follows the size through reshape
+    return drawTimedGridFrame(*grid);  // the projection follows the size through reshape
+}
+
+// Until the cube takes the tick's AudioFrame itself, its tick and frame read the levels and
+// the beat latch from common/audio_levels.h, written here on the main thread only.
+void handFrameToCube(const AudioFrame& frame) {
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    audio_bass_intensity = frame.bass;
+    audio_mid_intensity = frame.mid;
+    audio_treble_intensity = frame.treble;
+    audio_energy_level = frame.energy;
+    audio_tempo = frame.tempo;
+    if (frame.beatHeard) audio_beat_detected = true;  // Pong clears it
+}
+
+void handGridBeatLatchToCube(bool beatHeard) {
+    // MERGE: CubeDemo's beat latch takes `beatHeard` here once the cube type is on this branch.
+    std::lock_guard<std::mutex> lock(audio_features_mutex);
+    audio_beat_detected = beatHeard;
 }
 
 void keyGrid(unsigned char key) {
@@ -37,6 +60,7 @@ void keyGrid(unsigned char key) {
 }
 
 bool tickCube() {
+    handFrameToCube(takeAudioFrame());
     advanceCubeDemo();
     return true;
 }
@@ -65,11 +89,23 @@ const PhaseCallbacks gridPhase = {tickGrid, drawGrid, keyGrid, specialKeyGrid};
 const PhaseCallbacks cubePhase = {tickCube, drawCube, keyCube, specialKeyCube};
 const PhaseCallbacks* currentPhase = &gridPhase;
 
+const GridState* gridPhaseState() {
+    return grid.get();
+}
+
+void reshapeWindow(int width, int height) {
+    if (grid) {
+        reshapeGrid(*grid, width, height);
+    } else {
+        glViewport(0, 0, width, height);
+    }
+}
+
 void setUpGridPhase(int width, int height) {
-    windowWidth = width;
-    windowHeight = height;
-    initVisualizer();
-    reshape(width, height);
+    grid = std::make_unique<GridState>(newGridState(width, height));
+    beatHeardDuringGrid = false;
+    initVisualizer(*grid);
+    reshapeGrid(*grid, width, height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_DEPTH_TEST);
 }
@@ -78,14 +114,15 @@ void setUpGridPhase(int width, int height) {
 // to the other, so neither depends on when the other releases.
 bool switchToCubeDemo() {
     logInfo("Transitioning to Rubik's Cube demo\n");
-    printFirstPhaseSummary(gridTicksRun);
+    printFirstPhaseSummary(*grid);
     const auto started = std::chrono::steady_clock::now();
     releaseGridObjects();
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    globalTime = 0.0f;
+    grid.reset();
+    handGridBeatLatchToCube(beatHeardDuringGrid);
 
     if (!initShadersRubik() || !initBuffersRubik() || !initMirrorFloor()) {
         logErrorTo(stdout, "Failed to initialize Rubik's cube components\n");

@@ -2,6 +2,8 @@
 // What every loop drives: the two phases as plain callbacks, and the one-way switch between them.
 #pragma once
 
+struct GridState;
+
 constexpr double PHASE_SWITCH_SECONDS = 65.0;  // demo clock time at which the cube demo starts
 
 struct PhaseCallbacks {
@@ -19,9 +21,13 @@ extern const PhaseCallbacks gridPhase;  // the first phase, from start-up
 extern const PhaseCallbacks cubePhase;  // the cube demo, after the switch
 extern const PhaseCallbacks* currentPhase;
 
-// The grid phase's effects, buffers and projection for a framebuffer of the given size, after
-// initShaders: what the live start-up does once the window exists.
+// The grid phase's state (a fresh one), buffers and projection for a framebuffer of the given
+// size, after initShaders: what the live start-up does once the window exists.
 void setUpGridPhase(int width, int height);
+// The first phase's state, read only (for tests and tools); null outside the first phase.
+const GridState* gridPhaseState();
+// The toolkit's reshape: the viewport, and the grid's projection while the grid runs.
+void reshapeWindow(int width, int height);
 
 // Tears down the grid and starts the cube demo in the same context; currentPhase becomes
 // the cube demo. Returns false (after its message) when the cube demo cannot be set up.

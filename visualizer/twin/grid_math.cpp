@@ -147,10 +147,11 @@ glm::vec3 rainInPosition(glm::vec3 aPos, float index, float time) {
     const RainIn rain = rainInFor(index);
     const float eased = rainEasedProgress(rain, time);
     const float strength = 1.0f - eased;
-    const float angle = time * 2.0f + glm::length(glm::vec2(aPos) - kGridCenter) * 0.1f;
+    const float angle =
+        time * GRID_WHIRL_SPEED + glm::length(glm::vec2(aPos) - kGridCenter) * GRID_WHIRL_TWIST;
     // The whirl strength enters twice: the circle shrinks with its square.
     const glm::vec2 offset =
-        glm::vec2(std::sin(angle), std::cos(angle)) * 50.0f * strength * strength;
+        glm::vec2(std::sin(angle), std::cos(angle)) * GRID_WHIRL_RADIUS * strength * strength;
     return glm::vec3(glm::vec2(aPos) + offset, glslMix(rain.startZ, aPos.z, eased));
 }
 
