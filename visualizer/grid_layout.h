@@ -29,7 +29,7 @@ constexpr float GRID_SHADER_PI = static_cast<float>(GRID_LAYOUT_SHADER_PI);
 // Vertex v of the vertex pass is texel (v % width, v / width), width = 1 << this.
 constexpr int GRID_VERTEX_PASS_SHIFT = GRID_LAYOUT_VERTEX_PASS_SHIFT;
 
-// ---- The grid's clock, seconds of globalTime ------------------------------------
+// ---- The grid's clock, seconds of GridState::time ------------------------------
 // Every pixel has landed: the effects, the flakes, the pattern cycle and the colour ring's
 // rotation start here.
 constexpr float GRID_SETTLE_TIME = static_cast<float>(GRID_LAYOUT_SETTLE_TIME);
