@@ -114,7 +114,11 @@ void setUpGridPhase(int width, int height) {
 // to the other, so neither depends on when the other releases.
 bool switchToCubeDemo() {
     logInfo("Transitioning to Rubik's Cube demo\n");
-    printFirstPhaseSummary(*grid);
+    if (grid) {
+        printFirstPhaseSummary(*grid);
+    } else {
+        printFirstPhaseSummary(GridState{});  // straight into the cube: no grid tick ran
+    }
     const auto started = std::chrono::steady_clock::now();
     releaseGridObjects();
     glDisable(GL_BLEND);
