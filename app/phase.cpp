@@ -5,10 +5,9 @@
 
 #include <GL/glew.h>
 #include <chrono>
-#include <mutex>
+#include <memory>
 
 #include "app/bridge/audio_bridge.h"
-#include "common/audio_levels.h"
 #include "common/globals.h"
 #include "common/log.h"
 #include "common/window_mode.h"
@@ -17,21 +16,23 @@
 
 namespace {
 
-long gridTicksRun = 0;  // ticks of the first phase, for the summary at the switch
-CubeDemo cubeDemo;      // the second phase's whole state, from the switch on
+CubeDemo cubeDemo;  // the second phase's whole state, from the switch on
+// The first phase's state, from setUpGridPhase to the switch; null before and after.
+std::unique_ptr<GridState> grid;
+// A beat heard in any tick of the first phase: Pong throws its paddles once for a beat heard
+// at any time before it first looks, so the cube gets this latch at the switch.
+bool beatHeardDuringGrid = false;
 
 bool tickGrid() {
-    globalTime += TICK_SECONDS_FLOAT;
-    ++gridTicksRun;
+    const AudioFrame frame = takeAudioFrame();
+    beatHeardDuringGrid = beatHeardDuringGrid || frame.beatHeard;
     if (demoElapsedSeconds() >= PHASE_SWITCH_SECONDS) return switchToCubeDemo();
-    deliverPendingBeats();
-    if (audioIsPlaying()) applyAudioModulation();
-    stepGridEffects();
+    tickGridPhase(*grid, frame);
     return true;
 }
 
 bool drawGrid(int, int) {
-    return drawTimedGridFrame();  // the projection follows the size through reshape
+    return drawTimedGridFrame(*grid);  // the projection follows the size through reshape
 }
 
 void keyGrid(unsigned char key) {
@@ -39,19 +40,8 @@ void keyGrid(unsigned char key) {
     transportKey(key);
 }
 
-// Whether a beat was heard since the last call. The bridge's flag only latches, so it is
-// cleared here once taken: from the switch on the cube keeps its own latch (beatPending).
-bool takeHeardBeat() {
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    const bool heard = audio_beat_detected;
-    audio_beat_detected = false;
-    return heard;
-}
-
 bool tickCube() {
-    AudioFrame frame = takeAudioFrame();
-    frame.beatHeard = takeHeardBeat();
-    advanceCubeDemo(cubeDemo, frame);
+    advanceCubeDemo(cubeDemo, takeAudioFrame());
     return true;
 }
 
@@ -83,11 +73,23 @@ const CubeDemo& runningCubeDemo() {
     return cubeDemo;
 }
 
+const GridState* gridPhaseState() {
+    return grid.get();
+}
+
+void reshapeWindow(int width, int height) {
+    if (grid) {
+        reshapeGrid(*grid, width, height);
+    } else {
+        glViewport(0, 0, width, height);
+    }
+}
+
 void setUpGridPhase(int width, int height) {
-    windowWidth = width;
-    windowHeight = height;
-    initVisualizer();
-    reshape(width, height);
+    grid = std::make_unique<GridState>(newGridState(width, height));
+    beatHeardDuringGrid = false;
+    initVisualizer(*grid);
+    reshapeGrid(*grid, width, height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glEnable(GL_DEPTH_TEST);
 }
@@ -96,21 +98,25 @@ void setUpGridPhase(int width, int height) {
 // to the other, so neither depends on when the other releases.
 bool switchToCubeDemo() {
     logInfo("Transitioning to Rubik's Cube demo\n");
-    printFirstPhaseSummary(gridTicksRun);
+    if (grid) {
+        printFirstPhaseSummary(*grid);
+    } else {
+        printFirstPhaseSummary(GridState{});  // straight into the cube: no grid tick ran
+    }
     const auto started = std::chrono::steady_clock::now();
     releaseGridObjects();
     glDisable(GL_BLEND);
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    globalTime = 0.0f;
+    grid.reset();
 
     if (!initShadersRubik() || !initBuffersRubik() || !initMirrorFloor()) {
         logErrorTo(stdout, "Failed to initialize Rubik's cube components\n");
         return false;
     }
     startCubeDemo(cubeDemo);
-    cubeDemo.beatPending = takeHeardBeat();  // beats of the first phase that Pong has not used
+    cubeDemo.beatPending = beatHeardDuringGrid;  // beats of the first phase Pong has not used
     currentPhase = &cubePhase;
     glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
     glEnable(GL_DEPTH_TEST);

@@ -4,6 +4,8 @@
 
 #include "cube/cube.h"
 
+struct GridState;
+
 constexpr double PHASE_SWITCH_SECONDS = 65.0;  // demo clock time at which the cube demo starts
 
 struct PhaseCallbacks {
@@ -24,9 +26,13 @@ extern const PhaseCallbacks* currentPhase;
 // The cube demo's state as the cube phase's callbacks leave it (fresh until the switch).
 const CubeDemo& runningCubeDemo();
 
-// The grid phase's effects, buffers and projection for a framebuffer of the given size, after
-// initShaders: what the live start-up does once the window exists.
+// The grid phase's state (a fresh one), buffers and projection for a framebuffer of the given
+// size, after initShaders: what the live start-up does once the window exists.
 void setUpGridPhase(int width, int height);
+// The first phase's state, read only (for tests and tools); null outside the first phase.
+const GridState* gridPhaseState();
+// The toolkit's reshape: the viewport, and the grid's projection while the grid runs.
+void reshapeWindow(int width, int height);
 
 // Tears down the grid and starts the cube demo in the same context; currentPhase becomes
 // the cube demo. Returns false (after its message) when the cube demo cannot be set up.

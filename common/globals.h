@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program-wide state shared by both phases: the animation clock, the random source and the
-// window.
+// The program-wide demo clock and random seeds. Each phase keeps its own clock, random source
+// and viewport in its state (visualizer/grid_state.h, cube/demo_state.h).
 #pragma once
 
 #include <cstdint>
@@ -8,26 +8,23 @@
 
 #include "common/tick.h"
 
-// ---- Animation clock and randomness -----------------------------------------
-extern float globalTime;        // seconds; +TICK_SECONDS per timer tick, reset at the phase switch
-extern std::mt19937 globalRng;  // seeded once from the random device at start-up
-
+// ---- Demo clock and randomness -----------------------------------------------
 // Seconds on the clock that decides the phase switch and the cube camera's orbit: the
 // toolkit's elapsed time when live, ticks x TICK_SECONDS when rendering. The running loop sets
 // demoClock once; until then it counts real time from start-up.
 extern double (*demoClock)();
 double demoElapsedSeconds();
 
-// A fixed seed for every random draw (globalRng, rand, the generators that seed themselves),
-// so the same input gives the same pictures. Call before the phases are set up.
+// A fixed seed for every random draw (the phases' own generators, rand, the generators that
+// seed themselves), so the same input gives the same pictures. Call before the phases are set
+// up.
 void seedRandomSources(unsigned seed);
+// Seed for the generator a phase owns: the fixed seed itself once seedRandomSources was
+// called, else one from the random device.
+std::uint32_t drawPhaseSeed();
 // Seed for a generator of its own: from the random device, or the next value of the fixed
 // seed's sequence once seedRandomSources was called.
 std::uint32_t drawGeneratorSeed();
-
-// ---- Window -----------------------------------------------------------------
-extern int windowWidth;   // pixels; follows reshape
-extern int windowHeight;  // pixels; follows reshape
 
 // Both phases frame their scene for the height of a landscape window. In a window taller
 // than wide the camera moves this many times farther away (height / width), so that the same

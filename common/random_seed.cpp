@@ -7,14 +7,20 @@
 
 namespace {
 bool seedIsFixed = false;
+std::uint32_t fixedSeed = 0;
 std::mt19937 seedSequence;  // hands out the seeds of generators that seed themselves
 }  // namespace
 
 void seedRandomSources(unsigned seed) {
-    globalRng.seed(seed);
+    fixedSeed = seed;
     std::srand(seed);
-    seedSequence.seed(seed ^ 0x9e3779b9u);  // not globalRng's own sequence
+    seedSequence.seed(seed ^ 0x9e3779b9u);  // not the phases' own sequence
     seedIsFixed = true;
+}
+
+std::uint32_t drawPhaseSeed() {
+    if (seedIsFixed) return fixedSeed;
+    return std::random_device{}();
 }
 
 std::uint32_t drawGeneratorSeed() {

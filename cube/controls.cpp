@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/keys.h"
 #include "common/log.h"
 #include "common/window_mode.h"
 #include "cube/cube.h"
@@ -19,8 +20,6 @@
 #include "cube/rendering.h"
 
 namespace {
-
-constexpr unsigned char kEscape = 27;
 
 // Digits turn clockwise, the shifted digits of a US layout turn back; index = digit - 1.
 const char kClockwiseKeys[] = "123456789";
@@ -150,7 +149,7 @@ void handleCommandKey(CubeDemo& demo, unsigned char key) {
 }  // namespace
 
 void handleCubeKey(CubeDemo& demo, unsigned char key) {
-    if (key == kEscape) {
+    if (key == ESCAPE_KEY) {
         // The exit handler registered at start-up stops the audio player.
         if (glutGetWindow() != 0) glutDestroyWindow(glutGetWindow());
         std::exit(0);

@@ -14,6 +14,9 @@
 #define GRID_LAYOUT_STEADY_SECONDS 10.0
 #define GRID_LAYOUT_FLIGHT_DELAY 16.0
 #define GRID_LAYOUT_MAX_EFFECTS 16
+#define GRID_LAYOUT_WHIRL_SPEED 2.0    // the rain-in whirl's angle per second of the clock
+#define GRID_LAYOUT_WHIRL_TWIST 0.1    // its angle per unit of distance from the centre
+#define GRID_LAYOUT_WHIRL_RADIUS 50.0  // its circle's radius at the start of a fall
 
 constexpr int GRID_WIDTH = GRID_LAYOUT_WIDTH;          // columns
 constexpr int GRID_HEIGHT = GRID_LAYOUT_HEIGHT;        // rows
@@ -26,7 +29,7 @@ constexpr float GRID_SHADER_PI = static_cast<float>(GRID_LAYOUT_SHADER_PI);
 // Vertex v of the vertex pass is texel (v % width, v / width), width = 1 << this.
 constexpr int GRID_VERTEX_PASS_SHIFT = GRID_LAYOUT_VERTEX_PASS_SHIFT;
 
-// ---- The grid's clock, seconds of globalTime ------------------------------------
+// ---- The grid's clock, seconds of GridState::time ------------------------------
 // Every pixel has landed: the effects, the flakes, the pattern cycle and the colour ring's
 // rotation start here.
 constexpr float GRID_SETTLE_TIME = static_cast<float>(GRID_LAYOUT_SETTLE_TIME);
@@ -37,6 +40,12 @@ constexpr float PATTERN_STEADY_SECONDS = static_cast<float>(GRID_LAYOUT_STEADY_S
 constexpr float PATTERN_TRANSITION_SECONDS = PATTERN_CYCLE_SECONDS - PATTERN_STEADY_SECONDS;
 // From the morph's start to the flight camera along the strip.
 constexpr float FLIGHT_DELAY_SECONDS = static_cast<float>(GRID_LAYOUT_FLIGHT_DELAY);
+
+// The whirl a pixel turns in while it rains in: angle = time * speed + distance * twist, on a
+// circle of the radius times the square of what is left of the fall.
+constexpr float GRID_WHIRL_SPEED = static_cast<float>(GRID_LAYOUT_WHIRL_SPEED);
+constexpr float GRID_WHIRL_TWIST = static_cast<float>(GRID_LAYOUT_WHIRL_TWIST);
+constexpr float GRID_WHIRL_RADIUS = static_cast<float>(GRID_LAYOUT_WHIRL_RADIUS);
 
 // Snowflake effects that reach the shaders each frame: the newest live ones, oldest of them
 // first, so a new beat's or bass's patch shows however many older ones still fade.
@@ -55,4 +64,7 @@ constexpr int GRID_MAX_EFFECTS = GRID_LAYOUT_MAX_EFFECTS;
     "const float CYCLE_SECONDS = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_CYCLE_SECONDS) ";\n"         \
     "const float STEADY_SECONDS = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_STEADY_SECONDS) ";\n"       \
     "const float FLIGHT_DELAY = " GRID_LAYOUT_NUMBER(GRID_LAYOUT_FLIGHT_DELAY) ";\n"           \
-    "#define MAX_EFFECTS " GRID_LAYOUT_NUMBER(GRID_LAYOUT_MAX_EFFECTS) "\n"
+    "#define MAX_EFFECTS " GRID_LAYOUT_NUMBER(GRID_LAYOUT_MAX_EFFECTS) "\n"                  \
+    "#define WHIRL_SPEED " GRID_LAYOUT_NUMBER(GRID_LAYOUT_WHIRL_SPEED) "\n"                  \
+    "#define WHIRL_TWIST " GRID_LAYOUT_NUMBER(GRID_LAYOUT_WHIRL_TWIST) "\n"                  \
+    "#define WHIRL_RADIUS " GRID_LAYOUT_NUMBER(GRID_LAYOUT_WHIRL_RADIUS) "\n"

@@ -9,12 +9,11 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/bridge/beat_log.h"
-#include "common/audio_levels.h"
 #include "common/log.h"
-#include "visualizer/visualizer.h"
 
 // ---- State ------------------------------------------------------------------
 std::unique_ptr<AudioAnalysis::MP3Player> audio_player;
@@ -22,9 +21,18 @@ std::string current_mp3_file;
 
 namespace {
 
-std::mutex pendingBeatsMutex;     // guards pendingBeats; never held with another lock
-std::vector<float> pendingBeats;  // intensities of beats not yet handed to the main thread
-// The cube phase no longer drains the queue; past this many, newer beats are dropped.
+// What the engine's threads hand to the main thread. The one crossing point between threads
+// for the pictures: every field is read and written under `lock`, and nothing else is taken
+// while it is held.
+struct Handover {
+    std::mutex lock;
+    AudioLevels levels;               // from the newest features
+    std::vector<float> pendingBeats;  // intensities of beats not yet taken by a tick
+    bool beatHeard = false;           // a beat (event or features' flag) since the last take
+};
+Handover handover;
+// A bound for a main thread that stops taking frames; past this many, newer beats are
+// dropped.
 constexpr size_t kMaxPendingBeats = 32;
 AudioAnalysis::GainSettings analysisGain;  // from the command line
 
@@ -174,15 +182,15 @@ void cleanupAudio() {
 }
 
 void on_audio_event(const AudioAnalysis::AudioFeatures& features, double) {
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    // Only beats latch the flag; its reader (Pong) clears it, so a beat between two
-    // rounds is not lost.
-    if (features.beat_detected) audio_beat_detected = true;
-    audio_bass_intensity = static_cast<float>(features.bands.bass);
-    audio_mid_intensity = static_cast<float>(features.bands.mid);
-    audio_treble_intensity = static_cast<float>(features.bands.treble);
-    audio_energy_level = static_cast<float>(features.energy);
-    audio_tempo = static_cast<float>(features.tempo);
+    std::lock_guard<std::mutex> lock(handover.lock);
+    // Only beats latch the flag; the next frame's take clears it, so a beat between two
+    // ticks is not lost.
+    if (features.beat_detected) handover.beatHeard = true;
+    handover.levels.bass = static_cast<float>(features.bands.bass);
+    handover.levels.mid = static_cast<float>(features.bands.mid);
+    handover.levels.treble = static_cast<float>(features.bands.treble);
+    handover.levels.energy = static_cast<float>(features.energy);
+    handover.levels.tempo = static_cast<float>(features.tempo);
 }
 
 // Analysis thread: the effect and particle lists belong to the main thread, so the beat
@@ -190,38 +198,28 @@ void on_audio_event(const AudioAnalysis::AudioFeatures& features, double) {
 void on_beat_detected(const AudioAnalysis::AudioEvent& event) {
     if (event.type != AudioAnalysis::BEAT) return;
     logBeatEvent(event);
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        audio_beat_detected = true;
+    std::lock_guard<std::mutex> lock(handover.lock);
+    handover.beatHeard = true;
+    if (handover.pendingBeats.size() < kMaxPendingBeats) {
+        handover.pendingBeats.push_back(static_cast<float>(event.intensity));
     }
-    std::lock_guard<std::mutex> lock(pendingBeatsMutex);
-    if (pendingBeats.size() < kMaxPendingBeats) {
-        pendingBeats.push_back(static_cast<float>(event.intensity));
-    }
-}
-
-void deliverPendingBeats() {
-    std::vector<float> beats;
-    {
-        std::lock_guard<std::mutex> lock(pendingBeatsMutex);
-        beats.swap(pendingBeats);
-    }
-    for (float intensity : beats) addBeatReaction(intensity);
 }
 
 AudioFrame takeAudioFrame() {
     AudioFrame frame;
     frame.playing = audioIsPlaying();
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        frame.bass = audio_bass_intensity;
-        frame.mid = audio_mid_intensity;
-        frame.treble = audio_treble_intensity;
-        frame.energy = audio_energy_level;
-        frame.tempo = audio_tempo;
-        frame.beatHeard = audio_beat_detected;
-    }
-    std::lock_guard<std::mutex> lock(pendingBeatsMutex);
-    frame.beats.swap(pendingBeats);
+    std::lock_guard<std::mutex> lock(handover.lock);
+    frame.bass = handover.levels.bass;
+    frame.mid = handover.levels.mid;
+    frame.treble = handover.levels.treble;
+    frame.energy = handover.levels.energy;
+    frame.tempo = handover.levels.tempo;
+    frame.beatHeard = std::exchange(handover.beatHeard, false);
+    frame.beats.swap(handover.pendingBeats);
     return frame;
+}
+
+AudioLevels readAudioLevels() {
+    std::lock_guard<std::mutex> lock(handover.lock);
+    return handover.levels;
 }

@@ -48,17 +48,26 @@ void startAudioPlayback();
 // True while a player exists and its is_playing flag is set (paused counts as playing).
 bool audioIsPlaying();
 
-// Main thread, once per tick: applies the beats the analysis thread handed over.
-void deliverPendingBeats();
-
-// Main thread, once per tick: the newest levels and the beats handed over since the last
-// call, taken together.
+// Main thread, once per tick: the newest levels, the beats handed over since the last call
+// and whether any beat was heard since then, taken together under the bridge's lock. The
+// pending beats and the heard latch start empty again.
 AudioFrame takeAudioFrame();
+
+// The newest levels, as the I key shows them; any thread.
+struct AudioLevels {
+    float tempo = 120.0f;                          // BPM
+    float energy = 0.0f;                           // RMS of the newest analysis frame
+    float bass = 0.0f, mid = 0.0f, treble = 0.0f;  // shares of the three bands, 0..1
+};
+AudioLevels readAudioLevels();
 
 // Exit handler and second-path shutdown: stops and destroys the player if one is alive.
 void cleanupAudio();
 
-// Engine callbacks: continuous features (monitoring thread) and events (analysis thread).
+// Engine callbacks: continuous features (monitoring thread) and events (analysis or playback
+// thread). Both only store under the bridge's lock; takeAudioFrame hands it over.
+// on_audio_event receives the continuous features, not events: the name is the one the
+// engine's callback list and the tests know it by.
 void on_audio_event(const AudioAnalysis::AudioFeatures& features, double position);
 void on_beat_detected(const AudioAnalysis::AudioEvent& event);
 

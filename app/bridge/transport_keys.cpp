@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 #include "app/bridge/audio_bridge.h"
-#include "common/audio_levels.h"
+#include "common/keys.h"
 #include "common/log.h"
 
 namespace {
-
-constexpr unsigned char kEscapeKey = 27;
 
 void printAudioHelp() {
     logReply("Audio Visualizer Controls:\n");
@@ -24,17 +21,6 @@ void printAudioHelp() {
     logReply("  [ ]   - Beats %.0f ms earlier / later\n", kAvOffsetStepMs);
     logReply("  H     - Show this help\n");
     logReply("  ESC   - Exit\n");
-}
-
-// The bridge's values, read together under their lock.
-struct AudioLevels {
-    float tempo, energy, bass, mid, treble;
-};
-
-AudioLevels readAudioLevels() {
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    return {audio_tempo, audio_energy_level, audio_bass_intensity, audio_mid_intensity,
-            audio_treble_intensity};
 }
 
 // The level before the gain stage and the gain it applied, when there is one.
@@ -98,7 +84,7 @@ void togglePlayback() {
 }  // namespace
 
 void transportKey(unsigned char key) {
-    if (key == kEscapeKey) {
+    if (key == ESCAPE_KEY) {
         logInfo("ESC pressed - exiting program\n");
         cleanupAudio();  // joins the engine's threads before the process ends
         std::exit(0);

@@ -77,7 +77,7 @@ void runLiveLoop(bool keepTime) {
                  TICK_MILLISECONDS);
     }
     glutDisplayFunc(onDisplay);
-    glutReshapeFunc(reshape);
+    glutReshapeFunc(reshapeWindow);
     glutKeyboardFunc(onKey);
     glutSpecialFunc(onSpecialKey);
     glutTimerFunc(0, onTimer, 0);

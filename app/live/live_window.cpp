@@ -40,9 +40,9 @@ int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
 
-    windowWidth = commandLine.windowed ? commandLine.windowWidth : 800;
-    windowHeight = commandLine.windowed ? commandLine.windowHeight : 500;
-    glutInitWindowSize(windowWidth, windowHeight);
+    const int width = commandLine.windowed ? commandLine.windowWidth : 800;
+    const int height = commandLine.windowed ? commandLine.windowHeight : 500;
+    glutInitWindowSize(width, height);
     glutCreateWindow("Tavorine");
     if (!commandLine.windowed) glutFullScreen();
 
@@ -71,7 +71,7 @@ int runLiveWindow(int argc, char** argv, const CommandLine& commandLine,
         }
     }
 
-    setUpGridPhase(windowWidth, windowHeight);
+    setUpGridPhase(width, height);
     printHelp();
 
     std::atexit(cleanupAudio);

@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio bridge: start-up of the one player, the six audio values, beats handed to the tick.
+// The audio bridge: start-up of the one player, the levels, beats and beat latch handed to the
+// tick as one frame.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/bridge/audio_bridge.h"
 #include "app/options/command_line.h"
-#include "common/audio_levels.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/audio/player_access.h"
-#include "visualizer/effects/effects.h"
 
 using Access = AudioAnalysis::MP3PlayerTestAccess;
 
@@ -26,8 +28,7 @@ std::string readBytes(const std::string& path) {
 void resetBridge() {
     cleanupAudio();
     current_mp3_file.clear();
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    audio_beat_detected = false;
+    takeAudioFrame();  // nothing pending, nothing latched
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ TEST(Bridge, TheAvOffsetReachesTheEngineInSeconds) {
     resetBridge();
 }
 
-TEST(Bridge, ContinuousCallbackCopiesTheFeaturesAndNeverClearsABeat) {
+TEST(Bridge, ContinuousCallbackCopiesTheFeaturesAndLatchesABeatUntilTheNextFrame) {
     resetBridge();
     AudioAnalysis::AudioFeatures f;
     f.bands.bass = 0.5;
@@ -203,44 +204,83 @@ TEST(Bridge, ContinuousCallbackCopiesTheFeaturesAndNeverClearsABeat) {
     f.beat_detected = false;
     f.energy = 0.1;
     on_audio_event(f, 1.03);
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    EXPECT_EQ(audio_bass_intensity, 0.5f);
-    EXPECT_EQ(audio_mid_intensity, 0.25f);
-    EXPECT_EQ(audio_treble_intensity, 0.125f);
-    EXPECT_EQ(audio_energy_level, 0.1f);
-    EXPECT_EQ(audio_tempo, 128.0f);
-    EXPECT_TRUE(audio_beat_detected);  // only Pong clears it
+    const AudioFrame frame = takeAudioFrame();
+    EXPECT_EQ(frame.bass, 0.5f);
+    EXPECT_EQ(frame.mid, 0.25f);
+    EXPECT_EQ(frame.treble, 0.125f);
+    EXPECT_EQ(frame.energy, 0.1f);
+    EXPECT_EQ(frame.tempo, 128.0f);
+    EXPECT_TRUE(frame.beatHeard);  // a later frame without the flag does not clear it
+    EXPECT_TRUE(frame.beats.empty());
+    EXPECT_FALSE(frame.playing);
+    const AudioFrame next = takeAudioFrame();
+    EXPECT_FALSE(next.beatHeard) << "the latch is the taken frame's";
+    EXPECT_EQ(next.energy, 0.1f) << "the levels stay until new features come";
+    const AudioLevels levels = readAudioLevels();
+    EXPECT_EQ(levels.tempo, 128.0f);
+    EXPECT_EQ(levels.treble, 0.125f);
 }
 
-TEST(Bridge, BeatsWaitForTheTickAndOtherEventsAreIgnored) {
+TEST(Bridge, BeatsWaitForTheNextFrameAndOtherEventsAreIgnored) {
     resetBridge();
-    snowflakeEffects.clear();
     AudioAnalysis::AudioEvent event;
     event.type = AudioAnalysis::ENERGY_PEAK;
     event.intensity = 0.9;
     on_beat_detected(event);
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        EXPECT_FALSE(audio_beat_detected);
-    }
+    AudioFrame frame = takeAudioFrame();
+    EXPECT_FALSE(frame.beatHeard);
+    EXPECT_TRUE(frame.beats.empty());
     event.type = AudioAnalysis::BEAT;
     event.intensity = 0.5;
     on_beat_detected(event);
+    event.intensity = 0.75;
     on_beat_detected(event);
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        EXPECT_TRUE(audio_beat_detected);
-    }
-    EXPECT_TRUE(snowflakeEffects.empty());  // nothing touched from the engine's thread
-    deliverPendingBeats();
-    ASSERT_EQ(snowflakeEffects.size(), 2u);
-    EXPECT_EQ(snowflakeEffects[0].blend, 0.5f);
-    deliverPendingBeats();
-    EXPECT_EQ(snowflakeEffects.size(), 2u);
+    frame = takeAudioFrame();
+    EXPECT_TRUE(frame.beatHeard);
+    EXPECT_EQ(frame.beats, (std::vector<float>{0.5f, 0.75f}));  // oldest first
+    frame = takeAudioFrame();
+    EXPECT_FALSE(frame.beatHeard);
+    EXPECT_TRUE(frame.beats.empty()) << "each beat reaches one frame only";
 
-    for (int i = 0; i < 1000; ++i) on_beat_detected(event);  // nobody drains after the phase switch
-    snowflakeEffects.clear();
-    deliverPendingBeats();
-    EXPECT_LE(snowflakeEffects.size(), 32u);
-    snowflakeEffects.clear();
+    for (int i = 0; i < 1000; ++i) on_beat_detected(event);  // a main thread that stopped taking
+    frame = takeAudioFrame();
+    EXPECT_EQ(frame.beats.size(), 32u);
+    EXPECT_TRUE(frame.beatHeard);
+}
+
+// The engine's threads store while the main thread takes: every beat reaches at most one
+// frame, and a frame sees whole values (run under ThreadSanitizer with the threads label).
+TEST(Bridge, FramesTakenWhileTheEngineStoresSeeEachBeatOnce) {
+    resetBridge();
+    on_audio_event(AudioAnalysis::AudioFeatures{}, 0.0);  // equal levels from the start
+    constexpr int kBeats = 2000;
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+        AudioAnalysis::AudioEvent beat;
+        beat.type = AudioAnalysis::BEAT;
+        beat.intensity = 0.25;
+        AudioAnalysis::AudioFeatures f;
+        for (int i = 0; i < kBeats; ++i) {
+            on_beat_detected(beat);
+            f.bands.bass = f.bands.mid = f.bands.treble = (i % 2) ? 0.5 : 0.0;
+            on_audio_event(f, i * 0.001);
+        }
+        done = true;
+    });
+    size_t taken = 0;
+    for (bool last = false; !last;) {
+        last = done;
+        const AudioFrame frame = takeAudioFrame();
+        EXPECT_LE(frame.beats.size(), 32u);
+        for (float beat : frame.beats) EXPECT_EQ(beat, 0.25f);
+        EXPECT_EQ(frame.bass, frame.treble) << "levels from one store";
+        if (!frame.beats.empty()) {
+            EXPECT_TRUE(frame.beatHeard);
+        }
+        taken += frame.beats.size();
+    }
+    engine.join();
+    EXPECT_GT(taken, 0u);
+    EXPECT_LE(taken, static_cast<size_t>(kBeats));
+    EXPECT_TRUE(takeAudioFrame().beats.empty());
 }

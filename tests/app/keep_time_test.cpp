@@ -17,7 +17,7 @@
 #include "app/live/live_loop.h"
 #include "app/options/command_line.h"
 #include "app/phase.h"
-#include "common/globals.h"
+#include "common/tick.h"
 #include "visualizer/visualizer.h"
 
 namespace {
@@ -27,11 +27,11 @@ constexpr int kFrameDelayMilliseconds = 30;   // two ticks and a bit
 constexpr float kKeptPaceSeconds = 60.0f;     // of the 65 s: up to 8 ticks a frame make up 30 ms
 constexpr int kNoSwitchMilliseconds = 90000;  // the switch is at 65 s; give up well after
 
-float switchTime = -1.0f;  // globalTime the grid reached at the switch; negative before it
+float switchTime = -1.0f;  // the grid's clock at the switch tick; negative before it
 
-// The grid's own tick; the one that switches leaves its globalTime behind and ends the loop.
+// The grid's own tick; the one that switches leaves the grid's clock behind and ends the loop.
 bool recordedTick() {
-    const float before = globalTime;
+    const float before = gridPhaseState()->time;
     const bool going = gridPhase.tick();
     if (currentPhase == &cubePhase) {
         switchTime = before + TICK_SECONDS_FLOAT;
@@ -51,7 +51,7 @@ bool slowDraw(int, int) {
 const PhaseCallbacks slowGrid = {recordedTick, slowDraw, nullptr, nullptr};
 
 // The child's whole life: the command line `option` (none: the default), the grid in a window
-// with every frame slowed down, the live loop up to the switch. Exit 0 when globalTime had
+// with every frame slowed down, the live loop up to the switch. Exit 0 when the grid's clock had
 // reached 60 s there, 1 when not.
 void runSlowlyToTheSwitch(const char* option) {
     char name[] = "tavorine";
@@ -77,7 +77,7 @@ void runSlowlyToTheSwitch(const char* option) {
     useToolkitClock();
     runLiveLoop(commandLine.keepTime);
     if (switchTime < 0.0f) std::_Exit(3);
-    std::fprintf(stderr, "globalTime %.2f s at the switch\n", switchTime);
+    std::fprintf(stderr, "grid clock %.2f s at the switch\n", switchTime);
     std::_Exit(switchTime >= kKeptPaceSeconds ? 0 : 1);
 }
 

@@ -9,11 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <random>
 #include <string>
 
+#include "app/bridge/audio_bridge.h"
 #include "app/phase.h"
-#include "common/audio_levels.h"
 #include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "visualizer/effects/effects.h"
@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int kWidth = 160, kHeight = 100;
-constexpr int kUndrawnTicks = 730;  // 11.68 s: nothing steps in the rain-in
-constexpr int kGridTicks = 150;     // to 14.08 s, the maze walking from 12.5 s
+constexpr int kUndrawnTicks = 1330;  // 21.28 s: from 12 s on everything but the maze steps
+constexpr int kGridTicks = 150;      // to 23.68 s, the maze walking from 22 s
 constexpr int kCubeTicks = 200;
 
 std::string text;  // the state, appended to as it is described
@@ -44,27 +44,29 @@ struct Digest {
 };
 
 void describeGrid() {
-    add("globalTime", globalTime);
-    for (const SnowParticle& p : snowParticles) {
+    const GridState& grid = *gridPhaseState();
+    add("grid clock", grid.time);
+    for (const SnowParticle& p : grid.snowParticles) {
         add("flake", p.x + 1e3 * p.y + 1e6 * p.z);
         add("flake spin", p.spin + 1e3 * p.size + 1e6 * p.speed);
         add("flake landed", p.landed + 10 * p.effectType + 100 * p.landTime);
     }
-    for (const SnowflakeEffect& e : snowflakeEffects) {
+    for (const SnowflakeEffect& e : grid.snowflakeEffects) {
         add("effect", e.position.x + 1e3 * e.position.y + 1e6 * e.radius);
         add("effect blend", e.blend + 1e3 * e.startTime + 1e6 * e.effectType);
     }
     Digest life, layers, maze;
-    for (bool alive : gameOfLifeState) life.take(alive);
-    for (const LayerPixel& p : layerPixels) layers.take(p.height + 1e3 * p.updateTime);
-    for (const MazeCell& c : mazeGrid)
+    for (bool alive : grid.gameOfLifeState) life.take(alive);
+    for (const LayerPixel& p : grid.layerPixels) layers.take(p.height + 1e3 * p.updateTime);
+    for (const MazeCell& c : grid.mazeGrid)
         maze.take(c.visited + 2 * c.active + 4 * c.walls[0] + 8 * c.walls[1] + 16 * c.walls[2] +
                   32 * c.walls[3]);
     add("life", static_cast<double>(life.hash % 1000000007ull));
     add("layers", static_cast<double>(layers.hash % 1000000007ull));
     add("maze", static_cast<double>(maze.hash % 1000000007ull));
     add("rand", std::rand());
-    add("globalRng", globalRng());
+    std::mt19937 rng = grid.rng;  // a copy: describing changes nothing
+    add("grid rng", rng());
 }
 
 void describeCube() {
@@ -96,16 +98,14 @@ void runPhases(bool drawn, int out) {
     seedRandomSources(5);
     if (!initShaders()) std::_Exit(4);
     setUpGridPhase(kWidth, kHeight);
-    morphStartTime = 12.5f;
     for (; ticks < kUndrawnTicks; ++ticks) tickPhase(false);
     for (int tick = 0; tick < kGridTicks; ++tick, ++ticks) tickPhase(drawn);
     describeGrid();
     if (!switchToCubeDemo()) std::_Exit(7);
     for (int tick = 0; tick < kCubeTicks; ++tick, ++ticks) {
-        {
-            std::lock_guard<std::mutex> lock(audio_features_mutex);
-            audio_treble_intensity = (tick % 7) / 7.0f;  // the pulse changes every tick
-        }
+        AudioAnalysis::AudioFeatures features;  // the pulse changes every tick
+        features.bands.treble = (tick % 7) / 7.0f;
+        on_audio_event(features, 0.0);
         tickPhase(drawn);
     }
     describeCube();

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/bridge/audio_bridge.h"
-#include "common/audio_levels.h"
 #include "tests/audio/mp3_fixtures.h"
 #include "tests/support/process.h"
 
@@ -74,14 +73,13 @@ TEST(Keys, StopThenRestartPlaysFromTheBeginning) {
 TEST(Keys, InfoPrintsTheFiveValuesAndHelpWorksWithoutAPlayer) {
     startPlayingSong();
     audio_player->pause();
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        audio_tempo = 121.25f;
-        audio_energy_level = 0.5f;
-        audio_bass_intensity = 0.25f;
-        audio_mid_intensity = 0.125f;
-        audio_treble_intensity = 0.75f;
-    }
+    AudioAnalysis::AudioFeatures features;  // as the engine's monitoring thread hands them over
+    features.tempo = 121.25;
+    features.energy = 0.5;
+    features.bands.bass = 0.25;
+    features.bands.mid = 0.125;
+    features.bands.treble = 0.75;
+    on_audio_event(features, 0.0);
     char expected[512];
     std::snprintf(
         expected, sizeof expected,

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <vector>
 
-#include "common/audio_levels.h"
-#include "common/globals.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/visualizer.h"
 
@@ -18,18 +17,19 @@ struct Levels {
 class AudioModulation : public ::testing::Test {
   protected:
     void SetUp() override {
-        snowflakeEffects.clear();
-        snowParticles.clear();
-        layerPixels.assign(GRID_PIXELS, LayerPixel{0.0f, 0.0f, 0.0f});
-        globalTime = 3.5f;
+        grid.snowflakeEffects.clear();
+        grid.snowParticles.clear();
+        grid.layerPixels.assign(GRID_PIXELS, LayerPixel{0.0f, 0.0f, 0.0f});
+        grid.time = 3.5f;
     }
-    void TearDown() override { setLevels({0, 0, 0, 0}); }
-    static void setLevels(Levels l) {
-        audio_energy_level = l.energy;
-        audio_bass_intensity = l.bass;
-        audio_mid_intensity = l.mid;
-        audio_treble_intensity = l.treble;
+    void setLevels(Levels l) {
+        frame.energy = l.energy;
+        frame.bass = l.bass;
+        frame.mid = l.mid;
+        frame.treble = l.treble;
     }
+    GridState grid;
+    AudioFrame frame;
     static SnowParticle flake(float size, float speed, bool landed) {
         SnowParticle p{};
         p.size = size;
@@ -42,8 +42,8 @@ class AudioModulation : public ::testing::Test {
 TEST_F(AudioModulation, EnergySetsTheEffectTimeScale) {
     for (float energy : {0.0f, 0.5f, 1.0f}) {
         setLevels({energy, 0, 0, 0});
-        applyAudioModulation();
-        EXPECT_FLOAT_EQ(EFFECT_TIME_SCALE, 0.8f * energy + 0.2f);
+        applyAudioModulation(grid, frame);
+        EXPECT_FLOAT_EQ(grid.effectTimeScale, 0.8f * energy + 0.2f);
     }
 }
 
@@ -52,12 +52,12 @@ TEST_F(AudioModulation, StrongBassAppendsThreePlasmaPatchesAtRandPositions) {
     int draws[6];
     for (int& d : draws) d = std::rand();
     std::srand(77);
-    snowflakeEffects.push_back(SnowflakeEffect{});  // older effects stay first
+    grid.snowflakeEffects.push_back(SnowflakeEffect{});  // older effects stay first
     setLevels({0.3f, 0.8f, 0, 0});
-    applyAudioModulation();
-    ASSERT_EQ(snowflakeEffects.size(), 4u);
+    applyAudioModulation(grid, frame);
+    ASSERT_EQ(grid.snowflakeEffects.size(), 4u);
     for (int k = 0; k < 3; ++k) {
-        const SnowflakeEffect& e = snowflakeEffects[1 + k];
+        const SnowflakeEffect& e = grid.snowflakeEffects[1 + k];
         EXPECT_EQ(e.position.x, draws[2 * k + 1] % 320 - 160.0f);  // second draw is the column
         EXPECT_EQ(e.position.y, draws[2 * k] % 200 - 100.0f);
         EXPECT_FLOAT_EQ(e.radius, 1.3f * 60.0f);
@@ -66,8 +66,8 @@ TEST_F(AudioModulation, StrongBassAppendsThreePlasmaPatchesAtRandPositions) {
         EXPECT_EQ(e.startTime, 3.5f);
     }
     setLevels({0.3f, 0.7f, 0, 0});  // the threshold itself is not strong
-    applyAudioModulation();
-    EXPECT_EQ(snowflakeEffects.size(), 4u);
+    applyAudioModulation(grid, frame);
+    EXPECT_EQ(grid.snowflakeEffects.size(), 4u);
 }
 
 TEST_F(AudioModulation, TrebleGrowsFallingFlakesUpToTheirCaps) {
@@ -82,40 +82,40 @@ TEST_F(AudioModulation, TrebleGrowsFallingFlakesUpToTheirCaps) {
         {4.0f, 50.0f, false, 5.0f, 60.0f},
         {2.0f, 20.0f, true, 2.0f, 20.0f},
     };
-    for (const Case& c : cases) snowParticles.push_back(flake(c.size, c.speed, c.landed));
+    for (const Case& c : cases) grid.snowParticles.push_back(flake(c.size, c.speed, c.landed));
     setLevels({0, 0, 0, treble});
-    applyAudioModulation();
-    for (size_t i = 0; i < snowParticles.size(); ++i) {
-        EXPECT_FLOAT_EQ(snowParticles[i].size, cases[i].grownSize) << i;
-        EXPECT_FLOAT_EQ(snowParticles[i].speed, cases[i].grownSpeed) << i;
+    applyAudioModulation(grid, frame);
+    for (size_t i = 0; i < grid.snowParticles.size(); ++i) {
+        EXPECT_FLOAT_EQ(grid.snowParticles[i].size, cases[i].grownSize) << i;
+        EXPECT_FLOAT_EQ(grid.snowParticles[i].speed, cases[i].grownSpeed) << i;
     }
     setLevels({0, 0, 0, 0.6f});
-    applyAudioModulation();
-    EXPECT_FLOAT_EQ(snowParticles[0].size, 2.0f * 1.45f);
+    applyAudioModulation(grid, frame);
+    EXPECT_FLOAT_EQ(grid.snowParticles[0].size, 2.0f * 1.45f);
 }
 
 TEST_F(AudioModulation, MidsLiftExactlyTheFourByFourLatticeUpToTen) {
-    layerPixels[4 * 320 + 8].height = 9.9f;
+    grid.layerPixels[4 * 320 + 8].height = 9.9f;
     setLevels({0, 0, 0.6f, 0});
-    applyAudioModulation();
+    applyAudioModulation(grid, frame);
     int lifted = 0;
     for (int i = 0; i < GRID_PIXELS; ++i) {
         const int x = i % 320, y = i / 320;
         const bool onLattice = x % 4 == 0 && y % 4 == 0;
-        if (layerPixels[i].height != 0.0f) ++lifted;
+        if (grid.layerPixels[i].height != 0.0f) ++lifted;
         if (i == 4 * 320 + 8) {
-            EXPECT_EQ(layerPixels[i].height, 10.0f);
+            EXPECT_EQ(grid.layerPixels[i].height, 10.0f);
         } else {
-            ASSERT_FLOAT_EQ(layerPixels[i].height, onLattice ? 0.3f : 0.0f) << x << "," << y;
+            ASSERT_FLOAT_EQ(grid.layerPixels[i].height, onLattice ? 0.3f : 0.0f) << x << "," << y;
         }
     }
     EXPECT_EQ(lifted, 4000);
     // A short layer list is lifted only as far as it reaches.
-    layerPixels.assign(1000, LayerPixel{0.0f, 0.0f, 0.0f});
-    applyAudioModulation();
-    EXPECT_EQ(layerPixels.size(), 1000u);
-    EXPECT_FLOAT_EQ(layerPixels[316].height, 0.3f);  // row 0 is all it holds of the lattice
-    EXPECT_EQ(layerPixels[640 + 4].height, 0.0f);
+    grid.layerPixels.assign(1000, LayerPixel{0.0f, 0.0f, 0.0f});
+    applyAudioModulation(grid, frame);
+    EXPECT_EQ(grid.layerPixels.size(), 1000u);
+    EXPECT_FLOAT_EQ(grid.layerPixels[316].height, 0.3f);  // row 0 is all it holds of the lattice
+    EXPECT_EQ(grid.layerPixels[640 + 4].height, 0.0f);
 }
 
 TEST_F(AudioModulation, BeatAddsAPatchOfRandomPatternAndFlakesUpToOneHundred) {
@@ -123,15 +123,15 @@ TEST_F(AudioModulation, BeatAddsAPatchOfRandomPatternAndFlakesUpToOneHundred) {
     const int r1 = std::rand(), r2 = std::rand(), r3 = std::rand();
     std::srand(5);
     setLevels({0.5f, 0, 0, 0});
-    addBeatReaction(0.6f);
-    ASSERT_EQ(snowflakeEffects.size(), 1u);
-    const SnowflakeEffect& e = snowflakeEffects[0];
+    addBeatReaction(grid, 0.6f, frame.energy);
+    ASSERT_EQ(grid.snowflakeEffects.size(), 1u);
+    const SnowflakeEffect& e = grid.snowflakeEffects[0];
     EXPECT_EQ(e.position, glm::vec2(r2 % 320 - 160, r1 % 200 - 100));
     EXPECT_FLOAT_EQ(e.radius, 1.6f * 60.0f);
     EXPECT_EQ(e.effectType, r3 % 4);
     EXPECT_FLOAT_EQ(e.blend, 0.6f);
-    ASSERT_EQ(snowParticles.size(), 5u);
-    for (const SnowParticle& p : snowParticles) {
+    ASSERT_EQ(grid.snowParticles.size(), 5u);
+    for (const SnowParticle& p : grid.snowParticles) {
         EXPECT_LE(glm::length(glm::vec2(p.x - 160, p.y - 100)), 200.0f);
         EXPECT_GE(p.z, 200.0f);
         EXPECT_LT(p.z, 300.0f);
@@ -146,9 +146,43 @@ TEST_F(AudioModulation, BeatAddsAPatchOfRandomPatternAndFlakesUpToOneHundred) {
         size_t before, after;
     };
     for (Case c : {Case{98, 100}, {100, 100}, {94, 99}}) {
-        snowParticles.assign(c.before, flake(1, 30, false));
-        addBeatReaction(0.6f);
-        EXPECT_EQ(snowParticles.size(), c.after) << c.before;
+        grid.snowParticles.assign(c.before, flake(1, 30, false));
+        addBeatReaction(grid, 0.6f, frame.energy);
+        EXPECT_EQ(grid.snowParticles.size(), c.after) << c.before;
+    }
+}
+
+// A tick takes everything the music did from its frame: its beats whether or not music plays
+// (a beat may come just as playback stops), the levels only while it plays.
+TEST_F(AudioModulation, TickAppliesTheFramesBeatsAndItsLevelsOnlyWhilePlaying) {
+    struct Case {
+        bool playing;
+        std::vector<float> beats;
+        size_t effects;  // one per beat, three more for the strong bass while playing
+        float timeScale;
+    };
+    const Case cases[] = {
+        {false, {}, 0, 1.0f},
+        {false, {0.5f, 0.25f}, 2, 1.0f},
+        {true, {}, 3, 0.8f * 0.5f + 0.2f},
+        {true, {0.75f}, 4, 0.8f * 0.5f + 0.2f},
+    };
+    for (const Case& c : cases) {
+        GridState fresh;  // before the settle time: no simulation step adds or ages effects
+        fresh.time = 1.0f;
+        setLevels({0.5f, 0.9f, 0, 0});
+        frame.playing = c.playing;
+        frame.beats = c.beats;
+        tickGridPhase(fresh, frame);
+        EXPECT_FLOAT_EQ(fresh.time, 1.016f);
+        EXPECT_EQ(fresh.ticksRun, 1);
+        ASSERT_EQ(fresh.snowflakeEffects.size(), c.effects) << c.playing;
+        for (size_t b = 0; b < c.beats.size(); ++b) {
+            EXPECT_EQ(fresh.snowflakeEffects[b].blend, c.beats[b]) << "beats first, in order";
+            EXPECT_EQ(fresh.snowflakeEffects[b].startTime, fresh.time);
+        }
+        EXPECT_EQ(fresh.snowParticles.size(), 5 * c.beats.size());
+        EXPECT_FLOAT_EQ(fresh.effectTimeScale, c.timeScale);
     }
 }
 

@@ -10,12 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/render/grid_renderer.h"
 
 namespace {
+
+GridState grid;  // the state the steps change
 
 long minorFaults() {
     rusage usage{};
@@ -48,31 +49,32 @@ int main() {
     ensureGlContext(width, height);
     // Results go to stderr: the maze prints a line on every draw.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
-    initGameOfLife();
-    initMazeBackground();
-    initLayers();
-    initSnowParticles();
+    initGameOfLife(grid);
+    plantMazeSeeds(grid);
+    initMazeBuffers();
+    initLayers(grid);
+    initSnowParticles(grid);
     initSnowBuffers();
     initMazeShader();
     std::mt19937 rng(1);
     MazePath path;
-    do advanceMazeWalk(path, rng, 5);
+    do advanceMazeWalk(grid.mazeGrid, path, rng, 5);
     while (!path.empty());
 
-    globalTime = 30.0f;
-    measure("Game of Life generation", 200, [] { stepGameOfLife(); });
+    grid.time = 30.0f;
+    measure("Game of Life generation", 200, [] { stepGameOfLife(grid); });
     measure("layer step (64000 pixels)", 200, [] {
-        globalTime += 0.1f;
-        updateLayers();
+        grid.time += 0.1f;
+        updateLayers(grid);
     });
     measure("snow flakes + effects frame", 2000, [] {
-        globalTime += 0.016f;
-        updateSnowParticles();
-        updateSnowflakeEffects();
+        grid.time += 0.016f;
+        updateSnowParticles(grid);
+        updateSnowflakeEffects(grid);
     });
-    measure("maze lines, full lattice", 500, [] { buildMazeLines(); });
+    measure("maze lines, full lattice", 500, [] { buildMazeLines(grid.mazeGrid); });
     measure("maze draw 800x500 + glFinish", 100, [] {
-        drawMazeBackground();
+        drawMazeBackground(grid);
         glFinish();
     });
     return 0;

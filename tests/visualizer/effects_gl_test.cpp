@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/vertex_layout_expectations.h"
 #include "visualizer/effects/effects.h"
@@ -12,6 +11,8 @@
 #include "visualizer/shaders/shaders.h"
 
 namespace {
+
+GridState grid;  // the state the buffers and draws under test read
 
 constexpr int kWidth = 800, kHeight = 500;
 
@@ -30,8 +31,9 @@ class EffectsGl : public ::testing::Test {
     static void SetUpTestSuite() {
         ensureGlContext(kWidth, kHeight);
         testing::internal::CaptureStdout();
-        initGameOfLife();
-        initMazeBackground();  // plants the maze seeds and builds the maze buffers
+        initGameOfLife(grid);
+        plantMazeSeeds(grid);
+        initMazeBuffers();
         initStdout = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(initMazeShader());
         initSnowBuffers();
@@ -44,9 +46,9 @@ TEST_F(EffectsGl, MazeBuffersAreAnnouncedAndLaidOutWithoutTheIndex) {
     EXPECT_NE(mazeVertexArray(), 0u);
     EXPECT_EQ(initStdout, "Maze VAO: " + std::to_string(mazeVertexArray()) +
                               ", VBO: " + std::to_string(mazeVertexBuffer()) + "\n");
-    EXPECT_EQ(gameOfLifeState.size(), 4000u);
-    EXPECT_EQ(mazeGrid.size(), 1000u);
-    EXPECT_EQ(growthPoints.size(), 5u);
+    EXPECT_EQ(grid.gameOfLifeState.size(), 4000u);
+    EXPECT_EQ(grid.mazeGrid.size(), 1000u);
+    EXPECT_EQ(grid.growthPoints.size(), 5u);
     expectBuffer(mazeVertexBuffer(), 320000);
     expectVertexDataLayout(mazeVertexArray(), mazeVertexBuffer(),
                            {{0, 3, 0}, {1, 3, 12}, {2, 1, 24}}, 3);
@@ -101,9 +103,9 @@ std::string drawMazeAt(float time) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    globalTime = time;
+    grid.time = time;
     testing::internal::CaptureStdout();
-    drawMazeBackground();
+    drawMazeBackground(grid);
     return testing::internal::GetCapturedStdout();
 }
 
@@ -117,8 +119,8 @@ bool anyWhiteNear(const RgbImage& image, int x, int y) {
 }
 
 TEST_F(EffectsGl, VisitedCellIsDrawnAsWhiteWallsFromTwentyTwoSecondsOn) {
-    mazeGrid.assign(1000, MazeCell{});
-    mazeGrid[12 * 40 + 20].visited = true;  // box from (0, -0.04) to (0.05, 0.04) in NDC
+    grid.mazeGrid.assign(1000, MazeCell{});
+    grid.mazeGrid[12 * 40 + 20].visited = true;  // box from (0, -0.04) to (0.05, 0.04) in NDC
 
     EXPECT_EQ(drawMazeAt(21.9f), "");
     RgbImage before = readFramebuffer(kWidth, kHeight);
@@ -147,16 +149,16 @@ TEST_F(EffectsGl, VisitedCellIsDrawnAsWhiteWallsFromTwentyTwoSecondsOn) {
 }
 
 TEST_F(EffectsGl, EmptyLatticePrintsZeroAndRestoresDepthTesting) {
-    mazeGrid.assign(1000, MazeCell{});
+    grid.mazeGrid.assign(1000, MazeCell{});
     glDisable(GL_DEPTH_TEST);
     EXPECT_EQ(drawMazeAt(30.0f), "Generated 0 maze lines\n");
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
 
 TEST_F(EffectsGl, GrowingMazeFillsTheScreenWithLines) {
-    mazeGrid.assign(1000, MazeCell{});
-    globalTime = 23.0f;
-    for (int frame = 0; frame < 400; ++frame) updateMazeBackground();
+    grid.mazeGrid.assign(1000, MazeCell{});
+    grid.time = 23.0f;
+    for (int frame = 0; frame < 400; ++frame) updateMazeBackground(grid);
     EXPECT_EQ(drawMazeAt(23.0f), "Generated 4004 maze lines\n");
     // Every tenth of the window in both directions holds some of the lattice's lines.
     const RgbImage image = readFramebuffer(kWidth, kHeight);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "common/globals.h"
 #include "visualizer/render/grid_renderer.h"
 #include "visualizer/visualizer.h"
 
@@ -16,9 +15,11 @@ TEST(FirstPhaseSummary, CountsEveryFrameAndReportsTheMedian) {
     for (double ms : {250.0, 41.0, 39.0, 44.0, 40.0}) recordGridFrameTime(ms);
     EXPECT_EQ(gridFramesRecorded(), 5);
     EXPECT_DOUBLE_EQ(medianGridFrameMilliseconds(), 41.0);
-    globalTime = 47.5f;
+    GridState grid;
+    grid.time = 47.5f;
+    grid.ticksRun = 2969;
     testing::internal::CaptureStdout();
-    printFirstPhaseSummary(2969);
+    printFirstPhaseSummary(grid);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Debug: first phase ran 5 frames, globalTime 47.50 s, median frame 41.0 ms (2969 "
               "ticks run, 5 frames drawn)\n");

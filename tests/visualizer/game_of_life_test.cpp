@@ -6,23 +6,24 @@
 #include <set>
 #include <utility>
 
-#include "common/globals.h"
 #include "visualizer/effects/effects.h"
 
 namespace {
 
+GridState grid;  // the state the steps under test change
+
 using Cells = std::set<std::pair<int, int>>;  // (row, column)
 
 void setLattice(const Cells& alive) {
-    gameOfLifeState.assign(LIFE_ROWS * LIFE_COLUMNS, false);
-    nextGameOfLifeState.assign(LIFE_ROWS * LIFE_COLUMNS, false);
-    for (auto [row, column] : alive) gameOfLifeState[row * LIFE_COLUMNS + column] = true;
+    grid.gameOfLifeState.assign(LIFE_ROWS * LIFE_COLUMNS, false);
+    grid.nextGameOfLifeState.assign(LIFE_ROWS * LIFE_COLUMNS, false);
+    for (auto [row, column] : alive) grid.gameOfLifeState[row * LIFE_COLUMNS + column] = true;
 }
 
 Cells liveCells() {
     Cells alive;
     for (int i = 0; i < LIFE_ROWS * LIFE_COLUMNS; ++i)
-        if (gameOfLifeState[i]) alive.insert({i / LIFE_COLUMNS, i % LIFE_COLUMNS});
+        if (grid.gameOfLifeState[i]) alive.insert({i / LIFE_COLUMNS, i % LIFE_COLUMNS});
     return alive;
 }
 
@@ -42,9 +43,9 @@ TEST(GameOfLife, BlinkerOscillatesWithPeriodTwoAlsoAcrossTheCorner) {
         const Cells horizontal = shifted({{0, -1}, {0, 0}, {0, 1}}, c.row, c.column);
         const Cells vertical = shifted({{-1, 0}, {0, 0}, {1, 0}}, c.row, c.column);
         setLattice(horizontal);
-        stepGameOfLife();
+        stepGameOfLife(grid);
         EXPECT_EQ(liveCells(), vertical) << c.row << "," << c.column;
-        stepGameOfLife();
+        stepGameOfLife(grid);
         EXPECT_EQ(liveCells(), horizontal) << c.row << "," << c.column;
     }
 }
@@ -53,7 +54,7 @@ TEST(GameOfLife, GliderLeavingTheRightEdgeReentersOnTheLeft) {
     // Moves one row down and one column right every four generations.
     const Cells glider = shifted({{0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}}, 47, 77);
     setLattice(glider);
-    for (int generation = 0; generation < 16; ++generation) stepGameOfLife();
+    for (int generation = 0; generation < 16; ++generation) stepGameOfLife(grid);
     const Cells expected = shifted(glider, 4, 4);
     EXPECT_EQ(liveCells(), expected);
     for (auto [row, column] : expected)
@@ -73,8 +74,9 @@ TEST(GameOfLife, CellIsBornFromNeighboursAcrossTheWrap) {
     };
     for (const Case& c : cases) {
         setLattice(c.neighbours);
-        stepGameOfLife();
-        EXPECT_TRUE(gameOfLifeState[c.row * LIFE_COLUMNS + c.column]) << c.row << "," << c.column;
+        stepGameOfLife(grid);
+        EXPECT_TRUE(grid.gameOfLifeState[c.row * LIFE_COLUMNS + c.column])
+            << c.row << "," << c.column;
     }
 }
 
@@ -93,8 +95,8 @@ TEST(GameOfLife, SurvivalAndDeathFollowB3S23) {
         for (int i = 0; i < c.neighbours; ++i)
             alive.insert({25 + ring[i].first, 40 + ring[i].second});
         setLattice(alive);
-        stepGameOfLife();
-        EXPECT_EQ(gameOfLifeState[25 * LIFE_COLUMNS + 40], c.aliveAfter)
+        stepGameOfLife(grid);
+        EXPECT_EQ(grid.gameOfLifeState[25 * LIFE_COLUMNS + 40], c.aliveAfter)
             << c.aliveBefore << " with " << c.neighbours;
     }
 }
@@ -111,25 +113,25 @@ TEST(GameOfLife, StepsAtMostOncePerFifthOfASecond) {
                           {0.0f, 12.0f, true}};
     for (const Case& c : cases) {
         setLattice({{10, 9}, {10, 10}, {10, 11}});
-        lastGameOfLifeUpdate = c.last;
-        globalTime = c.now;
-        updateGameOfLife();
+        grid.lastGameOfLifeUpdate = c.last;
+        grid.time = c.now;
+        updateGameOfLife(grid);
         EXPECT_EQ(liveCells().count({9, 10}) == 1, c.steps) << c.last << " -> " << c.now;
-        EXPECT_EQ(lastGameOfLifeUpdate, c.steps ? c.now : c.last);
+        EXPECT_EQ(grid.lastGameOfLifeUpdate, c.steps ? c.now : c.last);
     }
 }
 
 TEST(GameOfLife, FramesATenthApartStepEveryOtherFrame) {
     setLattice({{10, 9}, {10, 10}, {10, 11}});
-    lastGameOfLifeUpdate = 0.0f;
+    grid.lastGameOfLifeUpdate = 0.0f;
     int steps = 0;
     for (int frame = 0; frame < 20; ++frame) {
-        globalTime = 12.0f + 0.1f * frame;
-        const float before = lastGameOfLifeUpdate;
-        updateGameOfLife();
-        if (lastGameOfLifeUpdate != before) {
+        grid.time = 12.0f + 0.1f * frame;
+        const float before = grid.lastGameOfLifeUpdate;
+        updateGameOfLife(grid);
+        if (grid.lastGameOfLifeUpdate != before) {
             ++steps;
-            EXPECT_GE(globalTime - before, 0.2f);
+            EXPECT_GE(grid.time - before, 0.2f);
         }
     }
     EXPECT_GE(steps, 7);
@@ -137,35 +139,35 @@ TEST(GameOfLife, FramesATenthApartStepEveryOtherFrame) {
 }
 
 TEST(GameOfLife, SeedingDrawsOneFloatPerCellAndKeepsThoseBelowPointThree) {
-    gameOfLifeState.assign(5000, true);  // sizes are corrected whatever they were
-    nextGameOfLifeState.clear();
+    grid.gameOfLifeState.assign(5000, true);  // sizes are corrected whatever they were
+    grid.nextGameOfLifeState.clear();
     std::mt19937 engine(2024), replay(2024);
-    seedGameOfLife(engine);
-    ASSERT_EQ(gameOfLifeState.size(), 4000u);
-    ASSERT_EQ(nextGameOfLifeState.size(), 4000u);
+    seedGameOfLife(grid, engine);
+    ASSERT_EQ(grid.gameOfLifeState.size(), 4000u);
+    ASSERT_EQ(grid.nextGameOfLifeState.size(), 4000u);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int alive = 0;
     for (int cell = 0; cell < 4000; ++cell) {
-        ASSERT_EQ(gameOfLifeState[cell], unit(replay) < 0.3f) << cell;
-        alive += gameOfLifeState[cell];
+        ASSERT_EQ(grid.gameOfLifeState[cell], unit(replay) < 0.3f) << cell;
+        alive += grid.gameOfLifeState[cell];
     }
     EXPECT_NEAR(alive / 4000.0, 0.3, 0.03);
     EXPECT_EQ(engine(), replay()) << "exactly one engine output per cell";
 }
 
 TEST(GameOfLife, UpdateBeforeSeedingStaysInsideTheLattice) {
-    gameOfLifeState.clear();
-    nextGameOfLifeState.clear();
-    lastGameOfLifeUpdate = 0.0f;
-    globalTime = 12.0f;
-    updateGameOfLife();
-    EXPECT_EQ(gameOfLifeState.size(), 4000u);
+    grid.gameOfLifeState.clear();
+    grid.nextGameOfLifeState.clear();
+    grid.lastGameOfLifeUpdate = 0.0f;
+    grid.time = 12.0f;
+    updateGameOfLife(grid);
+    EXPECT_EQ(grid.gameOfLifeState.size(), 4000u);
     EXPECT_TRUE(liveCells().empty());
 }
 
 TEST(GameOfLife, PixelsMapToTheCellOfTheirFourByFourBlock) {
-    initGolBlockIndices();
-    ASSERT_EQ(golBlockIndices.size(), 64000u);
+    initLifeCellOfPixel(grid);
+    ASSERT_EQ(grid.lifeCellOfPixel.size(), 64000u);
     struct Case {
         int x, y, cell;
     };
@@ -176,7 +178,7 @@ TEST(GameOfLife, PixelsMapToTheCellOfTheirFourByFourBlock) {
                    {3, 4, 80},
                    {161, 102, 2040},
                    {319, 199, 3999}}) {
-        EXPECT_EQ(golBlockIndices[c.y * 320 + c.x], c.cell) << c.x << "," << c.y;
+        EXPECT_EQ(grid.lifeCellOfPixel[c.y * 320 + c.x], c.cell) << c.x << "," << c.y;
     }
 }
 

@@ -11,12 +11,14 @@
 
 namespace {
 
+GridState grid;  // the state the buffers and draws under test read
+
 class GridBuffer : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         ensureGlContext();
-        initPixels();
-        initBuffers();
+        initPixels(grid);
+        initBuffers(grid);
     }
     static VertexData vertexAt(int index) {
         VertexData v{};
@@ -41,14 +43,14 @@ TEST_F(GridBuffer, FirstAndLastVerticesSitWhereThePixelsAre) {
     EXPECT_EQ(first.position[1], 1.0f);
     EXPECT_EQ(first.position[2], 0.0f);
     EXPECT_EQ(first.index, 0.0f);
-    EXPECT_EQ(first.color[0], pixels[0].color[0]);
-    EXPECT_EQ(first.brightness, pixels[0].brightness);
+    EXPECT_EQ(first.color[0], grid.pixels[0].color[0]);
+    EXPECT_EQ(first.brightness, grid.pixels[0].brightness);
 
     const VertexData last = vertexAt(255999);
     EXPECT_EQ(last.position[0], 319.0f);
     EXPECT_EQ(last.position[1], 199.0f);
     EXPECT_EQ(last.index, 63999.0f);
-    EXPECT_EQ(last.brightness, pixels[63999].brightness);
+    EXPECT_EQ(last.brightness, grid.pixels[63999].brightness);
 }
 
 TEST_F(GridBuffer, CornersRunClockwiseFromTopLeft) {

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "visualizer/render/grid_renderer.h"
 #include "visualizer/visualizer.h"
+
+// The state the whole grid was set up with; tests change it and draw it.
+inline GridState& wholeGrid() {
+    static GridState grid;
+    return grid;
+}
 
 inline void setUpWholeGrid() {
     static bool ready = false;
@@ -16,9 +21,8 @@ inline void setUpWholeGrid() {
     ensureGlContext();
     testing::internal::CaptureStdout();  // start-up chatter
     const bool built = gridRainInProgram() != 0 || initShaders();
-    windowWidth = 800;
-    windowHeight = 500;
-    initVisualizer();
+    wholeGrid() = newGridState(800, 500);
+    initVisualizer(wholeGrid());
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(built);
     ready = true;

@@ -24,7 +24,6 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/literal_grid_frame.h"
 #include "visualizer/effects/effects.h"
@@ -33,6 +32,8 @@
 #include "visualizer/visualizer.h"
 
 namespace {
+
+GridState grid;  // the state every frame draws
 
 struct Samples {
     std::vector<double> wall, submitCpu, allCpu;  // ms per frame; allCpu: every thread's
@@ -76,10 +77,11 @@ void main() { FragColor = vec4(0.2, 0.4, 0.8, 1.0); }
 )glsl";
 GLuint floorProgram = 0;
 
-bool drawFloorFrame() {
+bool drawFloorFrame(const GridState& grid) {
     glUseProgram(floorProgram);
     const glm::mat4 toClip =
-        gridProjection() * gridCameraView(globalTime, EFFECT_TIME_SCALE, gridBaseCameraZ());
+        grid.viewport.projection *
+        gridCameraView(grid.time, grid.effectTimeScale, grid.viewport.baseCameraZ);
     glUniformMatrix4fv(glGetUniformLocation(floorProgram, "toClip"), 1, GL_FALSE,
                        glm::value_ptr(toClip));
     drawGridIndexed();
@@ -87,13 +89,13 @@ bool drawFloorFrame() {
 }
 
 // One frame: everything the scene submits, then glFinish; CPU is counted up to the finish.
-void timeFrame(bool (*drawScene)(), Samples& into) {
+void timeFrame(bool (*drawScene)(const GridState&), Samples& into) {
     const long faultsBefore = minorFaults();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     const double allCpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawScene();
+    drawScene(grid);
     into.submitCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
     glFinish();
     into.allCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - allCpuStart);
@@ -112,15 +114,12 @@ void printRow(int width, int height, const char* what, const Samples& s, int fra
 }
 
 void runSize(int width, int height, int frames) {
-    windowWidth = width;
-    windowHeight = height;
-    glViewport(0, 0, width, height);
-    updateProjection();
+    reshapeGrid(grid, width, height);
     Samples literal, fast, floor;
     for (int i = 0; i < 3; ++i) {  // warm-up: shader variants, buffers
-        drawGridSceneLiterally();
-        drawGridScene();
-        drawFloorFrame();
+        drawGridSceneLiterally(grid);
+        drawGridScene(grid);
+        drawFloorFrame(grid);
         glFinish();
     }
     for (int i = 0; i < frames; ++i) {
@@ -132,8 +131,8 @@ void runSize(int width, int height, int frames) {
     std::vector<double> ownCpu;
     for (int i = 0; i < frames; ++i) {
         const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        prepareGridDraw();
-        uploadPixelState();
+        prepareGridDraw(grid);
+        uploadPixelState(grid);
         ownCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
         glFinish();
     }
@@ -156,14 +155,8 @@ int main(int argc, char** argv) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;  // start-up chatter
     if (!initShaders()) return 1;
     floorProgram = buildTestProgram(floorVertexSource, floorFragmentSource);
-    initPixels();
-    initGameOfLife();
-    initMazeBackground();
-    initLayers();
-    initSnowParticles();
-    initBuffers();
-    initSnowBuffers();
-    initGolBlockIndices();
+    grid = newGridState(1280, 800);
+    initVisualizer(grid);
     glEnable(GL_DEPTH_TEST);
     std::vector<float> times = {6.0f, 30.0f, 50.0f};  // rain-in; spiral and strip; wave, flight
     if (argc > 2) times = {static_cast<float>(std::atof(argv[2]))};
@@ -172,8 +165,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%d frames each, alternating, %d effects; load average %s\n", frames,
                  effects, loadAverage().c_str());
     for (float time : times) {
-        setFixedGridState(time, effects);
-        std::fprintf(stderr, "-- globalTime %.1f s\n", globalTime);
+        setFixedGridState(grid, time, effects);
+        std::fprintf(stderr, "-- grid clock %.1f s\n", grid.time);
         runSize(800, 500, frames);
         runSize(1280, 800, frames);
     }

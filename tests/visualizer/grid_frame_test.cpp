@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/gl_program.h"
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
 #include "visualizer/effects/effects.h"
@@ -18,10 +17,12 @@
 
 namespace {
 
+GridState& grid = wholeGrid();
+
 class GridFrame : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { setUpWholeGrid(); }
-    void TearDown() override { snowflakeEffects.clear(); }
+    void TearDown() override { grid.snowflakeEffects.clear(); }
     static float uniformFloat(const char* name) {
         float value = 0.0f;
         glGetUniformfv(gridRainInProgram(), glGetUniformLocation(gridRainInProgram(), name),
@@ -37,18 +38,19 @@ class GridFrame : public ::testing::Test {
 };
 
 TEST_F(GridFrame, UploadsTheNewestSixteenEffectsOldestFirstAndAnUnclampedMorph) {
-    snowflakeEffects.clear();
+    grid.snowflakeEffects.clear();
     for (int i = 0; i < 20; ++i) {
-        snowflakeEffects.push_back({{float(i), float(-i)}, 10.0f + i, i % 4, 0.05f * i, 40.0f});
+        grid.snowflakeEffects.push_back(
+            {{float(i), float(-i)}, 10.0f + i, i % 4, 0.05f * i, 40.0f});
     }
-    globalTime = 40.0f;
-    ASSERT_TRUE(drawGridFrame());
+    grid.time = 40.0f;
+    ASSERT_TRUE(drawGridFrame(grid));
     // The frame uploads the records as the last tick left them.
-    ASSERT_EQ(snowflakeEffects.size(), 20u);
+    ASSERT_EQ(grid.snowflakeEffects.size(), 20u);
     EXPECT_EQ(uniformInt("numEffects"), 16);
     // Slot s holds effect 4 + s: the four oldest are left out, the order kept.
     for (int slot : {0, 1, 15}) {
-        const SnowflakeEffect& e = snowflakeEffects[4 + slot];
+        const SnowflakeEffect& e = grid.snowflakeEffects[4 + slot];
         const std::string name = "effects[" + std::to_string(slot) + "].";
         float position[2] = {};
         glGetUniformfv(gridRainInProgram(),
@@ -70,10 +72,10 @@ TEST_F(GridFrame, UploadsTheNewestSixteenEffectsOldestFirstAndAnUnclampedMorph) 
 // The time a frame takes is what passes until the next one starts: the swap and the
 // renderer's threads that finish drawing after the draw calls return belong to it.
 TEST_F(GridFrame, AFrameLastsUntilTheNextOneStarts) {
-    globalTime = 30.0f;
+    grid.time = 30.0f;
     const int before = gridFramesRecorded();
     for (int frame = 0; frame < 5; ++frame) {
-        ASSERT_TRUE(drawTimedGridFrame());
+        ASSERT_TRUE(drawTimedGridFrame(grid));
         std::this_thread::sleep_for(std::chrono::milliseconds(120));  // the swap, the tick
     }
     EXPECT_EQ(gridFramesRecorded(), before + 5);
@@ -91,9 +93,9 @@ TEST_F(GridFrame, MorphProgressIsZeroUntilTheStartThenRisesPastOne) {
 
 TEST_F(GridFrame, WithoutAProgramTheFrameEndsEarlyWithItsMessage) {
     const GLuint saved = replaceGridRainInProgram(0);
-    globalTime = 1.0f;
+    grid.time = 1.0f;
     testing::internal::CaptureStdout();
-    const bool drawn = drawGridFrame();
+    const bool drawn = drawGridFrame(grid);
     const std::string out = testing::internal::GetCapturedStdout();
     replaceGridRainInProgram(saved);
     EXPECT_FALSE(drawn);
@@ -110,9 +112,9 @@ TEST_F(GridFrame, AProgramWithoutTheGridUniformsEndsTheFrameEarly) {
     ASSERT_FALSE(HasFailure());
 
     const GLuint saved = replaceGridRainInProgram(stranger);
-    globalTime = 1.0f;
+    grid.time = 1.0f;
     testing::internal::CaptureStdout();
-    const bool drawn = drawGridFrame();
+    const bool drawn = drawGridFrame(grid);
     const std::string out = testing::internal::GetCapturedStdout();
     replaceGridRainInProgram(saved);
     EXPECT_FALSE(drawn);
@@ -123,10 +125,10 @@ TEST_F(GridFrame, AProgramWithoutTheGridUniformsEndsTheFrameEarly) {
 }
 
 TEST_F(GridFrame, APendingGlErrorIsReportedAndTheFrameGoesOn) {
-    globalTime = 1.0f;
+    grid.time = 1.0f;
     glEnable(0x7FFF);  // leaves GL_INVALID_ENUM pending
     testing::internal::CaptureStdout();
-    const bool drawn = drawGridFrame();
+    const bool drawn = drawGridFrame(grid);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(drawn);
     EXPECT_NE(out.find("OpenGL error at glUseProgram: 1280\n"), std::string::npos) << out;
@@ -134,22 +136,22 @@ TEST_F(GridFrame, APendingGlErrorIsReportedAndTheFrameGoesOn) {
 }
 
 TEST_F(GridFrame, MoreFlakesThanTheSnowBufferHoldsDrawOnlyThoseItHolds) {
-    const std::vector<SnowParticle> saved = snowParticles;
+    const std::vector<SnowParticle> saved = grid.snowParticles;
     SnowParticle flake{};
     flake.x = 160.0f;
     flake.y = 100.0f;
     flake.z = 50.0f;
     flake.size = 3.0f;
     flake.alpha = 0.8f;
-    snowParticles.assign(MAX_SNOW_PARTICLES + 5, flake);
-    globalTime = 13.0f;
+    grid.snowParticles.assign(MAX_SNOW_PARTICLES + 5, flake);
+    grid.time = 13.0f;
     glGetError();
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(drawGridFrame());
+    EXPECT_TRUE(drawGridFrame(grid));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(out.find("OpenGL error"), std::string::npos) << out;
-    snowParticles = saved;
+    grid.snowParticles = saved;
 }
 
 TEST_F(GridFrame, ProjectionFollowsTheWindowAndAMinimisedWindowKeepsIt) {
@@ -159,26 +161,23 @@ TEST_F(GridFrame, ProjectionFollowsTheWindowAndAMinimisedWindowKeepsIt) {
     };
     const float focal = 1.0f / std::tan(0.7853982f / 2.0f);
     // In this order: the 0 x 0 window keeps what the 800 x 500 one set.
+    GridViewport viewport;
     for (Case c : {Case{800, 500, focal / 1.6f, focal},
                    {0, 0, focal / 1.6f, focal},
                    {800, 0, 0.0f, focal},
                    {400, 400, focal, focal},
                    {1280, 800, focal / 1.6f, focal}}) {
-        windowWidth = c.width;
-        windowHeight = c.height;
-        updateProjection();
-        EXPECT_NEAR(gridProjection()[0][0], c.xScale, 1e-5f) << c.width << "x" << c.height;
-        EXPECT_NEAR(gridProjection()[1][1], c.yScale, 1e-5f) << c.width << "x" << c.height;
-        for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(gridProjection()[k][k]));
-        EXPECT_NEAR(gridBaseCameraZ(), 241.42136f, 1e-3f);
+        viewport = gridViewportFor(c.width, c.height, viewport);
+        EXPECT_NEAR(viewport.projection[0][0], c.xScale, 1e-5f) << c.width << "x" << c.height;
+        EXPECT_NEAR(viewport.projection[1][1], c.yScale, 1e-5f) << c.width << "x" << c.height;
+        for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(viewport.projection[k][k]));
+        EXPECT_NEAR(viewport.baseCameraZ, 241.42136f, 1e-3f);
+        EXPECT_EQ(viewport.width, c.width);
     }
-    windowWidth = 800;
-    windowHeight = 500;
-    updateProjection();
 }
 
 TEST(SnowflakeGeometry, SixThinArmsPerFlakeAtItsDepth) {
-    snowParticles.clear();
+    grid.snowParticles.clear();
     SnowParticle first{};
     first.x = 10.0f;
     first.y = 20.0f;
@@ -189,8 +188,8 @@ TEST(SnowflakeGeometry, SixThinArmsPerFlakeAtItsDepth) {
     SnowParticle second = first;
     second.x = 100.0f;
     second.spin = 0.5f;
-    snowParticles = {first, second};
-    buildSnowflakeVertices();
+    grid.snowParticles = {first, second};
+    buildSnowflakeVertices(grid.snowParticles);
     ASSERT_EQ(snowflakeVertices().size(), 36u);
     const VertexData* arm = &snowflakeVertices()[0];
     EXPECT_EQ(arm[0].position[0], 10.0f);  // centre first
@@ -209,7 +208,7 @@ TEST(SnowflakeGeometry, SixThinArmsPerFlakeAtItsDepth) {
     }
     const VertexData& spunTip = snowflakeVertices()[18 + 1];
     EXPECT_NEAR(spunTip.position[0], 100.0f + 2.0f * std::cos(0.5f) - 0.2f * std::sin(0.5f), 1e-4f);
-    snowParticles.clear();
+    grid.snowParticles.clear();
 }
 
 }  // namespace

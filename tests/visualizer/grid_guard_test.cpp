@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
 #include "tests/visualizer/literal_grid_frame.h"
@@ -17,19 +16,21 @@
 
 namespace {
 
+GridState& grid = wholeGrid();
+
 constexpr int kWidth = 800, kHeight = 500;
 
 // As the program draws: depth testing on, culling off.
-bool drawLikeTheProgram(bool (*drawScene)()) {
+bool drawLikeTheProgram(bool (*drawScene)(const GridState&)) {
     glEnable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
-    const bool drawn = drawScene();
+    const bool drawn = drawScene(grid);
     glFinish();
     return drawn;
 }
 
-RgbImage render(bool (*drawScene)()) {
+RgbImage render(bool (*drawScene)(const GridState&)) {
     EXPECT_TRUE(drawLikeTheProgram(drawScene));
     return readFramebuffer(kWidth, kHeight);
 }
@@ -75,14 +76,14 @@ class GridGuard : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { setUpWholeGrid(); }
     void TearDown() override {
-        snowflakeEffects.clear();
-        snowParticles.clear();
-        initLayers();
+        grid.snowflakeEffects.clear();
+        grid.snowParticles.clear();
+        initLayers(grid);
     }
 };
 
 void expectSamePicture(float time, int effects, const std::string& path) {
-    setFixedGridState(time, effects);
+    setFixedGridState(grid, time, effects);
     const RgbImage literal = render(drawGridSceneLiterally);
     const RgbImage batched = render(drawGridScene);
     const Comparison result = compare(literal, batched);
@@ -126,7 +127,7 @@ TEST_F(GridGuard, FastFrameLandsInTheFramebufferItIsDrawnInto) {
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     for (float time : {6.0f, 30.0f}) {  // the rain-in and the corner path
-        setFixedGridState(time, 16);
+        setFixedGridState(grid, time, 16);
         const RgbImage onWindow = render(drawGridScene);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         ASSERT_TRUE(drawLikeTheProgram(drawGridScene));
@@ -166,15 +167,15 @@ TEST_F(GridGuard, PerPixelStateAndFlakePatternsShowInTheBatchedFrame) {
         void (*change)();
     };
     const Case cases[] = {
-        {"layer heights", [] { initLayers(); }},
-        {"life cells", [] { gameOfLifeState.assign(gameOfLifeState.size(), false); }},
+        {"layer heights", [] { initLayers(grid); }},
+        {"life cells", [] { grid.gameOfLifeState.assign(grid.gameOfLifeState.size(), false); }},
         {"flake patterns",
          [] {
-             for (SnowParticle& f : snowParticles) f.effectType = 3 - f.effectType;
+             for (SnowParticle& f : grid.snowParticles) f.effectType = 3 - f.effectType;
          }},
     };
     for (const Case& c : cases) {
-        setFixedGridState(20.0f, 3);
+        setFixedGridState(grid, 20.0f, 3);
         const RgbImage before = render(drawGridScene);
         c.change();
         const RgbImage after = render(drawGridScene);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
 #include "visualizer/render/grid_renderer.h"
@@ -12,11 +11,13 @@
 
 namespace {
 
+GridState& grid = wholeGrid();
+
 TEST(GridRelease, ReleasesEveryGridObjectAndNothingElseEvenTwice) {
     setUpWholeGrid();
-    globalTime = 30.0f;  // the maze and the flakes draw too
+    grid.time = 30.0f;  // the maze and the flakes draw too
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(drawGridFrame());
+    ASSERT_TRUE(drawGridFrame(grid));
     testing::internal::GetCapturedStdout();
     const GLuint programs[] = {gridRainInProgram(), mazeProgram()};
     const GLuint arrays[] = {gridVertexArray(), snowVertexArray(), mazeVertexArray()};

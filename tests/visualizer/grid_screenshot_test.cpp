@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "tests/visualizer/grid_fixture.h"
 #include "tests/support/process.h"
@@ -19,6 +18,8 @@
 #include "visualizer/render/grid_renderer.h"
 
 namespace {
+
+GridState& grid = wholeGrid();
 
 const std::string kArtifacts = std::string(TAVORINE_SOURCE_DIR) + "/test-artifacts";
 
@@ -66,12 +67,12 @@ double meanDifference(const RgbImage& a, const RgbImage& b) {
 TEST(GridScreenshots, FramesAtTwoThirteenThirtyAndFortyFiveSecondsDiffer) {
     setUpWholeGrid();
     testing::internal::CaptureStdout();
-    snowflakeEffects.clear();
-    snowflakeEffects.push_back({{-60.0f, 30.0f}, 70.0f, 1, 0.9f, 0.0f});  // a bass patch
+    grid.snowflakeEffects.clear();
+    grid.snowflakeEffects.push_back({{-60.0f, 30.0f}, 70.0f, 1, 0.9f, 0.0f});  // a bass patch
     std::vector<RgbImage> frames;
     for (float time : {2.0f, 13.0f, 30.0f, 45.0f}) {
-        globalTime = time;
-        ASSERT_TRUE(drawGridFrame()) << time;
+        grid.time = time;
+        ASSERT_TRUE(drawGridFrame(grid)) << time;
         frames.push_back(readFramebuffer(800, 500));
         savePng(frames.back(), "grid_" + std::to_string(static_cast<int>(time)) + "s");
     }
@@ -83,7 +84,7 @@ TEST(GridScreenshots, FramesAtTwoThirteenThirtyAndFortyFiveSecondsDiffer) {
             EXPECT_GT(meanDifference(frames[k], frames[j]), 4.0) << j << " vs " << k;
         }
     }
-    snowflakeEffects.clear();
+    grid.snowflakeEffects.clear();
 }
 
 TEST(GridScreenshots, TheRealProgramShowsTheRainIn) {

@@ -11,7 +11,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "common/gl_program.h"
-#include "common/globals.h"
 #include "tests/support/gl_context.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/render/grid_renderer.h"

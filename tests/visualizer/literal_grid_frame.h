@@ -3,9 +3,11 @@
 // flake) as the reference for the batched frame, and a fixed grid state to draw with both.
 #pragma once
 
-// Draws what drawGridScene draws, pixel by pixel. False when the frame ended early.
-bool drawGridSceneLiterally();
+#include "visualizer/grid_state.h"
 
-// A reproducible state: globalTime = `time`, `effects` snowflake effects, a seeded Game of
+// Draws what drawGridScene draws, pixel by pixel. False when the frame ended early.
+bool drawGridSceneLiterally(const GridState& grid);
+
+// A reproducible state: the clock at `time`, `effects` snowflake effects, a seeded Game of
 // Life, layer heights in -0.5 .. 10 and flakes of every pattern hovering over the grid.
-void setFixedGridState(float time, int effects);
+void setFixedGridState(GridState& grid, float time, int effects);

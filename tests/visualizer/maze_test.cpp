@@ -6,21 +6,22 @@
 #include <queue>
 #include <random>
 
-#include "common/globals.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/render/grid_renderer.h"
 
 namespace {
 
+GridState grid;  // the state the steps under test change
+
 constexpr int kDx[4] = {0, 1, 0, -1};
 constexpr int kDy[4] = {-1, 0, 1, 0};
 
 MazeCell& cellAt(int x, int y) {
-    return mazeGrid[y * MAZE_COLUMNS + x];
+    return grid.mazeGrid[y * MAZE_COLUMNS + x];
 }
 
 void freshLattice() {
-    mazeGrid.assign(MAZE_COLUMNS * MAZE_ROWS, MazeCell{});
+    grid.mazeGrid.assign(MAZE_COLUMNS * MAZE_ROWS, MazeCell{});
 }
 
 // Runs five-step frames from a fresh lattice until the walk has returned to an empty path.
@@ -29,14 +30,14 @@ int growWholeMaze(std::mt19937& rng) {
     MazePath path;
     int frames = 0;
     do {
-        advanceMazeWalk(path, rng, 5);
+        advanceMazeWalk(grid.mazeGrid, path, rng, 5);
         ++frames;
     } while (!path.empty() && frames < 1000);
     return frames;
 }
 
 int countReachableFromCentre() {
-    std::vector<bool> seen(mazeGrid.size(), false);
+    std::vector<bool> seen(grid.mazeGrid.size(), false);
     std::queue<std::pair<int, int>> open;
     open.push({20, 12});
     seen[12 * MAZE_COLUMNS + 20] = true;
@@ -84,12 +85,12 @@ TEST(Maze, FullyGrownMazeDrawsTheSameLinesEveryFrame) {
     std::mt19937 rng(9);
     growWholeMaze(rng);
     // 4000 cell sides, 2 x 999 of them opened: 2002 segments of two vertices.
-    buildMazeLines();
+    buildMazeLines(grid.mazeGrid);
     EXPECT_EQ(mazeLineVertices().size(), 4004u);
     MazePath path;
-    advanceMazeWalk(path, rng, 5);  // restarts at the centre, finds nothing, pops
+    advanceMazeWalk(grid.mazeGrid, path, rng, 5);  // restarts at the centre, finds nothing, pops
     EXPECT_TRUE(path.empty());
-    buildMazeLines();
+    buildMazeLines(grid.mazeGrid);
     EXPECT_EQ(mazeLineVertices().size(), 4004u);
 }
 
@@ -133,7 +134,7 @@ std::pair<int, int> stepAfterComingEast(unsigned seed, bool blockTurns) {
     if (blockTurns) cellAt(6, 4).visited = cellAt(6, 6).visited = true;
     MazePath path{{5, 5}, {6, 5}};
     std::mt19937 rng(seed);
-    advanceMazeWalk(path, rng, 1);
+    advanceMazeWalk(grid.mazeGrid, path, rng, 1);
     return path.back();
 }
 
@@ -155,7 +156,7 @@ TEST(Maze, FirstStepTurnsAgainstARandomLastDirection) {
         freshLattice();
         MazePath path;
         std::mt19937 rng(seed), replay(seed);
-        advanceMazeWalk(path, rng, 1);
+        advanceMazeWalk(grid.mazeGrid, path, rng, 1);
         ASSERT_EQ(path.size(), 2u);
         EXPECT_TRUE(cellAt(20, 12).visited);
         const auto last = static_cast<Direction>(std::uniform_int_distribution<int>(0, 3)(replay));
@@ -174,7 +175,7 @@ TEST(Maze, BorderCellsNeverOpenOffTheLattice) {
             cellAt(x, y).visited = true;
             MazePath path{{x, y}};
             std::mt19937 rng(seed);
-            advanceMazeWalk(path, rng, 1);
+            advanceMazeWalk(grid.mazeGrid, path, rng, 1);
             ASSERT_EQ(path.size(), 2u);
             const auto [nx, ny] = path.back();
             ASSERT_TRUE(nx >= 0 && nx < MAZE_COLUMNS && ny >= 0 && ny < MAZE_ROWS) << x << "," << y;
@@ -185,17 +186,17 @@ TEST(Maze, BorderCellsNeverOpenOffTheLattice) {
 
 TEST(Maze, DeadEndBacksUpOneCellPerStep) {
     freshLattice();
-    for (MazeCell& cell : mazeGrid) cell.visited = true;
+    for (MazeCell& cell : grid.mazeGrid) cell.visited = true;
     MazePath path;
     for (int x = 0; x < 7; ++x) path.push_back({x, 0});
     std::mt19937 rng(1);
-    advanceMazeWalk(path, rng, 5);
+    advanceMazeWalk(grid.mazeGrid, path, rng, 5);
     EXPECT_EQ(path.size(), 2u);
 }
 
 TEST(Maze, SeedsComeFromRandAsColumnThenRowAndDrawAsClosedBoxes) {
     freshLattice();
-    growthPoints.clear();
+    grid.growthPoints.clear();
     std::srand(31);
     std::vector<std::pair<int, int>> expected;
     for (int i = 0; i < 5; ++i) {
@@ -204,17 +205,17 @@ TEST(Maze, SeedsComeFromRandAsColumnThenRowAndDrawAsClosedBoxes) {
         expected.push_back({x, y});
     }
     std::srand(31);
-    mazeGrid.clear();  // sized by the planting itself
-    plantMazeSeeds();
-    ASSERT_EQ(mazeGrid.size(), 1000u);
-    EXPECT_EQ(growthPoints, expected);
+    grid.mazeGrid.clear();  // sized by the planting itself
+    plantMazeSeeds(grid);
+    ASSERT_EQ(grid.mazeGrid.size(), 1000u);
+    EXPECT_EQ(grid.growthPoints, expected);
     int active = 0;
-    for (const MazeCell& cell : mazeGrid) {
+    for (const MazeCell& cell : grid.mazeGrid) {
         EXPECT_FALSE(cell.visited);
         active += cell.active;
     }
     for (auto [x, y] : expected) EXPECT_TRUE(cellAt(x, y).active);
-    buildMazeLines();
+    buildMazeLines(grid.mazeGrid);
     EXPECT_EQ(mazeLineVertices().size(), 8u * active) << "every seed box keeps its four walls";
 }
 
@@ -225,7 +226,7 @@ TEST(Maze, LinesSitOnTheSharedSidesWithRowZeroAtTheBottom) {
     cell.walls[NORTH] = cell.walls[EAST] = false;
     cellAt(39, 24).active = true;
     cellAt(39, 24).walls[WEST] = cellAt(39, 24).walls[SOUTH] = cellAt(39, 24).walls[NORTH] = false;
-    buildMazeLines();
+    buildMazeLines(grid.mazeGrid);
     struct Vertex {
         float x, y;
     };
@@ -246,12 +247,12 @@ TEST(Maze, LinesSitOnTheSharedSidesWithRowZeroAtTheBottom) {
 }
 
 TEST(Maze, NothingHappensBeforeTheLatticeExists) {
-    mazeGrid.clear();
+    grid.mazeGrid.clear();
     MazePath path;
     std::mt19937 rng(3);
-    advanceMazeWalk(path, rng, 5);
+    advanceMazeWalk(grid.mazeGrid, path, rng, 5);
     EXPECT_TRUE(path.empty());
-    buildMazeLines();
+    buildMazeLines(grid.mazeGrid);
     EXPECT_TRUE(mazeLineVertices().empty());
 }
 

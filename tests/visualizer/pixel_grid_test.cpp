@@ -6,20 +6,24 @@
 
 #include "visualizer/effects/effects.h"
 
+namespace {
+GridState grid;  // the state the start-up fills
+}  // namespace
+
 TEST(PixelGrid, HoldsExactly64000PixelsWhateverItHeldBefore) {
     for (size_t before : {size_t{0}, size_t{10}, size_t{70000}}) {
-        pixels.assign(before, Pixel{{9.0f, 9.0f, 9.0f}, 9.0f});
-        initPixels();
-        ASSERT_EQ(pixels.size(), 64000u);
-        EXPECT_EQ(pixels.back().color[1], 0.0f);
-        EXPECT_LE(pixels.back().brightness, 1.0f);
+        grid.pixels.assign(before, Pixel{{9.0f, 9.0f, 9.0f}, 9.0f});
+        initPixels(grid);
+        ASSERT_EQ(grid.pixels.size(), 64000u);
+        EXPECT_EQ(grid.pixels.back().color[1], 0.0f);
+        EXPECT_LE(grid.pixels.back().brightness, 1.0f);
     }
 }
 
 TEST(PixelGrid, OriginIsMidRedAndGreenBlueStayZero) {
-    initPixels();
-    EXPECT_FLOAT_EQ(pixels[0].color[0], 0.5f);
-    for (const Pixel& p : pixels) {
+    initPixels(grid);
+    EXPECT_FLOAT_EQ(grid.pixels[0].color[0], 0.5f);
+    for (const Pixel& p : grid.pixels) {
         ASSERT_EQ(p.color[1], 0.0f);
         ASSERT_EQ(p.color[2], 0.0f);
         ASSERT_GE(p.color[0], 0.0f);
@@ -28,9 +32,9 @@ TEST(PixelGrid, OriginIsMidRedAndGreenBlueStayZero) {
 }
 
 TEST(PixelGrid, BrightnessStaysWithinRangeAndVaries) {
-    initPixels();
+    initPixels(grid);
     float lowest = 2.0f, highest = 0.0f;
-    for (const Pixel& p : pixels) {
+    for (const Pixel& p : grid.pixels) {
         lowest = std::min(lowest, p.brightness);
         highest = std::max(highest, p.brightness);
     }
@@ -41,7 +45,7 @@ TEST(PixelGrid, BrightnessStaysWithinRangeAndVaries) {
 }
 
 TEST(PixelGrid, WaveMatchesTheFormulaAtSamplePixels) {
-    initPixels();
+    initPixels(grid);
     // Values worked out by hand in double precision from the wave's definition.
     struct Case {
         int x, y;
@@ -53,6 +57,6 @@ TEST(PixelGrid, WaveMatchesTheFormulaAtSamplePixels) {
                                      3.0 +
                                  1.0) *
                                 0.5;
-        EXPECT_NEAR(pixels[c.y * 320 + c.x].color[0], expected, 2e-6) << c.x << "," << c.y;
+        EXPECT_NEAR(grid.pixels[c.y * 320 + c.x].color[0], expected, 2e-6) << c.x << "," << c.y;
     }
 }

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <random>
 
-#include "common/globals.h"
 #include "visualizer/effects/effects.h"
 
 namespace {
+
+GridState grid;  // the state the steps under test change
 
 constexpr float kTwoPi = 6.28318530718f;
 
@@ -23,12 +24,12 @@ SnowParticle fallingFlake(float x, float y, float z, float speed) {
     return flake;
 }
 
-TEST(Snow, SpawnDrawsFromGlobalRngInTheListedOrder) {
-    globalRng.seed(77);
-    std::mt19937 replay = globalRng;
-    initSnowParticles();
-    ASSERT_EQ(snowParticles.size(), 100u);
-    for (const SnowParticle& flake : snowParticles) {
+TEST(Snow, SpawnDrawsFromTheGridRngInTheListedOrder) {
+    grid.rng.seed(77);
+    std::mt19937 replay = grid.rng;
+    initSnowParticles(grid);
+    ASSERT_EQ(grid.snowParticles.size(), 100u);
+    for (const SnowParticle& flake : grid.snowParticles) {
         const float theta = draw(replay, 0.0f, kTwoPi);
         const float r = draw(replay, 0.0f, 200.0f);
         EXPECT_EQ(flake.x, static_cast<float>(r * std::cos(static_cast<double>(theta)) + 160.0));
@@ -43,13 +44,13 @@ TEST(Snow, SpawnDrawsFromGlobalRngInTheListedOrder) {
         EXPECT_FALSE(flake.landed);
         EXPECT_EQ(flake.landTime, 0.0f);
     }
-    EXPECT_EQ(globalRng(), replay()) << "no draws beyond the listed ones";
+    EXPECT_EQ(grid.rng(), replay()) << "no draws beyond the listed ones";
 }
 
 TEST(Snow, InitialisationReplacesEarlierFlakes) {
-    snowParticles.assign(150, SnowParticle{});
-    initSnowParticles();
-    EXPECT_EQ(snowParticles.size(), 100u);
+    grid.snowParticles.assign(150, SnowParticle{});
+    initSnowParticles(grid);
+    EXPECT_EQ(grid.snowParticles.size(), 100u);
 }
 
 TEST(Snow, FallingFlakeDriftsSpinsAndLandsBelowZero) {
@@ -61,21 +62,21 @@ TEST(Snow, FallingFlakeDriftsSpinsAndLandsBelowZero) {
                    {1.0f, 40.0f, false},
                    {0.7f, 40.0f, false},
                    {250.0f, 60.0f, false}}) {
-        globalTime = 20.0f;
-        snowflakeEffects.clear();
-        snowParticles = {fallingFlake(150.0f, 90.0f, c.z, c.speed)};
-        updateSnowParticles();
-        const SnowParticle& flake = snowParticles[0];
-        const double phase = 20.0 * 0.5 + 1.0;  // globalTime * 0.5 + spin before the frame
+        grid.time = 20.0f;
+        grid.snowflakeEffects.clear();
+        grid.snowParticles = {fallingFlake(150.0f, 90.0f, c.z, c.speed)};
+        updateSnowParticles(grid);
+        const SnowParticle& flake = grid.snowParticles[0];
+        const double phase = 20.0 * 0.5 + 1.0;  // clock * 0.5 + spin before the frame
         EXPECT_FLOAT_EQ(flake.x, static_cast<float>(150.0 + 0.2 * std::sin(phase))) << c.z;
         EXPECT_FLOAT_EQ(flake.y, static_cast<float>(90.0 + 0.2 * std::cos(phase))) << c.z;
         EXPECT_FLOAT_EQ(flake.z, c.z - 0.016f * c.speed) << c.z;
         EXPECT_FLOAT_EQ(flake.spin, 1.0f + 0.016f * 4.0f) << c.z;
         EXPECT_EQ(flake.landed, c.lands) << c.z;
-        ASSERT_EQ(snowflakeEffects.size(), c.lands ? 1u : 0u) << c.z;
+        ASSERT_EQ(grid.snowflakeEffects.size(), c.lands ? 1u : 0u) << c.z;
         if (!c.lands) continue;
         EXPECT_EQ(flake.landTime, 20.0f);
-        const SnowflakeEffect& effect = snowflakeEffects[0];
+        const SnowflakeEffect& effect = grid.snowflakeEffects[0];
         EXPECT_FLOAT_EQ(effect.position.x, flake.x - 160.0f);
         EXPECT_FLOAT_EQ(effect.position.y, flake.y - 100.0f);
         EXPECT_EQ(effect.radius, 60.0f);
@@ -88,27 +89,27 @@ TEST(Snow, FallingFlakeDriftsSpinsAndLandsBelowZero) {
 TEST(Snow, LandedFlakeStaysPutUntilMoreThanFiveSecondsHavePassed) {
     SnowParticle landed = fallingFlake(100.0f, 50.0f, -0.1f, 45.0f);
     landed.landed = true, landed.landTime = 10.0f, landed.size = 4.5f, landed.spinSpeed = 5.5f;
-    snowflakeEffects.clear();
+    grid.snowflakeEffects.clear();
     for (float now : {10.5f, 15.0f}) {
-        globalTime = now;
-        snowParticles = {landed};
-        updateSnowParticles();
-        EXPECT_TRUE(snowParticles[0].landed) << now;
-        EXPECT_EQ(snowParticles[0].x, 100.0f) << now;
-        EXPECT_EQ(snowParticles[0].z, -0.1f) << now;
+        grid.time = now;
+        grid.snowParticles = {landed};
+        updateSnowParticles(grid);
+        EXPECT_TRUE(grid.snowParticles[0].landed) << now;
+        EXPECT_EQ(grid.snowParticles[0].x, 100.0f) << now;
+        EXPECT_EQ(grid.snowParticles[0].z, -0.1f) << now;
     }
-    EXPECT_TRUE(snowflakeEffects.empty()) << "a lying flake leaves no second effect";
+    EXPECT_TRUE(grid.snowflakeEffects.empty()) << "a lying flake leaves no second effect";
 }
 
 TEST(Snow, RespawnRedrawsPlaceHeightSpinAndPatternButKeepsSizeAndSpeed) {
     SnowParticle landed = fallingFlake(100.0f, 50.0f, -0.1f, 45.0f);
     landed.landed = true, landed.landTime = 10.0f, landed.size = 4.5f, landed.spinSpeed = 5.5f;
-    snowParticles = {landed};
-    globalTime = 15.25f;
-    globalRng.seed(5);
-    std::mt19937 replay = globalRng;
-    updateSnowParticles();
-    const SnowParticle& flake = snowParticles[0];
+    grid.snowParticles = {landed};
+    grid.time = 15.25f;
+    grid.rng.seed(5);
+    std::mt19937 replay = grid.rng;
+    updateSnowParticles(grid);
+    const SnowParticle& flake = grid.snowParticles[0];
     const float theta = draw(replay, 0.0f, kTwoPi);
     const float r = draw(replay, 0.0f, 200.0f);
     EXPECT_EQ(flake.x, static_cast<float>(r * std::cos(static_cast<double>(theta)) + 160.0));
@@ -117,7 +118,7 @@ TEST(Snow, RespawnRedrawsPlaceHeightSpinAndPatternButKeepsSizeAndSpeed) {
     EXPECT_FALSE(flake.landed);
     EXPECT_EQ(flake.spin, draw(replay, 0.0f, kTwoPi));
     EXPECT_EQ(flake.effectType, std::uniform_int_distribution<int>(0, 3)(replay));
-    EXPECT_EQ(globalRng(), replay());
+    EXPECT_EQ(grid.rng(), replay());
     EXPECT_EQ(flake.size, 4.5f);
     EXPECT_EQ(flake.speed, 45.0f);
     EXPECT_EQ(flake.spinSpeed, 5.5f);
@@ -136,28 +137,28 @@ TEST(Snow, EffectsShrinkAndFadeOverFiveSecondsWhateverTheirCreatorGave) {
                           {5.0f, true, 0.0f, 30.0f},
                           {5.0625f, false, 0, 0}};
     for (const Case& c : cases) {
-        globalTime = 40.0f;
-        snowflakeEffects = {{glm::vec2(3.0f, -4.0f), 90.0f, 1, 2.0f, 40.0f - c.age}};
-        updateSnowflakeEffects();
-        ASSERT_EQ(snowflakeEffects.size(), c.listed ? 1u : 0u) << c.age;
+        grid.time = 40.0f;
+        grid.snowflakeEffects = {{glm::vec2(3.0f, -4.0f), 90.0f, 1, 2.0f, 40.0f - c.age}};
+        updateSnowflakeEffects(grid);
+        ASSERT_EQ(grid.snowflakeEffects.size(), c.listed ? 1u : 0u) << c.age;
         if (!c.listed) continue;
-        EXPECT_FLOAT_EQ(snowflakeEffects[0].blend, c.blend) << c.age;
-        EXPECT_FLOAT_EQ(snowflakeEffects[0].radius, c.radius) << c.age;
-        EXPECT_EQ(snowflakeEffects[0].position, glm::vec2(3.0f, -4.0f));
-        EXPECT_EQ(snowflakeEffects[0].effectType, 1);
+        EXPECT_FLOAT_EQ(grid.snowflakeEffects[0].blend, c.blend) << c.age;
+        EXPECT_FLOAT_EQ(grid.snowflakeEffects[0].radius, c.radius) << c.age;
+        EXPECT_EQ(grid.snowflakeEffects[0].position, glm::vec2(3.0f, -4.0f));
+        EXPECT_EQ(grid.snowflakeEffects[0].effectType, 1);
     }
 }
 
 TEST(Snow, RemovalFromAnywhereKeepsTheOthersInOrder) {
-    globalTime = 40.0f;
+    grid.time = 40.0f;
     const float starts[] = {30.0f, 36.0f, 34.0f, 37.0f, 20.0f, 39.0f, 35.5f};
-    snowflakeEffects.clear();
+    grid.snowflakeEffects.clear();
     for (int i = 0; i < 7; ++i)
-        snowflakeEffects.push_back(
+        grid.snowflakeEffects.push_back(
             {glm::vec2(static_cast<float>(i), 0.0f), 60.0f, 0, 1.0f, starts[i]});
-    updateSnowflakeEffects();
+    updateSnowflakeEffects(grid);
     std::vector<float> kept;
-    for (const SnowflakeEffect& e : snowflakeEffects) kept.push_back(e.position.x);
+    for (const SnowflakeEffect& e : grid.snowflakeEffects) kept.push_back(e.position.x);
     EXPECT_EQ(kept, (std::vector<float>{1, 3, 5, 6}));
 }
 

@@ -4,14 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
-#include "common/audio_levels.h"
-#include "common/globals.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/visualizer.h"
-
-float EFFECT_TIME_SCALE = 1.0f;  // 0.8 * energy + 0.2 while music plays
 
 namespace {
 
@@ -23,7 +17,7 @@ constexpr float kMaxFlakeSpeed = 60.0f;  // units per second
 constexpr float kMaxLiftedHeight = 10.0f;
 constexpr int kLatticeStep = 4;  // every fourth row and column is lifted
 
-void spawnBassEffects(float bass) {
+void spawnBassEffects(GridState& grid, float bass) {
     for (int k = 0; k < 3; ++k) {
         const int r1 = std::rand();  // the row draw comes first
         const int r2 = std::rand();
@@ -33,20 +27,21 @@ void spawnBassEffects(float bass) {
         effect.radius = (0.5f + bass) * 60.0f;
         effect.effectType = 0;
         effect.blend = bass;
-        effect.startTime = globalTime;
-        snowflakeEffects.push_back(effect);
+        effect.startTime = grid.time;
+        grid.snowflakeEffects.push_back(effect);
     }
 }
 
-void growFallingFlakes(float treble) {
-    for (SnowParticle& p : snowParticles) {
+void growFallingFlakes(GridState& grid, float treble) {
+    for (SnowParticle& p : grid.snowParticles) {
         if (p.landed) continue;
         p.size = std::min(p.size * (1.0f + 0.5f * treble), kMaxFlakeSize);
         p.speed = std::min(p.speed * (1.0f + 0.3f * treble), kMaxFlakeSpeed);
     }
 }
 
-void liftLayerLattice(float mid) {
+void liftLayerLattice(GridState& grid, float mid) {
+    std::vector<LayerPixel>& layerPixels = grid.layerPixels;
     for (int y = 0; y < GRID_HEIGHT; y += kLatticeStep) {
         for (int x = 0; x < GRID_WIDTH; x += kLatticeStep) {
             const size_t i = static_cast<size_t>(y) * GRID_WIDTH + x;
@@ -58,10 +53,9 @@ void liftLayerLattice(float mid) {
 
 }  // namespace
 
-void applyAudioModulation() {
-    std::lock_guard<std::mutex> lock(audio_features_mutex);
-    EFFECT_TIME_SCALE = 0.8f * audio_energy_level + 0.2f;
-    if (audio_bass_intensity > kBassThreshold) spawnBassEffects(audio_bass_intensity);
-    if (audio_treble_intensity > kTrebleThreshold) growFallingFlakes(audio_treble_intensity);
-    if (audio_mid_intensity > kMidThreshold) liftLayerLattice(audio_mid_intensity);
+void applyAudioModulation(GridState& grid, const AudioFrame& frame) {
+    grid.effectTimeScale = 0.8f * frame.energy + 0.2f;
+    if (frame.bass > kBassThreshold) spawnBassEffects(grid, frame.bass);
+    if (frame.treble > kTrebleThreshold) growFallingFlakes(grid, frame.treble);
+    if (frame.mid > kMidThreshold) liftLayerLattice(grid, frame.mid);
 }

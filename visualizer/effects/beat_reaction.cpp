@@ -4,21 +4,17 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <random>
 
 #include <glm/gtc/constants.hpp>
 
-#include "common/audio_levels.h"
-#include "common/globals.h"
 #include "visualizer/effects/effects.h"
-#include "visualizer/visualizer.h"
 
 namespace {
 
 constexpr int kFlakesPerBeat = 5;
 
-void addBeatEffect(float intensity) {
+void addBeatEffect(GridState& grid, float intensity) {
     const int r1 = std::rand();
     const int r2 = std::rand();
     SnowflakeEffect effect{};
@@ -27,14 +23,13 @@ void addBeatEffect(float intensity) {
     effect.radius = (1.0f + intensity) * 60.0f;
     effect.effectType = std::rand() % 4;
     effect.blend = intensity;
-    effect.startTime = globalTime;
-    snowflakeEffects.push_back(effect);
+    effect.startTime = grid.time;
+    grid.snowflakeEffects.push_back(effect);
 }
 
-SnowParticle makeBeatFlake(float intensity, float energy) {
+SnowParticle makeBeatFlake(std::mt19937& rng, float intensity, float energy) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    const float u1 = unit(globalRng), u2 = unit(globalRng), u3 = unit(globalRng),
-                u4 = unit(globalRng);
+    const float u1 = unit(rng), u2 = unit(rng), u3 = unit(rng), u4 = unit(rng);
     SnowParticle p{};
     p.x = GRID_CENTRE_X + SNOW_SPAWN_RADIUS * u2 * std::cos(glm::two_pi<float>() * u1);
     p.y = GRID_CENTRE_Y + SNOW_SPAWN_RADIUS * u2 * std::sin(glm::two_pi<float>() * u1);
@@ -52,15 +47,10 @@ SnowParticle makeBeatFlake(float intensity, float energy) {
 
 }  // namespace
 
-void addBeatReaction(float intensity) {
-    addBeatEffect(intensity);
-    float energy = 0.0f;
-    {
-        std::lock_guard<std::mutex> lock(audio_features_mutex);
-        energy = audio_energy_level;
-    }
+void addBeatReaction(GridState& grid, float intensity, float energy) {
+    addBeatEffect(grid, intensity);
     // The snow buffer holds exactly MAX_SNOW_PARTICLES flakes.
-    for (int k = 0; k < kFlakesPerBeat && snowParticles.size() < MAX_SNOW_PARTICLES; ++k) {
-        snowParticles.push_back(makeBeatFlake(intensity, energy));
+    for (int k = 0; k < kFlakesPerBeat && grid.snowParticles.size() < MAX_SNOW_PARTICLES; ++k) {
+        grid.snowParticles.push_back(makeBeatFlake(grid.rng, intensity, energy));
     }
 }

@@ -19,10 +19,6 @@ constexpr int kStepX[4] = {0, 1, 0, -1};   // per Direction
 constexpr int kStepY[4] = {-1, 0, 1, 0};
 }  // namespace
 
-// ---- State ------------------------------------------------------------------
-std::vector<MazeCell> mazeGrid;                 // index = y * 40 + x
-std::vector<std::pair<int, int>> growthPoints;  // the five seed cells, kept for reference
-
 // ---- Functions --------------------------------------------------------------
 Direction getDirection(std::pair<int, int> from, std::pair<int, int> to) {
     if (to.second < from.second) return NORTH;
@@ -35,33 +31,33 @@ bool isTurn(Direction a, Direction b) {
     return b != a && b != (a + 2) % 4;
 }
 
-static MazeCell& mazeCellAt(int x, int y) {
-    return mazeGrid[y * MAZE_COLUMNS + x];
+static MazeCell& mazeCellAt(std::vector<MazeCell>& maze, int x, int y) {
+    return maze[y * MAZE_COLUMNS + x];
 }
 
-static void markMazeCell(int x, int y) {
-    MazeCell& cell = mazeCellAt(x, y);
+static void markMazeCell(std::vector<MazeCell>& maze, int x, int y) {
+    MazeCell& cell = mazeCellAt(maze, x, y);
     cell.visited = true;
     cell.active = true;
 }
 
-void plantMazeSeeds() {
-    mazeGrid.resize(kMazeCells);
+void plantMazeSeeds(GridState& grid) {
+    grid.mazeGrid.resize(kMazeCells);
     for (int i = 0; i < kMazeSeedCount; ++i) {
         const int x = rand() % MAZE_COLUMNS;  // x is drawn first
         const int y = rand() % MAZE_ROWS;
-        mazeCellAt(x, y).active = true;
-        growthPoints.emplace_back(x, y);
+        mazeCellAt(grid.mazeGrid, x, y).active = true;
+        grid.growthPoints.emplace_back(x, y);
     }
 }
 
 // Unvisited neighbours in the order NORTH, EAST, SOUTH, WEST; never off the lattice.
-static std::vector<Direction> collectOpenDirections(int x, int y) {
+static std::vector<Direction> collectOpenDirections(std::vector<MazeCell>& maze, int x, int y) {
     std::vector<Direction> open;
-    if (y > 0 && !mazeCellAt(x, y - 1).visited) open.push_back(NORTH);
-    if (x < MAZE_COLUMNS - 1 && !mazeCellAt(x + 1, y).visited) open.push_back(EAST);
-    if (y < MAZE_ROWS - 1 && !mazeCellAt(x, y + 1).visited) open.push_back(SOUTH);
-    if (x > 0 && !mazeCellAt(x - 1, y).visited) open.push_back(WEST);
+    if (y > 0 && !mazeCellAt(maze, x, y - 1).visited) open.push_back(NORTH);
+    if (x < MAZE_COLUMNS - 1 && !mazeCellAt(maze, x + 1, y).visited) open.push_back(EAST);
+    if (y < MAZE_ROWS - 1 && !mazeCellAt(maze, x, y + 1).visited) open.push_back(SOUTH);
+    if (x > 0 && !mazeCellAt(maze, x - 1, y).visited) open.push_back(WEST);
     return open;
 }
 
@@ -78,33 +74,38 @@ static Direction chooseWalkDirection(const MazePath& path, std::vector<Direction
     return open[std::uniform_int_distribution<int>(0, n - 1)(rng)];
 }
 
-static void carveMazePassage(MazePath& path, Direction d) {
+static void carveMazePassage(std::vector<MazeCell>& maze, MazePath& path, Direction d) {
     const auto [x, y] = path.back();
     const int nx = x + kStepX[d], ny = y + kStepY[d];
-    mazeCellAt(x, y).walls[d] = false;
-    mazeCellAt(nx, ny).walls[(d + 2) % 4] = false;
-    markMazeCell(nx, ny);
+    mazeCellAt(maze, x, y).walls[d] = false;
+    mazeCellAt(maze, nx, ny).walls[(d + 2) % 4] = false;
+    markMazeCell(maze, nx, ny);
     path.emplace_back(nx, ny);
 }
 
-void advanceMazeWalk(MazePath& path, std::mt19937& rng, int steps) {
-    if (mazeGrid.size() < static_cast<size_t>(kMazeCells)) return;  // lattice not built yet
+void advanceMazeWalk(std::vector<MazeCell>& maze, MazePath& path, std::mt19937& rng, int steps) {
+    if (maze.size() < static_cast<size_t>(kMazeCells)) return;  // lattice not built yet
     if (path.empty()) {
         path.emplace_back(kStartX, kStartY);
-        markMazeCell(kStartX, kStartY);
+        markMazeCell(maze, kStartX, kStartY);
     }
     for (int step = 0; step < steps && !path.empty(); ++step) {
-        std::vector<Direction> open = collectOpenDirections(path.back().first, path.back().second);
+        std::vector<Direction> open =
+            collectOpenDirections(maze, path.back().first, path.back().second);
         if (open.empty()) {
             path.pop_back();  // backing up out of a dead end is a step too
             continue;
         }
-        carveMazePassage(path, chooseWalkDirection(path, open, rng));
+        carveMazePassage(maze, path, chooseWalkDirection(path, open, rng));
     }
 }
 
-void updateMazeBackground() {
-    static MazePath stack;  // lives as long as the program; empty again once complete
-    static std::mt19937 rng{drawGeneratorSeed()};  // seeded at the first growth step
-    advanceMazeWalk(stack, rng, kWalkStepsPerFrame);
+void updateMazeBackground(GridState& grid) {
+    // Seeded at the first growth step, not at start-up: the fixed seed's sequence hands out
+    // its seeds in that order.
+    if (!grid.mazeWalkStarted) {
+        grid.mazeWalkRng.seed(drawGeneratorSeed());
+        grid.mazeWalkStarted = true;
+    }
+    advanceMazeWalk(grid.mazeGrid, grid.mazeWalk, grid.mazeWalkRng, kWalkStepsPerFrame);
 }

@@ -5,10 +5,6 @@
 
 #include <cmath>
 
-#include "common/globals.h"
-
-std::vector<Pixel> pixels;
-
 // The start-up wave of pixel (x, y), the red channel.
 static float pixelWaveValue(int x, int y) {
     const float nx = static_cast<float>(x) / static_cast<float>(GRID_WIDTH);
@@ -22,15 +18,15 @@ static float pixelWaveValue(int x, int y) {
     return ((a + b + c) / 3.0f + 1.0f) * 0.5f;
 }
 
-void initPixels() {
-    pixels.resize(GRID_PIXELS);
+void initPixels(GridState& grid) {
+    grid.pixels.resize(GRID_PIXELS);
     for (int y = 0; y < GRID_HEIGHT; ++y) {
         for (int x = 0; x < GRID_WIDTH; ++x) {
-            Pixel& pixel = pixels[y * GRID_WIDTH + x];
+            Pixel& pixel = grid.pixels[y * GRID_WIDTH + x];
             pixel.color[0] = pixelWaveValue(x, y);
             pixel.color[1] = 0.0f;
             pixel.color[2] = 0.0f;
-            const float u = static_cast<float>(globalRng()) / 4294967296.0f;  // may round to 1
+            const float u = static_cast<float>(grid.rng()) / 4294967296.0f;  // may round to 1
             pixel.brightness = 0.7f + 0.3f * u;
         }
     }

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
-#include "common/globals.h"
 #include "common/log.h"
 #include "visualizer/render/grid_renderer.h"
 
@@ -13,7 +13,34 @@ namespace {
 constexpr int kKeptFrameTimes = 8192;
 std::array<float, kKeptFrameTimes> frameMilliseconds;  // display calls in order, ms
 int framesRecorded = 0;                                // display calls so far
+
+using Clock = std::chrono::steady_clock;
+struct FrameStarts {
+    Clock::time_point previous;  // the last finished frame's start
+    Clock::time_point current;   // the frame being drawn's start
+    bool started = false;        // a frame has finished
+};
+FrameStarts frameStarts;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 }  // namespace
+
+void startGridFrameTiming() {
+    frameStarts.current = Clock::now();
+    if (frameStarts.started) {
+        recordGridFrameTime(millisecondsBetween(frameStarts.previous, frameStarts.current));
+    }
+}
+
+void finishGridFrameTiming() {
+    if (!frameStarts.started) {
+        recordGridFrameTime(millisecondsBetween(frameStarts.current, Clock::now()));
+    }
+    frameStarts.started = true;
+    frameStarts.previous = frameStarts.current;
+}
 
 void recordGridFrameTime(double milliseconds) {
     if (framesRecorded < kKeptFrameTimes) {
@@ -34,10 +61,10 @@ double medianGridFrameMilliseconds() {
     return sorted[kept / 2];
 }
 
-void printFirstPhaseSummary(long ticksRun) {
+void printFirstPhaseSummary(const GridState& grid) {
     logInfo(
         "Debug: first phase ran %d frames, globalTime %.2f s, median frame %.1f ms (%ld ticks "
         "run, %d frames drawn)\n",
-        gridFramesRecorded(), globalTime, medianGridFrameMilliseconds(), ticksRun,
+        gridFramesRecorded(), grid.time, medianGridFrameMilliseconds(), grid.ticksRun,
         gridFramesRecorded());
 }

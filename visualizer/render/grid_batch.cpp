@@ -69,20 +69,21 @@ void ensureBatchObjects() {
 }
 
 // The Game of Life bit behind pixel i; false while the lattice is not built.
-bool pixelIsAlive(int i) {
-    if (i >= static_cast<int>(golBlockIndices.size())) return false;
-    const int cell = golBlockIndices[i];
-    return cell >= 0 && cell < static_cast<int>(gameOfLifeState.size()) && gameOfLifeState[cell];
+bool pixelIsAlive(const GridState& grid, int i) {
+    if (i >= static_cast<int>(grid.lifeCellOfPixel.size())) return false;
+    const int cell = grid.lifeCellOfPixel[i];
+    return cell >= 0 && cell < static_cast<int>(grid.gameOfLifeState.size()) &&
+           grid.gameOfLifeState[cell];
 }
 
 }  // namespace
 
-void uploadPixelState() {
+void uploadPixelState(const GridState& grid) {
     ensureBatchObjects();
-    const int layered = std::min(static_cast<int>(layerPixels.size()), GRID_PIXELS);
+    const int layered = std::min(static_cast<int>(grid.layerPixels.size()), GRID_PIXELS);
     for (int i = 0; i < GRID_PIXELS; ++i) {
-        batch.pixelStateData[2 * i] = pixelIsAlive(i) ? 1.0f : 0.0f;
-        batch.pixelStateData[2 * i + 1] = i < layered ? layerPixels[i].height : 0.0f;
+        batch.pixelStateData[2 * i] = pixelIsAlive(grid, i) ? 1.0f : 0.0f;
+        batch.pixelStateData[2 * i + 1] = i < layered ? grid.layerPixels[i].height : 0.0f;
     }
     glBindBuffer(GL_TEXTURE_BUFFER, batch.pixelStateBuffer);
     glBufferSubData(GL_TEXTURE_BUFFER, 0, batch.pixelStateData.size() * sizeof(float),
@@ -108,8 +109,8 @@ void drawGridIndexed() {
     glBindVertexArray(0);
 }
 
-void drawGridPixelsBatched() {
-    uploadPixelState();
+void drawGridPixelsBatched(const GridState& grid) {
+    uploadPixelState(grid);
     const GridFrameLocations& loc = gridFrameLocations();
     glUniform1i(loc.batchedDraw, 1);
     glUniform1i(loc.pixelState, PIXEL_STATE_TEXTURE_UNIT);
@@ -118,7 +119,8 @@ void drawGridPixelsBatched() {
     glUniform1i(loc.batchedDraw, 0);
 }
 
-void drawSnowflakesBatched() {
+void drawSnowflakesBatched(const GridState& grid) {
+    const std::vector<SnowParticle>& snowParticles = grid.snowParticles;
     ensureBatchObjects();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -126,7 +128,7 @@ void drawSnowflakesBatched() {
     glBindVertexArray(snowVertexArray());
     glBindBuffer(GL_ARRAY_BUFFER, snowVertexBuffer());
     checkGlError("before snowflake draw");
-    buildSnowflakeVertices();
+    buildSnowflakeVertices(snowParticles);
     // The snow buffer holds MAX_SNOW_PARTICLES flakes; more would make the whole write fail
     // and the draw read stale vertices, so only that many are drawn.
     const size_t flakes = std::min(snowParticles.size(), static_cast<size_t>(MAX_SNOW_PARTICLES));

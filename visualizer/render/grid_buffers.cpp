@@ -33,7 +33,7 @@ void setVertexDataAttributes(bool withIndex) {
     }
 }
 
-void initBuffers() {
+void initBuffers(const GridState& grid) {
     glGenVertexArrays(1, &buffers.vao);
     glBindVertexArray(buffers.vao);
     glGenBuffers(1, &buffers.vbo);
@@ -44,7 +44,7 @@ void initBuffers() {
     for (int y = 0; y < GRID_HEIGHT; ++y) {
         for (int x = 0; x < GRID_WIDTH; ++x) {
             const int i = y * GRID_WIDTH + x;
-            const Pixel& p = pixels[i];
+            const Pixel& p = grid.pixels[i];
             const float fx = static_cast<float>(x), fy = static_cast<float>(y);
             const float corners[4][2] = {{fx, fy + 1}, {fx + 1, fy + 1}, {fx + 1, fy}, {fx, fy}};
             for (const auto& corner : corners) {

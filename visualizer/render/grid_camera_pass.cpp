@@ -24,10 +24,10 @@ GridFrameLocations cameraLocations;
 
 // Runs `program` over `points` attribute-less points with this frame's uniforms, capturing
 // its outputs into `buffer` without rasterizing anything.
-void runCapturePass(GLuint program, const GridFrameLocations& locations, GLuint vao, GLuint buffer,
-                    GLsizei points) {
+void runCapturePass(const GridState& grid, GLuint program, const GridFrameLocations& locations,
+                    GLuint vao, GLuint buffer, GLsizei points) {
     glUseProgram(program);
-    setGridFrameUniforms(locations);
+    setGridFrameUniforms(locations, grid);
     glEnable(GL_RASTERIZER_DISCARD);
     glBindVertexArray(vao);
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer);
@@ -56,8 +56,8 @@ bool buildGridCameraPass(std::string& log) {
     return true;
 }
 
-CapturedGridCamera captureGridCamera() {
-    runCapturePass(cameraProgram, cameraLocations, cameraVAO, cameraBuffer, kColumns);
+CapturedGridCamera captureGridCamera(const GridState& grid) {
+    runCapturePass(grid, cameraProgram, cameraLocations, cameraVAO, cameraBuffer, kColumns);
     float points[kColumns][kPointFloats] = {};
     glGetBufferSubData(GL_TRANSFORM_FEEDBACK_BUFFER, 0, sizeof points, points);  // still bound
     glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);

@@ -39,7 +39,8 @@ bool fillStripTarget(std::string& log) {
         return false;
     }
     glUseProgram(stripProgram);
-    setGridFrameUniforms(findGridFrameLocations(stripProgram));
+    // The strip does not move: its points come from the start values, once.
+    setGridFrameUniforms(findGridFrameLocations(stripProgram), GridState{});
     runGridFragmentPass(stripTarget);
     glDeleteProgram(stripProgram);
     return true;
@@ -67,14 +68,14 @@ bool buildGridCornerPass(std::string& log) {
     return makeGridPassTarget(shadeTarget, GRID_WIDTH + 1, GRID_HEIGHT + 1, GL_RG32F, GL_NONE, log);
 }
 
-void drawGridPixelsFromCorners() {
-    const CapturedGridCamera camera = captureGridCamera();
+void drawGridPixelsFromCorners(const GridState& grid) {
+    const CapturedGridCamera camera = captureGridCamera(grid);
     glUseProgram(cornerPassProgram);
-    setGridFrameUniforms(cornerPassLocations);
+    setGridFrameUniforms(cornerPassLocations, grid);
     runGridFragmentPass(shadeTarget);
-    uploadPixelState();
+    uploadPixelState(grid);
     glUseProgram(drawProgram);
-    setGridFrameUniforms(drawLocations);
+    setGridFrameUniforms(drawLocations, grid);
     setCapturedCamera(drawCamera, camera);
     bindGridPassTextures(stripTarget, kStripTextureUnit);
     bindGridPassTextures(shadeTarget, kShadeTextureUnit);

@@ -34,7 +34,8 @@ struct CapturedGridCamera {
     float morphWeight, glow, shimmer;
 };
 bool buildGridCameraPass(std::string& log);
-CapturedGridCamera captureGridCamera();  // runs the pass with this frame's uniforms
+// Runs the pass with this frame's uniforms.
+CapturedGridCamera captureGridCamera(const GridState& grid);
 
 // Where a fast program takes the captured values; -1 for those it does not use.
 struct CapturedCameraLocations {
@@ -51,7 +52,7 @@ bool buildGridVertexPass(std::string& log);
 // Runs the current program (uniforms set) into the vertex pass's target.
 void runGridVertexPass();
 // The grid pixels from the vertex pass's results with the frame's glow and shimmer.
-void drawGridFromVertexPass(const CapturedGridCamera& camera);
+void drawGridFromVertexPass(const CapturedGridCamera& camera, float time);
 void releaseGridVertexPass();
 
 bool buildGridRainPass(std::string& log);

@@ -32,14 +32,14 @@ bool buildGridRainPass(std::string& log) {
     return true;
 }
 
-void drawGridPixelsRainingIn() {
-    const CapturedGridCamera camera = captureGridCamera();
-    uploadPixelState();
+void drawGridPixelsRainingIn(const GridState& grid) {
+    const CapturedGridCamera camera = captureGridCamera(grid);
+    uploadPixelState(grid);
     glUseProgram(rainProgram);
-    setGridFrameUniforms(rainLocations);
+    setGridFrameUniforms(rainLocations, grid);
     setCapturedCamera(rainCamera, camera);
     runGridVertexPass();
-    drawGridFromVertexPass(camera);
+    drawGridFromVertexPass(camera, grid.time);
 }
 
 void releaseGridRainPass() {

@@ -3,8 +3,8 @@
 // is drawn (the programs, the grid's buffers, the uniforms set once per frame, the batched and
 // the fast draws and the choice between them, the maze and flake buffers, the projection and
 // the frame times). Each file keeps its GL objects in a private state; the accessors below
-// hand out names, for the draws of other files and for the tests. Other folders use
-// visualizer/visualizer.h only.
+// hand out names, for the draws of other files and for the tests. What a frame draws comes
+// from the GridState it is given, read only. Other folders use visualizer/visualizer.h only.
 #pragma once
 
 #include <GL/glew.h>
@@ -45,41 +45,42 @@ GLuint gridVertexBuffer();  // GRID_VERTICES vertices, never rewritten
 // `withIndex` false leaves attribute 3 disabled (the maze lines do not carry it).
 void setVertexDataAttributes(bool withIndex);
 
-// Builds the grid's vertex array and buffer from `pixels`; leaves nothing bound.
-void initBuffers();
+// Builds the grid's vertex array and buffer from the state's pixels; leaves nothing bound.
+void initBuffers(const GridState& grid);
 void releaseGridBuffers();
 
 // ---- Flakes: 18 vertices per snow particle, streamed each frame ------------------
 constexpr int FLAKE_VERTICES = 18;  // six arms of one triangle each
 void initSnowBuffers();
-void buildSnowflakeVertices();  // FLAKE_VERTICES per snow particle, from the first
+// FLAKE_VERTICES per snow particle, from the first.
+void buildSnowflakeVertices(const std::vector<SnowParticle>& flakes);
 const std::vector<VertexData>& snowflakeVertices();  // the last buildSnowflakeVertices
 GLuint snowVertexArray();
 GLuint snowVertexBuffer();  // MAX_SNOW_PARTICLES flakes
 void releaseSnowBuffers();
 
-// ---- The maze, drawn as white lines behind the grid from morphStartTime on ------
+// ---- The maze, drawn as white lines behind the grid from MORPH_START_TIME on ------
 bool initMazeShader();  // buildMazeProgram with the maze sources
 // Compiles, links and stores the maze program; prints the failing step's message and log.
 bool buildMazeProgram(const char* vertexSource, const char* fragmentSource);
-void initMazeBackground();  // plantMazeSeeds, then the maze's vertex array and stream buffer
-void buildMazeLines();      // the line list from the lattice: two vertices per standing wall
+void initMazeBuffers();  // the maze's vertex array and stream buffer
+// The line list from the lattice: two vertices per standing wall.
+void buildMazeLines(const std::vector<MazeCell>& maze);
 const std::vector<VertexData>& mazeLineVertices();  // the last buildMazeLines
-void drawMazeBackground();                          // nothing before morphStartTime
+void drawMazeBackground(const GridState& grid);     // nothing before MORPH_START_TIME
 GLuint mazeVertexArray();
 GLuint mazeVertexBuffer();
 GLuint mazeProgram();
 GLuint replaceMazeProgram(GLuint program);  // as replaceGridRainInProgram
 void releaseMazeObjects();                  // program, vertex array and buffer
 
-// ---- Camera, projection and the morph's clock (morphStartTime: effects.h) ------------
-// Distance at which the grid fills the view: its 200 units of height, in a portrait window
-// its 320 of width.
-float gridBaseCameraZ();
-void updateProjection();  // the distance and the projection from the window size
-// (time - morphStartTime) / 12 s after the start, unclamped.
+// ---- Camera, projection and the morph's clock (MORPH_START_TIME: twin/grid_math.h) ------
+// The viewport for a width x height framebuffer: the camera distance at which the grid fills
+// the view (its 200 units of height, in a portrait window its 320 of width) and the
+// perspective. A 0 x 0 (minimised) window keeps `previous`'s perspective.
+GridViewport gridViewportFor(int width, int height, const GridViewport& previous);
+// (time - MORPH_START_TIME) / 12 s after the start, unclamped.
 float morphProgressAt(float time);
-const glm::mat4& gridProjection();  // updateProjection's perspective
 
 // ---- Uniforms set once per frame ---------------------------------------------------
 // Uniform locations of the rain-in program the frame draws with, looked up after linking.
@@ -96,25 +97,25 @@ GridFrameLocations findGridFrameLocations(GLuint program);
 void lookUpGridFrameLocations(GLuint program);   // the rain-in program's, for prepareGridDraw
 const GridFrameLocations& gridFrameLocations();  // the last look-up
 // Sets camera, clock, morph and effect uniforms of the current program.
-void setGridFrameUniforms(const GridFrameLocations& loc);
+void setGridFrameUniforms(const GridFrameLocations& loc, const GridState& grid);
 
 // Makes the rain-in program current and sets the per-frame uniforms (camera, clock, morph,
 // effects). False, after its message, when the frame must end without a swap.
-bool prepareGridDraw();
+bool prepareGridDraw(const GridState& grid);
 
 // ---- Batched draws --------------------------------------------------------------
 // The 64000 grid pixels as one indexed draw, their Game of Life bit and layer height
 // uploaded once as per-pixel data.
-void drawGridPixelsBatched();
+void drawGridPixelsBatched(const GridState& grid);
 // Per-pixel Game of Life bits and layer heights into the pixel-state buffer texture, bound
 // to unit PIXEL_STATE_TEXTURE_UNIT.
 constexpr GLuint PIXEL_STATE_TEXTURE_UNIT = 3;
-void uploadPixelState();
+void uploadPixelState(const GridState& grid);
 // Every grid pixel as two indexed triangles, submitted in a few flushed parts, with the
 // grid's error checks.
 void drawGridIndexed();
 // Every falling flake in one draw, its pattern number carried by its vertices.
-void drawSnowflakesBatched();
+void drawSnowflakesBatched(const GridState& grid);
 // GL objects of the batched draws, made on first use; released with the grid's objects.
 void releaseGridBatchObjects();
 
@@ -126,17 +127,23 @@ void releaseGridBatchObjects();
 bool buildGridFastPrograms();
 bool gridFastPathsReady();
 // The grid pixels; each leaves its own program current.
-void drawGridPixelsRainingIn();
-void drawGridPixelsFromCorners();
+void drawGridPixelsRainingIn(const GridState& grid);
+void drawGridPixelsFromCorners(const GridState& grid);
 void releaseGridFastObjects();
 
 // ---- The frame: which path draws the grid ------------------------------------------
 // prepareGridDraw, the grid, then the flakes from 12 s on; what display draws after the
 // effect updates. False when the frame ended early.
-bool drawGridScene();
-bool drawGridFrame();  // the frame into the bound framebuffer; false when it ended early
+bool drawGridScene(const GridState& grid);
+// The frame into the bound framebuffer; false when it ended early.
+bool drawGridFrame(const GridState& grid);
 
 // ---- Frame times of the first phase ----------------------------------------------
+// A frame's time is from its start to the next frame's start: what the draw calls return
+// leaves the renderer's threads still drawing, and the finish, the swap and the tick are
+// the frame's too. The first frame has no predecessor; its own draw time stands in.
+void startGridFrameTiming();                    // before a frame's draw calls
+void finishGridFrameTiming();                   // after them
 void recordGridFrameTime(double milliseconds);  // one display call's frame
 int gridFramesRecorded();
 double medianGridFrameMilliseconds();  // 0 before any frame

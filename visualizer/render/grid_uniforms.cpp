@@ -9,7 +9,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "common/gl_program.h"
-#include "common/globals.h"
 #include "common/log.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/render/grid_renderer.h"
@@ -23,17 +22,19 @@ constexpr float kMorphProgressSeconds = 12.0f;
 
 GridFrameLocations rainInLocations;  // the rain-in program's, for prepareGridDraw
 
-void setCameraUniforms(const GridFrameLocations& loc, const glm::mat4& view) {
+void setCameraUniforms(const GridFrameLocations& loc, const GridState& grid,
+                       const glm::mat4& view) {
     const glm::mat4 model(1.0f);
     glUniformMatrix4fv(loc.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix4fv(loc.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(loc.projection, 1, GL_FALSE, glm::value_ptr(gridProjection()));
-    glUniform1f(loc.time, globalTime);
+    glUniformMatrix4fv(loc.projection, 1, GL_FALSE, glm::value_ptr(grid.viewport.projection));
+    glUniform1f(loc.time, grid.time);
 }
 
 // The newest effects, oldest of them first: the music's latest patches must show at once,
 // while ones born seconds ago have faded to nothing anyway.
-void uploadEffects(const GridFrameLocations& loc) {
+void uploadEffects(const GridFrameLocations& loc,
+                   const std::vector<SnowflakeEffect>& snowflakeEffects) {
     const int count = std::min(static_cast<int>(snowflakeEffects.size()), GRID_MAX_EFFECTS);
     const size_t first = snowflakeEffects.size() - static_cast<size_t>(count);
     glUniform1i(loc.numEffects, count);
@@ -88,19 +89,20 @@ GridFrameLocations findGridFrameLocations(GLuint program) {
     return loc;
 }
 
-void setGridFrameUniforms(const GridFrameLocations& loc) {
-    uploadEffects(loc);
-    glUniform1f(loc.morphStartTime, morphStartTime);
-    glUniform1f(loc.morphProgress, morphProgressAt(globalTime));
+void setGridFrameUniforms(const GridFrameLocations& loc, const GridState& grid) {
+    uploadEffects(loc, grid.snowflakeEffects);
+    glUniform1f(loc.morphStartTime, MORPH_START_TIME);
+    glUniform1f(loc.morphProgress, morphProgressAt(grid.time));
     glUniform1f(loc.maxGridRadius, GRID_HALF_DIAGONAL);
-    setCameraUniforms(loc, gridCameraView(globalTime, EFFECT_TIME_SCALE, gridBaseCameraZ()));
+    setCameraUniforms(loc, grid,
+                      gridCameraView(grid.time, grid.effectTimeScale, grid.viewport.baseCameraZ));
 }
 
 float morphProgressAt(float time) {
-    return time > morphStartTime ? (time - morphStartTime) / kMorphProgressSeconds : 0.0f;
+    return time > MORPH_START_TIME ? (time - MORPH_START_TIME) / kMorphProgressSeconds : 0.0f;
 }
 
-bool prepareGridDraw() {
+bool prepareGridDraw(const GridState& grid) {
     const GLuint program = gridRainInProgram();
     if (program == 0) {
         logErrorTo(stdout, "Error: Shader program not initialized\n");
@@ -116,7 +118,7 @@ bool prepareGridDraw() {
                    static_cast<int>(program));
         return false;
     }
-    setGridFrameUniforms(loc);
+    setGridFrameUniforms(loc, grid);
     checkGlError("getUniformLocations");
     return true;
 }

@@ -6,7 +6,6 @@
 #include <GL/glew.h>
 #include <string>
 
-#include "common/globals.h"
 #include "common/gl_program.h"
 #include "visualizer/render/grid_fast_paths.h"
 #include "visualizer/render/grid_renderer.h"
@@ -45,9 +44,9 @@ void runGridVertexPass() {
     runGridFragmentPass(vertexTarget);
 }
 
-void drawGridFromVertexPass(const CapturedGridCamera& camera) {
+void drawGridFromVertexPass(const CapturedGridCamera& camera, float time) {
     glUseProgram(drawProgram);
-    glUniform1f(drawTime, globalTime);
+    glUniform1f(drawTime, time);
     setCapturedCamera(drawCamera, camera);
     bindGridPassTextures(vertexTarget, GRID_VERTEX_PASS_TEXTURE_UNIT);
     drawGridIndexed();

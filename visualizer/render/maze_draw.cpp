@@ -8,11 +8,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "common/gl_program.h"
-#include "common/globals.h"
 #include "common/log.h"
 #include "visualizer/effects/effects.h"
 #include "visualizer/render/grid_renderer.h"
 #include "visualizer/shaders/shaders.h"
+#include "visualizer/twin/grid_math.h"
 
 // ---- Constants --------------------------------------------------------------
 namespace {
@@ -34,7 +34,7 @@ MazeRenderer maze;
 }  // namespace
 
 // ---- Functions --------------------------------------------------------------
-static void createMazeBuffers() {
+void initMazeBuffers() {
     glGenVertexArrays(1, &maze.vao);
     glGenBuffers(1, &maze.vbo);
     glBindVertexArray(maze.vao);
@@ -63,17 +63,12 @@ bool initMazeShader() {
     return buildMazeProgram(mazeVertexShaderSource, mazeFragmentShaderSource);
 }
 
-void initMazeBackground() {
-    plantMazeSeeds();
-    createMazeBuffers();
-}
-
 static void appendMazeSegment(float x0, float y0, float x1, float y1) {
     maze.lines.push_back({{x0, y0, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
     maze.lines.push_back({{x1, y1, 0.0f}, {1.0f, 1.0f, 1.0f}, 1.0f, 1.0f});
 }
 
-void buildMazeLines() {
+void buildMazeLines(const std::vector<MazeCell>& mazeGrid) {
     maze.lines.clear();
     if (mazeGrid.size() < static_cast<size_t>(MAZE_COLUMNS * MAZE_ROWS)) return;
     for (int y = 0; y < MAZE_ROWS; ++y) {
@@ -102,11 +97,11 @@ static void uploadMazeUniforms() {
                        glm::value_ptr(box));
 }
 
-void drawMazeBackground() {
+void drawMazeBackground(const GridState& grid) {
     // From the morph's start on; the frame calls it only after that instant.
-    if (globalTime < morphStartTime) return;
+    if (grid.time < MORPH_START_TIME) return;
     glDisable(GL_DEPTH_TEST);
-    buildMazeLines();
+    buildMazeLines(grid.mazeGrid);
     logInfo("Generated %zu maze lines\n", maze.lines.size());
     if (!maze.lines.empty()) {
         glUseProgram(maze.program);

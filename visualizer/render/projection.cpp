@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The grid camera's distance and projection, kept in step with the window.
 
+#include <GL/glew.h>
 #include <cmath>
 
 #include <glm/gtc/constants.hpp>
@@ -12,38 +13,27 @@
 
 namespace {
 constexpr float kFov = glm::quarter_pi<float>();  // vertical field of view, radians
-
-struct GridCamera {
-    glm::mat4 perspective{1.0f};
-    float baseCameraZ = 600.0f;  // replaced by updateProjection at start-up
-};
-GridCamera camera;
 }  // namespace
 
-const glm::mat4& gridProjection() {
-    return camera.perspective;
-}
-
-float gridBaseCameraZ() {
-    return camera.baseCameraZ;
-}
-
 // The grid's height fills a landscape view; a portrait one is filled by its width instead.
-void updateProjection() {
+GridViewport gridViewportFor(int width, int height, const GridViewport& previous) {
+    GridViewport viewport = previous;
+    viewport.width = width;
+    viewport.height = height;
     const float halfAngle = kFov / 2.0f;
-    const bool portrait = portraitDistanceScale(windowWidth, windowHeight) > 1.0f;
+    const bool portrait = portraitDistanceScale(width, height) > 1.0f;
     const double halfExtent = (portrait ? GRID_WIDTH : GRID_HEIGHT) / 2.0;
-    camera.baseCameraZ = static_cast<float>(halfExtent / std::tan(static_cast<double>(halfAngle)) *
-                                            portraitDistanceScale(windowWidth, windowHeight));
+    viewport.baseCameraZ =
+        static_cast<float>(halfExtent / std::tan(static_cast<double>(halfAngle)) *
+                           portraitDistanceScale(width, height));
     // A 0 x 0 window (minimised) has no aspect ratio; keep the last projection.
-    if (windowWidth == 0 && windowHeight == 0) return;
-    const float aspect = static_cast<float>(windowWidth) / static_cast<float>(windowHeight);
-    camera.perspective = glm::perspective(kFov, aspect, 0.1f, 2000.0f);
+    if (width == 0 && height == 0) return viewport;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    viewport.projection = glm::perspective(kFov, aspect, 0.1f, 2000.0f);
+    return viewport;
 }
 
-void reshape(int width, int height) {
-    windowWidth = width;
-    windowHeight = height;
+void reshapeGrid(GridState& grid, int width, int height) {
     glViewport(0, 0, width, height);
-    updateProjection();
+    grid.viewport = gridViewportFor(width, height, grid.viewport);
 }

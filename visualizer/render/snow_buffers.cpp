@@ -36,7 +36,7 @@ void initSnowBuffers() {
     glBindVertexArray(0);
 }
 
-void buildSnowflakeVertices() {
+void buildSnowflakeVertices(const std::vector<SnowParticle>& snowParticles) {
     snow.vertices.clear();
     snow.vertices.reserve(snowParticles.size() * 4);
     const float pi = glm::pi<float>();

@@ -147,10 +147,11 @@ glm::vec3 rainInPosition(glm::vec3 aPos, float index, float time) {
     const RainIn rain = rainInFor(index);
     const float eased = rainEasedProgress(rain, time);
     const float strength = 1.0f - eased;
-    const float angle = time * 2.0f + glm::length(glm::vec2(aPos) - kGridCenter) * 0.1f;
+    const float angle =
+        time * GRID_WHIRL_SPEED + glm::length(glm::vec2(aPos) - kGridCenter) * GRID_WHIRL_TWIST;
     // The whirl strength enters twice: the circle shrinks with its square.
     const glm::vec2 offset =
-        glm::vec2(std::sin(angle), std::cos(angle)) * 50.0f * strength * strength;
+        glm::vec2(std::sin(angle), std::cos(angle)) * GRID_WHIRL_RADIUS * strength * strength;
     return glm::vec3(glm::vec2(aPos) + offset, glslMix(rain.startZ, aPos.z, eased));
 }
 
@@ -196,22 +197,22 @@ glm::mat4 flightView(float time, float morphStartTime) {
 
 namespace {
 // Camera cycles since the settle time, fractional; `s` is the effect time scale, never 0.
-float cycleAt(float globalTime, float s) {
-    return (globalTime - GRID_SETTLE_TIME) * s /
+float cycleAt(float time, float s) {
+    return (time - GRID_SETTLE_TIME) * s /
            (PATTERN_STEADY_SECONDS * s + PATTERN_TRANSITION_SECONDS * s);
 }
 }  // namespace
 
-float gridCycleCount(float globalTime, float effectTimeScale) {
+float gridCycleCount(float time, float effectTimeScale) {
     const float s = effectTimeScale > 0.0f ? effectTimeScale : 1.0f;
-    return std::floor(cycleAt(globalTime, s));
+    return std::floor(cycleAt(time, s));
 }
 
-glm::vec3 swoopCameraEye(float globalTime, float effectTimeScale, float baseCameraZ) {
+glm::vec3 swoopCameraEye(float time, float effectTimeScale, float baseCameraZ) {
     // The scale is a common factor of the cycle's numerator and denominator; a zero scale
     // would only turn it into 0/0.
     const float s = effectTimeScale > 0.0f ? effectTimeScale : 1.0f;
-    const float c = cycleAt(globalTime, s);
+    const float c = cycleAt(time, s);
     const float f = c - std::floor(c);
     constexpr float kSteadyShare = PATTERN_STEADY_SECONDS / PATTERN_CYCLE_SECONDS;
     constexpr float kDiveShare = PATTERN_TRANSITION_SECONDS / PATTERN_CYCLE_SECONDS;
@@ -226,8 +227,8 @@ glm::vec3 swoopCameraEye(float globalTime, float effectTimeScale, float baseCame
                      z * (1.0f - w) + 0.1f * z * w + 50.0f * w * oz);
 }
 
-glm::mat4 gridCameraView(float globalTime, float effectTimeScale, float baseCameraZ) {
-    return glm::lookAt(swoopCameraEye(globalTime, effectTimeScale, baseCameraZ),
+glm::mat4 gridCameraView(float time, float effectTimeScale, float baseCameraZ) {
+    return glm::lookAt(swoopCameraEye(time, effectTimeScale, baseCameraZ),
                        glm::vec3(kGridCenter, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
 }
 

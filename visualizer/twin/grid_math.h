@@ -47,10 +47,10 @@ glm::mat4 flightView(float time, float morphStartTime);
 
 // ---- The grid camera of the frame --------------------------------------------
 // Eye of the camera above the grid centre, diving during the last 2 s of every 12 s cycle.
-glm::vec3 swoopCameraEye(float globalTime, float effectTimeScale, float baseCameraZ);
-glm::mat4 gridCameraView(float globalTime, float effectTimeScale, float baseCameraZ);
+glm::vec3 swoopCameraEye(float time, float effectTimeScale, float baseCameraZ);
+glm::mat4 gridCameraView(float time, float effectTimeScale, float baseCameraZ);
 // Number of whole 12 s cycles since 12 s of the clock (negative before).
-float gridCycleCount(float globalTime, float effectTimeScale);
+float gridCycleCount(float time, float effectTimeScale);
 
 // ---- The rain-in vertex stage as a whole ------------------------------------
 struct ShaderEffect {
