@@ -25,6 +25,9 @@ bool isTheMusicFile(const std::string& file, const std::string& musicPath) {
 
 bool outputMayBeWritten(const CommandLine& commandLine, long frames) {
     const std::string& path = commandLine.renderPath;
+    // No path is the null writer the benchmarks render into: nothing reaches the disk. The
+    // command line never opens a render without one.
+    if (path.empty()) return true;
     std::string error;
     if (!checkVideoOutputPath(path, &error)) {
         logError("Error: cannot write %s: %s\n", path.c_str(), error.c_str());
