@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/beat_predictor.h"
+#include "audio/drum_grid.h"
 
 namespace AudioAnalysis {
 
@@ -27,7 +28,7 @@ class LiveBeatTracker {
     // The newest hop of a frame: its last hop_frames frames of interleaved samples, following
     // the hop before. True when a beat was found within it.
     bool process(const float* interleaved, size_t frames, size_t channels);
-    double tempo() const { return tempo_; }  // BPM, 0 until there is one
+    double tempo() const { return tempo_; }  // BPM of the beats reported, 0 until there is one
     // Stream seconds just past the hops processed since the restart.
     double analysed_until() const;
 
@@ -40,6 +41,7 @@ class LiveBeatTracker {
 
   private:
     struct Aubio;  // the library's objects
+    void report_beat(double beat_hop, double bpm);
     std::unique_ptr<Aubio> aubio_;
     int sample_rate_;
     size_t hop_frames_;
@@ -49,6 +51,7 @@ class LiveBeatTracker {
     size_t hops_ = 0;                     // processed since the restart
     std::array<double, 4> hop_levels_{};  // RMS of the newest hops, by hop number
     double beat_strength_ = 0.0;
+    DrumGrid drum_grid_;                  // moves the tracker's beats onto the drums
     mutable std::mutex predictor_mutex_;  // process feeds it, the firing thread asks it
     BeatPredictor predictor_;
 };
