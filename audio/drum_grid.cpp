@@ -15,14 +15,15 @@ constexpr double kLowTopHz = 300.0;      // kick bodies lie below
 constexpr double kMidTopHz = 3000.0;     // a snare's noise lies between these; hats above, and
 constexpr double kMidBottomHz = 1000.0;  // far enough above a kick's sweep to leave it out
 constexpr size_t kOnsetHops = 512;       // onsets kept (6 s at 512-frame hops): beats reach back
-constexpr size_t kHistoryBeats = 8;      // beats the checks look at
-constexpr size_t kJudgedBeats = 8;       // and this many since the last change: two bars
+constexpr size_t kHistoryBeats = 8;      // beats the checks look at: two bars since the last change
 // How much more the half-beats' drums must hold than the beats' before the grid moves.
 constexpr double kPhaseMargin = 1.15;
-// A doubled pace: below this tracker tempo, and drums on the half-beats at least this share
-// of those on the beats (lower quartile against upper).
+// A doubled pace: below this tracker tempo; all but one of the stronger half's beats this
+// share of its upper quartile, and the other half's mean this share of the stronger's.
 constexpr double kDoubleBelowBpm = 100.0;
-constexpr double kDrumEveryHalfBeat = 0.4;
+constexpr double kDrumEveryBeat = 0.4;
+constexpr double kAllButOne = 0.1;  // the quantile of the second-weakest of eight
+constexpr double kDrumsBetween = 0.4;
 constexpr double kUndoubleAboveBpm = 110.0;
 constexpr double kSameTempo = 0.04;  // tempos this close share a history
 // A rise this share of the band's strongest is a hit: in the low band a snare's body is far
@@ -39,6 +40,22 @@ float lowPassStep(double hz, int sample_rate) {
 double quantile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(share * (values.size() - 1) + 0.5)];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+// Whether the grid at twice the pace is the one the drums keep: a drum on nearly every beat
+// of the stronger half (beats or half-beats), and on a good share of the other's.
+bool drumsOnHalfBeats(const std::vector<double>& on, const std::vector<double>& off) {
+    const bool onStronger = mean(on) >= mean(off);
+    const std::vector<double>& strong = onStronger ? on : off;
+    const std::vector<double>& weak = onStronger ? off : on;
+    return quantile(strong, kAllButOne) > kDrumEveryBeat * quantile(strong, 0.75) &&
+           mean(weak) > kDrumsBetween * mean(strong);
 }
 
 }  // namespace
@@ -131,12 +148,12 @@ std::vector<double> DrumGrid::on_beat(double beat_hop, double bpm) {
 }
 
 void DrumGrid::judge(double bpm) {
-    if (history_.size() < kJudgedBeats) return;
+    if (history_.size() < kHistoryBeats) return;
     std::vector<double> on, off;
     for (const auto& [beat, half] : history_) on.push_back(beat), off.push_back(half);
-    const double lowerOff = quantile(off, 0.25), upperOn = quantile(on, 0.75);
+    const bool drumsBetween = drumsOnHalfBeats(on, off);
     if (doubled_) {
-        if (bpm > kUndoubleAboveBpm || lowerOff < 0.5 * kDrumEveryHalfBeat * upperOn) {
+        if (bpm > kUndoubleAboveBpm || !drumsBetween) {
             doubled_ = false;
             history_.clear();
         }
@@ -144,11 +161,12 @@ void DrumGrid::judge(double bpm) {
     }
     double onSum = 0.0, offSum = 0.0;
     for (size_t i = 0; i < on.size(); ++i) onSum += on[i], offSum += off[i];
-    if (offSum > kPhaseMargin * onSum) {
-        shifted_ = !shifted_;
-        history_.clear();
-    } else if (bpm < kDoubleBelowBpm && lowerOff > kDrumEveryHalfBeat * upperOn) {
+    // Drums on nearly every half-beat make them beats whichever half holds more.
+    if (bpm < kDoubleBelowBpm && drumsBetween) {
         doubled_ = true;
+        history_.clear();
+    } else if (offSum > kPhaseMargin * onSum) {
+        shifted_ = !shifted_;
         history_.clear();
     }
 }

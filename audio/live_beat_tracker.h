@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Beats of live sound: onsets against an adaptive threshold, the tempo from their periodicity
-// and each beat's place (aubio's tempo tracker), then fired when they are heard: predicted
-// from tempo and phase once these hold (BeatPredictor), else as found.
+// and each beat's place (aubio's tempo tracker), checked against the kick and snare (DrumGrid:
+// half a beat later, or doubled), then fired when they are heard: predicted from tempo and
+// phase once these hold (BeatPredictor), else as found.
 #pragma once
 
 #include <array>

@@ -80,8 +80,9 @@ std::vector<double> within(const std::vector<double>& times, double from, double
 }  // namespace
 
 // The tempo tracker alone settles on the off-beats of the syncopated kick (kicks between the
-// beats) and of the open hats, and at 174 BPM on every other beat; the drums at the beats
-// and half-beats put the beats back on the ones a listener taps, and keep the others there.
+// beats) and of the open hats, and on every other beat of a 174 BPM two-step; the drums at
+// the beats and half-beats put the beats back on the ones a listener taps, and keep the
+// other grooves' beats there.
 TEST(LiveBeats, DrumGroovesEndOnTheTappedBeats) {
     struct Case {
         const char* groove;
@@ -89,7 +90,8 @@ TEST(LiveBeats, DrumGroovesEndOnTheTappedBeats) {
     };
     const Case cases[] = {{"syncopated", 100},        {"syncopated", 92}, {"syncopated", 128},
                           {"offbeat_open_hats", 120}, {"backbeat", 120},  {"backbeat", 174},
-                          {"four_on_the_floor", 128}, {"swung", 110},     {"half_time", 98}};
+                          {"four_on_the_floor", 128}, {"swung", 110},     {"half_time", 98},
+                          {"two_step", 174}};
     for (const Case& c : cases) {
         for (uint32_t seed : {7u, 1999u}) {
             const DrumTake take = drumTake(c.groove, c.bpm, seed);
