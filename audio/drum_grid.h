@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live tracker's beats checked against the drums: a tempo tracker can settle on the
 // off-beats of a groove (hats or a syncopated kick between the beats) or on half the pace of
-// one with a drum on every half-beat. The kick and snare bands' onsets at the beats and at the
-// half-beats between them, over the last beats, move the grid by half a beat or double it.
+// one with a drum on nearly every half-beat. The kick and snare hits at the beats and at the
+// half-beats between them, over the last two bars, move the grid by half a beat or double it.
 // Causal: each beat is judged from hops already heard.
 #pragma once
 
@@ -31,7 +31,7 @@ class DrumGrid {
 
     size_t hop_frames_;
     double hops_per_second_;
-    // One-pole steps: low-pass 300 Hz (kick), low-pass 5 kHz then high-pass 1 kHz (snare).
+    // One-pole steps: low-pass 300 Hz (kick), low-pass 3 kHz then high-pass 1 kHz (snare).
     float low_coefficient_, mid_coefficient_, bass_coefficient_;
     float low_[2] = {0, 0}, mid_[2] = {0, 0}, bass_[4] = {0, 0, 0, 0};
     double low_level_ = 0.0, mid_level_ = 0.0;  // the previous hop's RMS per band
