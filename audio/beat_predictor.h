@@ -21,13 +21,20 @@ class BeatPredictor {
     // prediction and the detection of the same beat are one beat.
     std::vector<double> due(double heard);
     void reset();
+    // The tracker moved its beats by `seconds` (half a beat): the prediction moves with them
+    // instead of falling back to reacting, and the beat about to come is not fired twice.
+    void shift(double seconds);
+    // The tracker now reports a beat on each half-beat as well, `period` seconds apart: the
+    // prediction keeps its lock at that pace.
+    void double_pace(double period);
+    // The tracker's pace changed in a way the prediction cannot follow: back to reacting.
+    void unlock();
 
     bool locked() const { return locked_; }
     double period() const { return period_; }  // seconds between predicted beats, while locked
 
   private:
     bool try_lock();
-    void unlock();
     void refit();
     void fire(double time, std::vector<double>& out);
 

@@ -33,7 +33,9 @@ struct LiveBeatTracker::Aubio {
 };
 
 LiveBeatTracker::LiveBeatTracker(int sample_rate, size_t hop_frames)
-    : sample_rate_(std::max(sample_rate, 1)), hop_frames_(std::max<size_t>(hop_frames, 1)) {
+    : sample_rate_(std::max(sample_rate, 1)),
+      hop_frames_(std::max<size_t>(hop_frames, 1)),
+      drum_grid_(sample_rate_, hop_frames_) {
     restart(0.0);
 }
 
@@ -50,6 +52,7 @@ void LiveBeatTracker::restart(double stream_seconds) {
     last_beat_ = 0;
     hops_ = 0;
     hop_levels_.fill(0.0);
+    drum_grid_.reset();
     std::lock_guard<std::mutex> lock(predictor_mutex_);
     origin_ = stream_seconds;
     predictor_.reset();
@@ -72,8 +75,9 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     for (size_t i = 0; i < hop_frames_; ++i) power += static_cast<double>(mono[i]) * mono[i];
     hop_levels_[hops_ % hop_levels_.size()] = std::sqrt(power / hop_frames_);
     aubio_tempo_do(aubio_->tempo, aubio_->hop, aubio_->out);
+    drum_grid_.add_hop(mono);
     const double bpm = aubio_tempo_get_bpm(aubio_->tempo);
-    if (bpm > 0.0) tempo_ = bpm;
+    if (bpm > 0.0) tempo_ = bpm * (drum_grid_.doubled() ? 2.0 : 1.0);
     // The output holds the beat's place within the hop, which is 0 for a beat at its start:
     // a new last beat is the sign.
     const uint_t last = aubio_tempo_get_last(aubio_->tempo);
@@ -85,9 +89,27 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
         beat_strength_ =
             frame_beat_strength(*std::max_element(hop_levels_.begin(), hop_levels_.end()));
         const double placed = static_cast<double>(last) + kAubioBeatLeadHops * hop_frames_;
-        predictor_.detect(origin_ + placed / sample_rate_);
+        report_beat(placed / hop_frames_, bpm);
     }
     return beat;
+}
+
+// Predictor mutex held: the tracker's beat at `beat_hop` (hops since the restart) through the
+// drum check, which may move or double the beats the predictor has.
+void LiveBeatTracker::report_beat(double beat_hop, double bpm) {
+    const double hop_seconds = static_cast<double>(hop_frames_) / sample_rate_;
+    if (bpm <= 0.0) {
+        predictor_.detect(origin_ + beat_hop * hop_seconds);
+        return;
+    }
+    const bool wasShifted = drum_grid_.shifted(), wasDoubled = drum_grid_.doubled();
+    const std::vector<double> beats = drum_grid_.on_beat(beat_hop, bpm);
+    if (drum_grid_.shifted() != wasShifted) {
+        predictor_.shift((drum_grid_.shifted() ? 30.0 : -30.0) / bpm);
+    }
+    if (drum_grid_.doubled() && !wasDoubled) predictor_.double_pace(30.0 / bpm);
+    if (!drum_grid_.doubled() && wasDoubled) predictor_.unlock();
+    for (double beat : beats) predictor_.detect(origin_ + beat * hop_seconds);
 }
 
 std::vector<double> LiveBeatTracker::take_due(double heard) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Beats of live sound: onsets against an adaptive threshold, the tempo from their periodicity
-// and each beat's place (aubio's tempo tracker), then fired when they are heard: predicted
-// from tempo and phase once these hold (BeatPredictor), else as found.
+// and each beat's place (aubio's tempo tracker), checked against the kick and snare (DrumGrid:
+// half a beat later, or doubled), then fired when they are heard: predicted from tempo and
+// phase once these hold (BeatPredictor), else as found.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "audio/beat_predictor.h"
+#include "audio/drum_grid.h"
 
 namespace AudioAnalysis {
 
@@ -27,7 +29,7 @@ class LiveBeatTracker {
     // The newest hop of a frame: its last hop_frames frames of interleaved samples, following
     // the hop before. True when a beat was found within it.
     bool process(const float* interleaved, size_t frames, size_t channels);
-    double tempo() const { return tempo_; }  // BPM, 0 until there is one
+    double tempo() const { return tempo_; }  // BPM of the beats reported, 0 until there is one
     // Stream seconds just past the hops processed since the restart.
     double analysed_until() const;
 
@@ -40,6 +42,7 @@ class LiveBeatTracker {
 
   private:
     struct Aubio;  // the library's objects
+    void report_beat(double beat_hop, double bpm);
     std::unique_ptr<Aubio> aubio_;
     int sample_rate_;
     size_t hop_frames_;
@@ -49,6 +52,7 @@ class LiveBeatTracker {
     size_t hops_ = 0;                     // processed since the restart
     std::array<double, 4> hop_levels_{};  // RMS of the newest hops, by hop number
     double beat_strength_ = 0.0;
+    DrumGrid drum_grid_;                  // moves the tracker's beats onto the drums
     mutable std::mutex predictor_mutex_;  // process feeds it, the firing thread asks it
     BeatPredictor predictor_;
 };

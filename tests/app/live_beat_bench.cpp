@@ -3,7 +3,11 @@
 // plays drum patterns with known beats (SDL's disk driver, in a window under the current
 // display) with --verbose; its Beat lines give each beat's heard position H when it fired.
 // Per pattern and beat source: the strict F-measure (±70 ms) of H after the first 5 s, and
-// the lag H minus the true beat (median, and the 90th percentile of its size).
+// the lag H minus the true beat (median, and the 90th percentile of its size). The true beats
+// are those a listener taps, as the beat map's drum table has them: half notes for the
+// half-time groove above 125 BPM (either phase), quarter notes otherwise. F x2 scores the
+// same beats against twice that level (the tapped beats and the midpoints); it is shown, not
+// counted: the drum table accepts a tempo of twice or half the tapped one, never beats there.
 //
 // usage: live_beat_bench [pattern ...] [source ...]
 //                                              the drum table (default: its steady patterns),
@@ -72,9 +76,39 @@ std::string beatsOfRun(const std::vector<std::string>& argv, const ProcessOption
     return program.output();
 }
 
-void printTiming(const std::string& name, const std::string& source, const BeatTiming& t) {
-    std::printf("%-20s %-7s %5.2f %8.1f %8.1f %5zu %5zu\n", name.c_str(), source.c_str(), t.f,
-                t.medianLag * 1000.0, t.p90Lag * 1000.0, t.found, t.truth);
+// The drum table's rule for where a listener taps: the half-time groove's half notes above
+// 125 BPM (its snare on three is then the second beat), quarter notes otherwise.
+double tappedLevel(const DrumPattern& pattern) {
+    return pattern.name == "half_time" && pattern.bpm > 125.0 ? 0.5 : 1.0;
+}
+
+// The beats heard at the tapped level, and at twice it.
+struct TappedTiming {
+    BeatTiming tapped;
+    double doubledF = 0.0;
+};
+
+TappedTiming tappedTiming(const std::vector<BeatLine>& lines, const DrumPattern& pattern,
+                          double from, double to) {
+    std::vector<double> heard;
+    for (const BeatLine& line : lines) heard.push_back(line.heard);
+    const std::vector<double> truth = beatsAtLevel(pattern.beats, tappedLevel(pattern), heard);
+    TappedTiming timing;
+    timing.tapped = beatTiming(lines, truth, from, to);
+    timing.doubledF = beatTiming(lines, beatsAtLevel(truth, 2.0, heard), from, to).f;
+    return timing;
+}
+
+std::string patternLabel(const DrumPattern& pattern) {
+    const double tapped = pattern.bpm * tappedLevel(pattern);
+    return pattern.name + " " + std::to_string(std::lround(pattern.bpm)) +
+           (tapped != pattern.bpm ? "/" + std::to_string(std::lround(tapped)) : "");
+}
+
+void printTiming(const std::string& name, const std::string& source, const TappedTiming& t) {
+    std::printf("%-24s %-7s %5.2f %5.2f %8.1f %8.1f %5zu %5zu\n", name.c_str(), source.c_str(),
+                t.tapped.f, t.doubledF, t.tapped.medianLag * 1000.0, t.tapped.p90Lag * 1000.0,
+                t.tapped.found, t.tapped.truth);
     std::fflush(stdout);
 }
 
@@ -89,8 +123,10 @@ std::vector<DrumPattern> chosenPatterns(const std::vector<std::string>& names) {
 
 int diskDriverTable(const std::vector<std::string>& names,
                     const std::vector<std::string>& sources) {
-    std::printf("%-20s %-7s %5s %8s %8s %5s %5s\n", "pattern", "beats", "F", "lag ms", "p90 ms",
-                "found", "true");
+    std::printf(
+        "F at the tapped level (pattern BPM/tapped BPM where they differ); F x2 not counted\n");
+    std::printf("%-24s %-7s %5s %5s %8s %8s %5s %5s\n", "pattern", "beats", "F", "F x2", "lag ms",
+                "p90 ms", "found", "true");
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};
     for (const DrumPattern& pattern : chosenPatterns(names)) {
@@ -99,9 +135,8 @@ int diskDriverTable(const std::vector<std::string>& names,
             const std::string output = beatsOfRun(
                 {kProgram, "--windowed", "320x200", "--verbose", "--beats", source, pattern.path},
                 options, until);
-            const BeatTiming timing = beatTiming(beatLinesIn(output), pattern.beats, kSkip, until);
-            printTiming(pattern.name + " " + std::to_string(std::lround(pattern.bpm)), source,
-                        timing);
+            printTiming(patternLabel(pattern), source,
+                        tappedTiming(beatLinesIn(output), pattern, kSkip, until));
         }
     }
     return 0;
@@ -143,8 +178,10 @@ int soundServerTable(const std::vector<std::string>& names) {
         std::fprintf(stderr, "pulse: set PULSE_SERVER (scripts/pulseaudio-test-server.sh)\n");
         return 1;
     }
-    std::printf("%-20s %-7s %5s %8s %8s %5s %5s %7s %7s %8s\n", "pattern", "beats", "F", "lag ms",
-                "p90 ms", "found", "true", "tempo", "shift s", "delay ms");
+    std::printf(
+        "F at the tapped level (pattern BPM/tapped BPM where they differ); F x2 not counted\n");
+    std::printf("%-24s %-7s %5s %5s %8s %8s %5s %5s %7s %7s %8s\n", "pattern", "beats", "F", "F x2",
+                "lag ms", "p90 ms", "found", "true", "tempo", "shift s", "delay ms");
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=pulseaudio"};
     for (const DrumPattern& pattern : chosenPatterns(names)) {
@@ -165,7 +202,7 @@ int soundServerTable(const std::vector<std::string>& names) {
             }
             const double shift = streamShift(lines, pattern.beats, playerStart);
             for (BeatLine& line : lines) line.heard -= shift, line.stream -= shift;
-            const BeatTiming timing = beatTiming(lines, pattern.beats, kSkip, length - 0.3);
+            const TappedTiming timing = tappedTiming(lines, pattern, kSkip, length - 0.3);
             // The tempo the beats keep: the median interval between the last ten.
             std::vector<double> gaps;
             for (size_t i = lines.size() > 10 ? lines.size() - 10 : 1; i < lines.size(); ++i) {
@@ -173,10 +210,10 @@ int soundServerTable(const std::vector<std::string>& names) {
             }
             std::sort(gaps.begin(), gaps.end());
             const double tempo = gaps.empty() ? 0.0 : 60.0 / gaps[gaps.size() / 2];
-            std::printf("%-20s %-7s %5.2f %8.1f %8.1f %5zu %5zu %7.1f %7.3f %8.1f\n",
-                        (pattern.name + " " + std::to_string(std::lround(pattern.bpm))).c_str(),
-                        source, timing.f, timing.medianLag * 1000.0, timing.p90Lag * 1000.0,
-                        timing.found, timing.truth, tempo, shift, delayMs);
+            std::printf("%-24s %-7s %5.2f %5.2f %8.1f %8.1f %5zu %5zu %7.1f %7.3f %8.1f\n",
+                        patternLabel(pattern).c_str(), source, timing.tapped.f, timing.doubledF,
+                        timing.tapped.medianLag * 1000.0, timing.tapped.p90Lag * 1000.0,
+                        timing.tapped.found, timing.tapped.truth, tempo, shift, delayMs);
             std::fflush(stdout);
         }
     }

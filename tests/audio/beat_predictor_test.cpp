@@ -156,3 +156,46 @@ TEST(BeatPredictor, AStalledAskSkipsThePassedBeatsInsteadOfFiringThemLate) {
     EXPECT_TRUE(predictor.due(6.9).empty());   // 6.0 and 6.5 s passed unheard
     EXPECT_EQ(predictor.due(7.0), std::vector<double>({7.0}));
 }
+
+// The tracker moves its beats by half a beat, or adds one on each half-beat, while the
+// prediction is locked: the prediction follows at once, on time, with no beat fired twice.
+TEST(BeatPredictor, AShiftedOrDoubledGridKeepsTheLock) {
+    for (bool doubled : {false, true}) {
+        SCOPED_TRACE(doubled);
+        BeatPredictor predictor;
+        std::vector<double> detections = beatsEvery(0.5, 0.0, 8.0);
+        for (double t : beatsEvery(doubled ? 0.25 : 0.5, 8.25, 14.0)) detections.push_back(t);
+        std::vector<Fired> fired;
+        size_t next = 0;
+        bool changed = false;
+        for (double clock = 0.0; clock < 14.0; clock += kStep) {
+            while (next < detections.size() && detections[next] + kLatency <= clock) {
+                if (detections[next] > 8.0 && !changed) {
+                    doubled ? predictor.double_pace(0.25) : predictor.shift(0.25);
+                    changed = true;
+                }
+                predictor.detect(detections[next++]);
+            }
+            for (double beat : predictor.due(clock)) fired.push_back({beat, clock});
+            if (clock > 6.0) {
+                EXPECT_TRUE(predictor.locked()) << clock;
+            }
+        }
+        std::vector<double> after;
+        for (const Fired& f : fired) {
+            if (f.heard > 8.5) {
+                EXPECT_LT(f.heard - f.beat, kStep + 1e-9) << f.beat;
+                after.push_back(f.beat);
+            }
+        }
+        ASSERT_FALSE(after.empty());
+        for (size_t i = 1; i < after.size(); ++i) {
+            EXPECT_NEAR(after[i] - after[i - 1], doubled ? 0.25 : 0.5, 1e-3) << after[i];
+        }
+        // On the new grid: 8.25 s plus whole periods.
+        EXPECT_NEAR(std::remainder(after.front() - 8.25, doubled ? 0.25 : 0.5), 0.0, 1e-3);
+        for (size_t i = 1; i < fired.size(); ++i) {
+            EXPECT_GT(fired[i].beat - fired[i - 1].beat, 0.2) << "at " << fired[i].beat;
+        }
+    }
+}

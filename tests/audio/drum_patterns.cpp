@@ -154,6 +154,7 @@ const std::map<std::string, Groove>& grooves() {
         {"syncopated", {{0, 6, 10}, {4, 12}, kEighths}},
         {"swung", {{0, 8}, {4, 12}, kEighths, 2.0 / 3.0}},
         {"breakbeat", {{0, 2, 10}, {4, 7, 9, 12}, kEighths}},
+        {"two_step", {{0, 10}, {4, 12}, kEighths}},  // the 174 BPM pattern's
         {"offbeat_open_hats", {{0, 4, 8, 12}, {}, {2, 6, 10, 14}, 0.5, 4.0f}},
     };
     return named;

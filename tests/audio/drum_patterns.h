@@ -29,7 +29,7 @@ struct DrumTake {
 };
 
 // A groove by name (four_on_the_floor, backbeat, half_time, syncopated, swung, breakbeat,
-// offbeat_open_hats), its snare's and hat's noise drawn from `seed`; empty for an unknown name.
+// offbeat_open_hats, two_step), its snare's and hat's noise drawn from `seed`; empty for an unknown name.
 DrumTake drumTake(const std::string& groove, double bpm, uint32_t seed);
 
 // Music without drums: plucked chords on every eighth note for `seconds`, 0.3 loud on the beats

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/live_beat_tracker.h"
 #include "audio/mp3_player.h"
 #include "tests/audio/drum_patterns.h"
 #include "tests/audio/mp3_fixtures.h"
@@ -50,5 +51,54 @@ TEST(LiveBeats, APlayedFileGetsTheTrackersBeatsWhenHeardAndLaterByTheOffset) {
             if (f.beat > 6.0 && f.heard - offset - f.beat < 0.02) ++locked;
         }
         EXPECT_GE(locked, 5u);
+    }
+}
+
+namespace {
+
+// The beats the tracker fires over a take fed hop by hop, each taken as soon as its hop is
+// analysed (the sound is heard as it is analysed).
+std::vector<double> liveBeatsOf(const DrumTake& take) {
+    constexpr size_t kHop = 512;
+    LiveBeatTracker tracker(44100, kHop);
+    std::vector<double> fired;
+    for (size_t h = 0; (h + 1) * kHop <= take.samples.size(); ++h) {
+        tracker.process(take.samples.data() + h * kHop, kHop, 1);
+        for (double beat : tracker.take_due(tracker.analysed_until())) fired.push_back(beat);
+    }
+    return fired;
+}
+
+std::vector<double> within(const std::vector<double>& times, double from, double to) {
+    std::vector<double> kept;
+    for (double t : times) {
+        if (t >= from && t < to) kept.push_back(t);
+    }
+    return kept;
+}
+
+}  // namespace
+
+// The tempo tracker alone settles on the off-beats of the syncopated kick (kicks between the
+// beats) and of the open hats, and on every other beat of a 174 BPM two-step; the drums at
+// the beats and half-beats put the beats back on the ones a listener taps, and keep the
+// other grooves' beats there.
+TEST(LiveBeats, DrumGroovesEndOnTheTappedBeats) {
+    struct Case {
+        const char* groove;
+        double bpm;
+    };
+    const Case cases[] = {{"syncopated", 100},        {"syncopated", 92}, {"syncopated", 128},
+                          {"offbeat_open_hats", 120}, {"backbeat", 120},  {"backbeat", 174},
+                          {"four_on_the_floor", 128}, {"swung", 110},     {"half_time", 98},
+                          {"two_step", 174}};
+    for (const Case& c : cases) {
+        for (uint32_t seed : {7u, 1999u}) {
+            const DrumTake take = drumTake(c.groove, c.bpm, seed);
+            // The last 11 s: time for the tracker to lock and the check to judge two bars.
+            const std::vector<double> fired = within(liveBeatsOf(take), 12.0, 23.0);
+            EXPECT_GE(fMeasure(fired, within(take.beats, 12.0, 23.0)), 0.9)
+                << c.groove << " " << c.bpm << " seed " << seed;
+        }
     }
 }
