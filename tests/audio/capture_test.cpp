@@ -183,13 +183,17 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
     // Read-write: the open does not wait for a reader, and holding it keeps the pipe open.
     struct WriteEnd {
         int fd;
-        ~WriteEnd() { close(fd); }  // end of file releases SDL's reading thread
+        ~WriteEnd() { release(); }
+        void release() {  // end of file releases SDL's reading thread
+            if (fd >= 0) close(fd);
+            fd = -1;
+        }
     } writeEnd{open(pipePath.c_str(), O_RDWR)};
     ASSERT_GE(writeEnd.fd, 0);
-    // Four seconds of a 20-ms burst every half second: the tracker has a tempo when the sound
-    // stops.
+    // Eight seconds of a 20-ms burst every half second: the tracker has a tempo when the sound
+    // stops, even when a busy machine made the analysis skip ahead and start it again.
     const std::string tone =
-        makeRawInput("clicks_4s.raw", "synth 0.02 square 1000 pad 0 0.48 repeat 7");
+        makeRawInput("clicks_8s.raw", "synth 0.02 square 1000 pad 0 0.48 repeat 15");
     std::thread writer([&] { shellOutput("cat '" + tone + "' > '" + pipePath + "'"); });
 
     captureFrom(pipePath);
@@ -197,6 +201,16 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
     testing::internal::CaptureStderr();
     {
         MP3Player player;
+        // However the block ends, the pipe loses its writers before the player stops: SDL's
+        // reading thread must see the end of the file, or stopping waits for it for ever.
+        struct Release {
+            WriteEnd& end;
+            std::thread& writer;
+            ~Release() {
+                if (writer.joinable()) writer.join();
+                end.release();
+            }
+        } release{writeEnd, writer};
         player.set_beat_source(BeatSource::AUTO);  // the live tracker
         ASSERT_TRUE(player.start_capture(""));
         // The clicks arrive and the tracker finds their tempo.
@@ -212,8 +226,7 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
         eventually([&] { return (tempo = player.get_current_features().tempo) != 0.0; }, 1.0);
         EXPECT_EQ(tempo, 0.0);
         EXPECT_TRUE(player.is_playing);
-        close(writeEnd.fd);
-        writeEnd.fd = -1;
+        writeEnd.release();
         player.stop();
     }
     testing::internal::GetCapturedStdout();
