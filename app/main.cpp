@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     const bool live = commandLine.analyzePath.empty() && commandLine.renderPath.empty();
     setSetupDetailsLive(live);
     if (commandLine.listDevices) return printAudioDevices();
-    setBeatOptions(commandLine.energyBeats, commandLine.avOffsetMs, commandLine.liveBeats);
+    setBeatOptions(beatSourceOf(commandLine), commandLine.avOffsetMs);
     if (!commandLine.analyzePath.empty()) return printBeatsAsJson(commandLine);
     if (commandLine.hasSeed) seedRandomSources(commandLine.seed);
     printBanner();

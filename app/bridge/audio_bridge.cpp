@@ -104,9 +104,14 @@ const char* gainModeName(AudioAnalysis::GainMode mode) {
     return "off";
 }
 
-void setBeatOptions(bool energyBeats, double offsetMs, bool liveBeats) {
+AudioAnalysis::BeatSource beatSourceOf(const CommandLine& commandLine) {
     using AudioAnalysis::BeatSource;
-    beatSource = energyBeats ? BeatSource::ENERGY : liveBeats ? BeatSource::LIVE : BeatSource::AUTO;
+    if (commandLine.energyBeats) return BeatSource::ENERGY;
+    return commandLine.liveBeats ? BeatSource::LIVE : BeatSource::AUTO;
+}
+
+void setBeatOptions(AudioAnalysis::BeatSource source, double offsetMs) {
+    beatSource = source;
     avOffsetMs = offsetMs;
 }
 

@@ -20,9 +20,11 @@ void setAnalysisGain(const CommandLine& commandLine);
 // "off", "fixed" or "automatic".
 const char* gainModeName(AudioAnalysis::GainMode mode);
 
-// Beat source and A/V offset for the players created from now on (--beats, --av-offset):
-// the energy detector, the live tracker, or else auto.
-void setBeatOptions(bool energyBeats, double avOffsetMs, bool liveBeats = false);
+// The beat source --beats chose.
+AudioAnalysis::BeatSource beatSourceOf(const CommandLine& commandLine);
+
+// Beat source and A/V offset for the players created from now on (--beats, --av-offset).
+void setBeatOptions(AudioAnalysis::BeatSource source, double avOffsetMs);
 
 // Keys [ and ] in either phase: the A/V offset 10 ms earlier or later, printed; false for any
 // other key.

@@ -138,7 +138,7 @@ bool checkMusic(const CommandLine& commandLine, const Segment& first) {
 
 // The decoded track, ready to hand out samples as a render does; no beat map is needed.
 bool loadMusic(const CommandLine& commandLine, OfflineAudio& audio) {
-    setBeatOptions(true, 0.0);
+    setBeatOptions(AudioAnalysis::BeatSource::ENERGY, 0.0);
     if (!initAudio(commandLine.musicPath)) return false;
     while (!audio_player->decoding_finished()) {
         if (renderInterruptSignal() != 0) return false;

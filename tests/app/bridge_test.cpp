@@ -177,7 +177,7 @@ TEST(Bridge, TheAvOffsetReachesTheEngineInSeconds) {
         char* argv[] = {name, option, value.data(), nullptr};
         CommandLine commandLine;
         ASSERT_EQ(parseCommandLine(3, argv, commandLine), -1);
-        setBeatOptions(commandLine.energyBeats, commandLine.avOffsetMs);
+        setBeatOptions(beatSourceOf(commandLine), commandLine.avOffsetMs);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(initAudio(""));
         EXPECT_DOUBLE_EQ(audio_player->get_av_offset(), c.engineSeconds);
@@ -187,7 +187,7 @@ TEST(Bridge, TheAvOffsetReachesTheEngineInSeconds) {
         testing::internal::GetCapturedStdout();
         EXPECT_NEAR(audio_player->get_av_offset(), c.afterKeySeconds, 1e-12);
     }
-    setBeatOptions(false, 0.0);
+    setBeatOptions(AudioAnalysis::BeatSource::AUTO, 0.0);
     resetBridge();
 }
 

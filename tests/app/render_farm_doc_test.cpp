@@ -131,7 +131,8 @@ TEST(RenderFarmPage, KubernetesJobsHaveTheShapeOfAnIndexedJobAndItsJoin) {
         int exitCode = 1;
         const std::string read = shellOutput(
             "python3 -c 'import sys, yaml; job = yaml.safe_load(sys.stdin); "
-            "print(job[\"kind\"], job[\"spec\"].get(\"completionMode\"))' <<'EOF'\n" +
+            "body = next(v for v in job.values() if isinstance(v, dict) and \"template\" in v); "
+            "print(job[\"kind\"], body.get(\"completionMode\"))' <<'EOF'\n" +
                 manifest + "EOF\n",
             &exitCode);
         EXPECT_EQ(exitCode, 0) << read;

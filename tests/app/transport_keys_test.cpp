@@ -99,10 +99,10 @@ TEST(Keys, InfoPrintsTheFiveValuesAndHelpWorksWithoutAPlayer) {
 }
 
 TEST(Keys, InfoNamesTheBeatSource) {
-    setBeatOptions(true, 0.0);
+    setBeatOptions(AudioAnalysis::BeatSource::ENERGY, 0.0);
     startPlayingSong();
     EXPECT_NE(press('i').find(" BPM (energy detector)\n"), std::string::npos);
-    setBeatOptions(false, 0.0);
+    setBeatOptions(AudioAnalysis::BeatSource::AUTO, 0.0);
     startPlayingSong();
     ASSERT_NE(audio_player->wait_for_beat_map(), nullptr);
     EXPECT_NE(press('i').find(" BPM (beat map)\n"), std::string::npos);
@@ -111,7 +111,7 @@ TEST(Keys, InfoNamesTheBeatSource) {
 
 // [ and ] move the beats by 10 ms, within the option's range, with or without a player.
 TEST(Keys, BracketsNudgeTheAvOffset) {
-    setBeatOptions(false, 980.0);
+    setBeatOptions(AudioAnalysis::BeatSource::AUTO, 980.0);
     auto nudge = [](unsigned char key) {
         testing::internal::CaptureStdout();
         EXPECT_TRUE(nudgeAvOffsetByKey(key));
@@ -120,7 +120,7 @@ TEST(Keys, BracketsNudgeTheAvOffset) {
     EXPECT_EQ(nudge(']'), "A/V offset: +990 ms\n");
     EXPECT_EQ(nudge(']'), "A/V offset: +1000 ms\n");
     EXPECT_EQ(nudge(']'), "A/V offset: +1000 ms\n");
-    setBeatOptions(false, 0.0);
+    setBeatOptions(AudioAnalysis::BeatSource::AUTO, 0.0);
     startPlayingSong();
     EXPECT_EQ(nudge('['), "A/V offset: -10 ms\n");
     EXPECT_DOUBLE_EQ(audio_player->get_av_offset(), -0.01);
