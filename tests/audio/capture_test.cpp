@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,9 @@
 #include <cstring>
 #include <limits>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 
@@ -174,48 +178,98 @@ TEST(Capture, AnUnknownDeviceIsRefusedWithTheListOfDevices) {
     EXPECT_FALSE(player.capture_status().active);
 }
 
+// Output the test reads back, and shows after a failed assertion instead of losing it.
+class CapturedOutput {
+public:
+    CapturedOutput() {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+    }
+    ~CapturedOutput() {
+        if (capturing_) finish();
+        if (testing::Test::HasFailure()) std::fprintf(stderr, "%s", said_.c_str());
+    }
+    const std::string& finish() {
+        if (capturing_) {
+            said_ = testing::internal::GetCapturedStdout();
+            said_ += testing::internal::GetCapturedStderr();
+            capturing_ = false;
+        }
+        return said_;
+    }
+
+private:
+    bool capturing_ = true;
+    std::string said_;
+};
+
+// Feeds a named pipe from this process and stops when told, even while nobody reads.
+class PipeFeeder {
+public:
+    PipeFeeder(const std::string& path, std::string bytes) : bytes_(std::move(bytes)) {
+        // Read-write: the open does not wait for a reader, and while this end stays open the
+        // reader never sees the end of the file.
+        fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0) thread_ = std::thread([this] { feed(); });
+    }
+    ~PipeFeeder() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        closeEnd();
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool everythingWritten() const { return written_ == bytes_.size(); }
+    // The end of the file, which releases the reading side.
+    void closeEnd() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    void feed() {
+        while (!stop_ && written_ < bytes_.size()) {
+            pollfd writable{fd_, POLLOUT, 0};
+            if (poll(&writable, 1, 20) <= 0) continue;
+            const ssize_t n = write(fd_, bytes_.data() + written_, bytes_.size() - written_);
+            if (n > 0) written_ += static_cast<size_t>(n);
+        }
+    }
+    std::string bytes_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> written_{0};
+    std::thread thread_;
+};
+
 // A pipe as the device: the capture stalls when the writer stops writing, as a device that
 // went away does, and the analysis carries on in silence.
 TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
     const std::string pipePath = fixtureDirectory() + "/stalling.fifo";
     unlink(pipePath.c_str());
     ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
-    // Read-write: the open does not wait for a reader, and holding it keeps the pipe open.
-    struct WriteEnd {
-        int fd;
-        ~WriteEnd() { release(); }
-        void release() {  // end of file releases SDL's reading thread
-            if (fd >= 0) close(fd);
-            fd = -1;
-        }
-    } writeEnd{open(pipePath.c_str(), O_RDWR)};
-    ASSERT_GE(writeEnd.fd, 0);
     // Eight seconds of a 20-ms burst every half second: the tracker has a tempo when the sound
     // stops, even when a busy machine made the analysis skip ahead and start it again.
-    const std::string tone =
-        makeRawInput("clicks_8s.raw", "synth 0.02 square 1000 pad 0 0.48 repeat 15");
-    std::thread writer([&] { shellOutput("cat '" + tone + "' > '" + pipePath + "'"); });
+    std::ifstream clicksFile(
+        makeRawInput("clicks_8s.raw", "synth 0.02 square 1000 pad 0 0.48 repeat 15"),
+        std::ios::binary);
+    const std::string clicks{std::istreambuf_iterator<char>(clicksFile), {}};
+    ASSERT_EQ(clicks.size(), 8u * 44100 * 2 * sizeof(float));
 
     captureFrom(pipePath);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput output;
     {
         MP3Player player;
-        // However the block ends, the pipe loses its writers before the player stops: SDL's
-        // reading thread must see the end of the file, or stopping waits for it for ever.
-        struct Release {
-            WriteEnd& end;
-            std::thread& writer;
-            ~Release() {
-                if (writer.joinable()) writer.join();
-                end.release();
-            }
-        } release{writeEnd, writer};
+        // Declared after the player, so the reading side sees the end of the file before the
+        // player stops, however the block ends: stopping waits for SDL's reading thread.
+        PipeFeeder feeder(pipePath, clicks);
+        ASSERT_TRUE(feeder.ok()) << std::strerror(errno);
         player.set_beat_source(BeatSource::AUTO);  // the live tracker
         ASSERT_TRUE(player.start_capture(""));
         // The clicks arrive and the tracker finds their tempo.
         ASSERT_TRUE(eventually([&] { return player.get_current_features().tempo > 0.0; }));
-        writer.join();
+        ASSERT_TRUE(eventually([&] { return feeder.everythingWritten(); }));
         ASSERT_TRUE(eventually([&] { return player.capture_status().lost; }));
         EXPECT_TRUE(eventually([&] { return player.get_current_features().is_silence; }, 1.0));
         EXPECT_EQ(player.get_current_features().bands.bass, 0.0);
@@ -226,11 +280,10 @@ TEST(Capture, ADeviceThatStopsDeliveringLeavesSilenceAndTheEngineRunning) {
         eventually([&] { return (tempo = player.get_current_features().tempo) != 0.0; }, 1.0);
         EXPECT_EQ(tempo, 0.0);
         EXPECT_TRUE(player.is_playing);
-        writeEnd.release();
+        feeder.closeEnd();
         player.stop();
     }
-    testing::internal::GetCapturedStdout();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = output.finish();
     EXPECT_NE(said.find("Capture device lost (no sound has arrived for two seconds): the visuals "
                         "carry on in silence"),
               std::string::npos)
