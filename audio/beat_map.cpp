@@ -142,6 +142,12 @@ void OnsetEnvelope::finish() {
     add(tail.data(), window_ / 2);
 }
 
+void OnsetEnvelope::forget_oldest(size_t values) {
+    for (std::vector<float>* list : {&onsets_, &low_mid_onsets_, &low_onsets_, &levels_}) {
+        list->erase(list->begin(), list->begin() + std::min(values, list->size()));
+    }
+}
+
 void OnsetEnvelope::analyse_frame() {
     float* x = transform_->input->data;
     double power = 0.0;

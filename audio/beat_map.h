@@ -45,6 +45,9 @@ class OnsetEnvelope {
     void add(const float* interleaved, size_t frames);
     // The last samples, padded with silence so the final onsets are seen.
     void finish();
+    // Drops the oldest `values` from every list, keeping how loud the sound has been: a live
+    // tracker keeps only the seconds it tracks over.
+    void forget_oldest(size_t values);
 
     const std::vector<float>& onsets() const { return onsets_; }
     // The same below the hats (kick and snare bodies), for the beats' phase, and in the kick's

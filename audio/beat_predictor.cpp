@@ -19,7 +19,8 @@ constexpr double kSteadyShare = 0.1;  // an interval this close to the others' m
 constexpr double kMatchWindow = 0.06;  // seconds
 // Predicted beats fired past the last confirmed one before the prediction gives up (a break).
 constexpr int64_t kPhantomBeats = 2;
-constexpr size_t kFitBeats = 24;  // the newest matched detections the line is fitted to
+constexpr size_t kFitBeats = 24;
+constexpr size_t kResumeBeats = 2;  // detections on the grid a break left that lock it again  // the newest matched detections the line is fitted to
 // A prediction that falls due this long before it is asked for (a stall) is skipped, not late.
 constexpr double kStale = 0.1;        // seconds
 constexpr double kShortestGap = 0.2;  // seconds: two beats closer than this are one (300 BPM)
@@ -34,13 +35,21 @@ double medianInterval(const std::deque<double>& times) {
 }  // namespace
 
 void BeatPredictor::reset() {
+    const double delay = detection_delay_;
     *this = BeatPredictor();
+    detection_delay_ = delay;
+}
+
+bool BeatPredictor::fits(double time) const {
+    if (!locked_) return false;
+    const int64_t beat = std::llround((time - anchor_) / period_);
+    return std::fabs(time - (anchor_ + beat * period_)) <= kMatchWindow;
 }
 
 void BeatPredictor::detect(double time) {
     if (locked_) {
         const int64_t beat = std::llround((time - anchor_) / period_);
-        if (std::fabs(time - (anchor_ + beat * period_)) <= kMatchWindow) {
+        if (fits(time)) {
             matched_.emplace_back(beat, time);
             if (matched_.size() > kFitBeats) matched_.pop_front();
             refit();
@@ -51,6 +60,7 @@ void BeatPredictor::detect(double time) {
     }
     if (!pending_.empty() && time - pending_.back() < kShortestGap) return;
     if (!steady_.empty() && time - steady_.back() < kShortestGap) return;
+    if (paused_ && resume(time)) return;
     // A new interval unlike the steady ones starts the count again from its first beat.
     if (steady_.size() >= 2) {
         const double median = medianInterval(steady_);
@@ -89,7 +99,40 @@ bool BeatPredictor::try_lock() {
     return true;
 }
 
+// Music that comes back from a break on the beat it left keeps its tempo: the detections
+// that fall on the old grid lock it again, with the fit it had.
+bool BeatPredictor::resume(double time) {
+    const int64_t beat = std::llround((time - anchor_) / period_);
+    if (std::fabs(time - (anchor_ + beat * period_)) > kMatchWindow) {
+        paused_ = false;
+        resumed_.clear();
+        return false;
+    }
+    resumed_.emplace_back(beat, time);
+    if (resumed_.size() < kResumeBeats) return false;
+    for (const auto& match : resumed_) matched_.push_back(match);
+    while (matched_.size() > kFitBeats) matched_.pop_front();
+    refit();
+    confirmed_ = beat;
+    locked_ = true;
+    paused_ = false;
+    resumed_.clear();
+    steady_.clear();
+    pending_.clear();
+    return true;
+}
+
+void BeatPredictor::break_off() {
+    locked_ = false;
+    paused_ = true;
+    resumed_.clear();
+    steady_.clear();
+    pending_.clear();
+}
+
 void BeatPredictor::unlock() {
+    paused_ = false;
+    resumed_.clear();
     locked_ = false;
     matched_.clear();
     steady_.clear();
@@ -143,8 +186,9 @@ void BeatPredictor::fire(double time, std::vector<double>& out) {
 
 std::vector<double> BeatPredictor::due(double heard) {
     std::vector<double> out;
+    // A detection found too late to be fired on time is not fired late.
     while (!pending_.empty() && pending_.front() <= heard) {
-        fire(pending_.front(), out);
+        if (pending_.front() >= heard - kStale) fire(pending_.front(), out);
         pending_.pop_front();
     }
     if (!locked_) return out;
@@ -153,14 +197,30 @@ std::vector<double> BeatPredictor::due(double heard) {
     int64_t beat =
         static_cast<int64_t>(std::floor((last_fired_ + 0.5 * period_ - anchor_) / period_)) + 1;
     beat = std::max(beat, static_cast<int64_t>(std::ceil((heard - kStale - anchor_) / period_)));
+    // Beats past the last confirmed one that a detection should have confirmed by now.
+    const auto unconfirmed = [&](int64_t upTo) {
+        const int64_t due = static_cast<int64_t>(
+            std::floor((heard - detection_delay_ - anchor_) / period_ + 1e-9));
+        return std::min(upTo, due) - confirmed_;
+    };
     for (; anchor_ + beat * period_ <= heard; ++beat) {
-        if (beat - confirmed_ > kPhantomBeats) {
-            unlock();
+        if (unconfirmed(beat) > kPhantomBeats) {
+            break_off();
             break;
         }
         fire(anchor_ + beat * period_, out);
     }
     return out;
+}
+
+std::vector<double> BeatPredictor::beats_between(double from, double to) const {
+    std::vector<double> beats;
+    if (!locked_ && !paused_) return beats;
+    for (int64_t beat = static_cast<int64_t>(std::ceil((from - anchor_) / period_));
+         anchor_ + beat * period_ <= to; ++beat) {
+        beats.push_back(anchor_ + beat * period_);
+    }
+    return beats;
 }
 
 }  // namespace AudioAnalysis

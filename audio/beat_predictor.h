@@ -30,11 +30,21 @@ class BeatPredictor {
     // The tracker's pace changed in a way the prediction cannot follow: back to reacting.
     void unlock();
 
+    // Detections of a beat arrive up to `seconds` after it: a predicted beat counts as missed
+    // only that long after its time.
+    void set_detection_delay(double seconds) { detection_delay_ = seconds; }
+    // The predicted beats within [from, to], while locked, or in a break the grid it left.
+    std::vector<double> beats_between(double from, double to) const;
+
     bool locked() const { return locked_; }
+    // Whether a detection at `time` would confirm the prediction (false while reacting).
+    bool fits(double time) const;
     double period() const { return period_; }  // seconds between predicted beats, while locked
 
   private:
     bool try_lock();
+    bool resume(double time);
+    void break_off();
     void refit();
     void fire(double time, std::vector<double>& out);
 
@@ -48,6 +58,11 @@ class BeatPredictor {
     std::deque<std::pair<int64_t, double>> matched_;  // (beat number, detection time)
     int64_t confirmed_ = 0;  // the newest beat number a detection has confirmed
     double last_fired_ = -1e300;
+    // A break: no detection came for the predicted beats; the grid is kept in case the music
+    // comes back on it (the detections on it so far).
+    bool paused_ = false;
+    std::vector<std::pair<int64_t, double>> resumed_;
+    double detection_delay_ = 0.0;  // seconds
 };
 
 }  // namespace AudioAnalysis

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The causal beat tracker, on aubio's tempo object, and the predictor its beats feed.
+// The causal beat tracker: the beat map over a sliding window, and the predictor its beats feed.
 
 #include "audio/live_beat_tracker.h"
 
-#include <aubio/aubio.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "audio/energy_beat_detector.h"
 #include "audio/mono_mix.h"
@@ -15,46 +16,43 @@ namespace AudioAnalysis {
 
 namespace {
 
-// Aubio places a beat at the start of the hop whose analysis window first holds the hit, which
-// is about a hop before the hit itself (measured on drum patterns with live_beat_bench).
-constexpr double kAubioBeatLeadHops = 1.0;
+constexpr double kTrackedSeconds = 8.0;  // the beats are found over this much of the newest sound
+constexpr double kRemapSeconds = 0.1;    // and found again this often
+constexpr double kLevelSeconds = 2.0;    // hop levels kept for the beats' strengths
+constexpr size_t kHoldingMaps = 3;       // maps that must hold a beat before it is found
+constexpr double kSameBeat = 0.025;      // seconds: the same beat in two maps
+// A prediction left behind locks again on the beats found over this many seconds before.
+constexpr double kRelockReach = 6.0;
+// A predicted beat is heard at once when the kick and snare bands rise this share of their
+// median rise on the chain's beats, within this many envelope values of it.
+constexpr double kHitShare = 0.5;
+constexpr long kHitReach = 2;
+// How long after a beat it is found: the next map once the envelope holds its hit.
+constexpr double kFoundWithin = kRemapSeconds + 0.05;
 
 }  // namespace
-
-struct LiveBeatTracker::Aubio {
-    aubio_tempo_t* tempo = nullptr;
-    fvec_t* hop = nullptr;
-    fvec_t* out = nullptr;
-    ~Aubio() {
-        if (tempo) del_aubio_tempo(tempo);
-        if (hop) del_fvec(hop);
-        if (out) del_fvec(out);
-    }
-};
 
 LiveBeatTracker::LiveBeatTracker(int sample_rate, size_t hop_frames)
     : sample_rate_(std::max(sample_rate, 1)),
       hop_frames_(std::max<size_t>(hop_frames, 1)),
-      drum_grid_(sample_rate_, hop_frames_) {
+      mono_(hop_frames_, 0.0f),
+      hop_levels_(static_cast<size_t>(kLevelSeconds * sample_rate_ / hop_frames_) + 1, 0.0f) {
+    predictor_.set_detection_delay(kFoundWithin);
     restart(0.0);
 }
 
-LiveBeatTracker::~LiveBeatTracker() = default;
-
 void LiveBeatTracker::restart(double stream_seconds) {
-    auto fresh = std::make_unique<Aubio>();
-    const uint_t hop = static_cast<uint_t>(hop_frames_);
-    fresh->tempo = new_aubio_tempo("default", 2 * hop, hop, static_cast<uint_t>(sample_rate_));
-    fresh->hop = new_fvec(hop);
-    fresh->out = new_fvec(1);
-    aubio_ = std::move(fresh);
+    envelope_ = std::make_unique<OnsetEnvelope>(sample_rate_, 1);
+    forgotten_ = 0;
+    next_map_ = stream_seconds + kRemapSeconds;
+    last_fed_ = -1e300;
     tempo_ = 0.0;
-    last_beat_ = 0;
+    recent_maps_.clear();
+    std::fill(hop_levels_.begin(), hop_levels_.end(), 0.0f);
     hops_ = 0;
-    hop_levels_.fill(0.0);
-    drum_grid_.reset();
     std::lock_guard<std::mutex> lock(predictor_mutex_);
     origin_ = stream_seconds;
+    beat_strength_ = 0.0;
     predictor_.reset();
 }
 
@@ -64,52 +62,126 @@ double LiveBeatTracker::analysed_until() const {
 }
 
 bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t channels) {
-    if (!aubio_->tempo || channels == 0) return false;
+    if (channels == 0) return false;
     // The newest hop, mixed to mono; a shorter frame leaves silence in front.
     const size_t have = std::min(frames, hop_frames_);
     const float* newest = interleaved + (frames - have) * channels;
-    smpl_t* mono = aubio_->hop->data;
-    std::fill(mono, mono + hop_frames_ - have, 0.0f);
-    mix_to_mono(newest, have, channels, mono + hop_frames_ - have);
+    std::fill(mono_.begin(), mono_.end() - static_cast<long>(have), 0.0f);
+    mix_to_mono(newest, have, channels, mono_.data() + hop_frames_ - have);
     double power = 0.0;
-    for (size_t i = 0; i < hop_frames_; ++i) power += static_cast<double>(mono[i]) * mono[i];
-    hop_levels_[hops_ % hop_levels_.size()] = std::sqrt(power / hop_frames_);
-    aubio_tempo_do(aubio_->tempo, aubio_->hop, aubio_->out);
-    drum_grid_.add_hop(mono);
-    const double bpm = aubio_tempo_get_bpm(aubio_->tempo);
-    if (bpm > 0.0) tempo_ = bpm * (drum_grid_.doubled() ? 2.0 : 1.0);
-    // The output holds the beat's place within the hop, which is 0 for a beat at its start:
-    // a new last beat is the sign.
-    const uint_t last = aubio_tempo_get_last(aubio_->tempo);
-    const bool beat = last != last_beat_;
-    last_beat_ = last;
-    std::lock_guard<std::mutex> lock(predictor_mutex_);
-    ++hops_;
-    if (beat) {
-        beat_strength_ =
-            frame_beat_strength(*std::max_element(hop_levels_.begin(), hop_levels_.end()));
-        const double placed = static_cast<double>(last) + kAubioBeatLeadHops * hop_frames_;
-        report_beat(placed / hop_frames_, bpm);
+    for (float v : mono_) power += static_cast<double>(v) * v;
+    hop_levels_[hops_ % hop_levels_.size()] = static_cast<float>(std::sqrt(power / hop_frames_));
+    envelope_->add(mono_.data(), hop_frames_);
+    double heard;
+    {
+        std::lock_guard<std::mutex> lock(predictor_mutex_);
+        ++hops_;
+        heard = origin_ + static_cast<double>(hops_ * hop_frames_) / sample_rate_;
     }
-    return beat;
+    if (heard < next_map_) return false;
+    next_map_ = heard + kRemapSeconds;
+    return follow_map();
 }
 
-// Predictor mutex held: the tracker's beat at `beat_hop` (hops since the restart) through the
-// drum check, which may move or double the beats the predictor has.
-void LiveBeatTracker::report_beat(double beat_hop, double bpm) {
-    const double hop_seconds = static_cast<double>(hop_frames_) / sample_rate_;
-    if (bpm <= 0.0) {
-        predictor_.detect(origin_ + beat_hop * hop_seconds);
-        return;
+// The beats over the newest seconds. The chain's end may still change as more is heard: a
+// beat counts as found once the last few maps have all held it, and those found since the
+// last one fed go to the predictor.
+bool LiveBeatTracker::follow_map() {
+    const size_t keep = static_cast<size_t>((getenv("LBT_W") ? atof(getenv("LBT_W")) : kTrackedSeconds) * envelope_->frame_rate());
+    if (envelope_->onsets().size() > keep) {
+        const size_t drop = envelope_->onsets().size() - keep;
+        envelope_->forget_oldest(drop);
+        forgotten_ += drop;
     }
-    const bool wasShifted = drum_grid_.shifted(), wasDoubled = drum_grid_.doubled();
-    const std::vector<double> beats = drum_grid_.on_beat(beat_hop, bpm);
-    if (drum_grid_.shifted() != wasShifted) {
-        predictor_.shift((drum_grid_.shifted() ? 30.0 : -30.0) / bpm);
+    static const std::atomic<bool> never{false};
+    const BeatMapResult map = track_beats(*envelope_, never);
+    const double start = origin_ + static_cast<double>(forgotten_) / envelope_->frame_rate();
+    std::vector<double> times;
+    for (const MapBeat& beat : map.beats) times.push_back(start + beat.time);
+    if (getenv("LBT_DEBUG2")) { fprintf(stderr, "map at %.3f:", origin_ + hops_ * hop_frames_ / (double)sample_rate_); for (size_t i = times.size() > 4 ? times.size() - 4 : 0; i < times.size(); ++i) fprintf(stderr, " %.3f", times[i]); fprintf(stderr, "\n"); }
+    const auto heldBefore = [&](double time) {
+        for (const std::vector<double>& earlier : recent_maps_) {
+            const bool held = std::any_of(earlier.begin(), earlier.end(), [&](double t) {
+                return std::fabs(t - time) <= kSameBeat;
+            });
+            if (!held) return false;
+        }
+        return true;
+    };
+    std::vector<double> found;
+    for (double time : times) {
+        if (!heldBefore(time)) break;
+        found.push_back(time);
     }
-    if (drum_grid_.doubled() && !wasDoubled) predictor_.double_pace(30.0 / bpm);
-    if (!drum_grid_.doubled() && wasDoubled) predictor_.unlock();
-    for (double beat : beats) predictor_.detect(origin_ + beat * hop_seconds);
+    recent_maps_.push_back(times);
+    if (recent_maps_.size() > kHoldingMaps) recent_maps_.pop_front();
+    if (map.tempo <= 0.0 || recent_maps_.size() < kHoldingMaps) return false;
+    tempo_ = map.tempo;
+    const double halfBeat = 30.0 / map.tempo;
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
+    // The chain's end settles only a beat or so later; a predicted beat with a kick or snare
+    // under it is found as soon as the envelope holds its hit.
+    const std::vector<float>& drums = envelope_->low_mid_onsets();
+    const double rate = envelope_->frame_rate();
+    const auto drumsNear = [&](double time, size_t* at) {
+        const long centre = std::lround((time - start) * rate);
+        float peak = -1.0f;
+        for (long i = centre - kHitReach; i <= centre + kHitReach; ++i) {
+            if (i < 0 || i >= static_cast<long>(drums.size())) continue;
+            if (drums[static_cast<size_t>(i)] > peak) {
+                peak = drums[static_cast<size_t>(i)];
+                if (at) *at = static_cast<size_t>(i);
+            }
+        }
+        return static_cast<double>(std::max(peak, 0.0f));
+    };
+    std::vector<double> onBeats;
+    for (double time : times) onBeats.push_back(drumsNear(time, nullptr));
+    std::vector<double> candidates = found;
+    if (!onBeats.empty()) {
+        std::nth_element(onBeats.begin(), onBeats.begin() + onBeats.size() / 2, onBeats.end());
+        const double hit = kHitShare * onBeats[onBeats.size() / 2];
+        const double heldUntil = start + (static_cast<double>(drums.size()) - 1 - kHitReach) / rate;
+        for (double predicted : predictor_.beats_between(last_fed_ + halfBeat, heldUntil)) {
+            size_t at = 0;
+            if (hit > 0.0 && drumsNear(predicted, &at) >= hit) {
+                candidates.push_back(start + static_cast<double>(at) / rate);
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());
+    }
+    bool fed = false;
+    for (double time : candidates) {
+        if (time <= last_fed_ + halfBeat) continue;
+        if (predictor_.locked() && !predictor_.fits(time)) {
+            // The music left the prediction: the beats found over the last seconds may
+            // already keep the new pace, and then the prediction locks on them at once.
+            predictor_.unlock();
+            for (double earlier : found) {
+                if (earlier >= time - kRelockReach && earlier < time) predictor_.detect(earlier);
+            }
+        }
+        predictor_.detect(time);
+        if (getenv("LBT_DEBUG")) fprintf(stderr, "at %.3f fed %.3f locked %d tempo %.1f\n", origin_ + hops_ * hop_frames_ / (double)sample_rate_, time, predictor_.locked(), map.tempo);
+        last_fed_ = time;
+        beat_strength_ = frame_beat_strength(level_near(time));
+        fed = true;
+    }
+    return fed;
+}
+
+// The loudest hop within a hop or two of `stream_seconds`, while it is still kept.
+double LiveBeatTracker::level_near(double stream_seconds) const {
+    const long centre = std::lround((stream_seconds - origin_) * sample_rate_ / hop_frames_);
+    double loudest = 0.0;
+    for (long h = centre - 1; h <= centre + 2; ++h) {
+        if (h < 0 || h >= static_cast<long>(hops_) ||
+            hops_ - static_cast<size_t>(h) > hop_levels_.size()) {
+            continue;
+        }
+        loudest = std::max<double>(loudest, hop_levels_[static_cast<size_t>(h) % hop_levels_.size()]);
+    }
+    return loudest;
 }
 
 std::vector<double> LiveBeatTracker::take_due(double heard) {

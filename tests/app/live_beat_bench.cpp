@@ -19,8 +19,12 @@
 //                                              beats' S on true beats aligns the two, so the
 //                                              lag there is H against S's own time; the delay
 //                                              column is what the server reported.
+//        live_beat_bench grooves [groove ...]  the tracker alone, in this process, on the beat
+//                                              map's groove table (grooves x tempos x three
+//                                              noise draws), each hop heard as it is analysed
 //        live_beat_bench cpu                   the tracker's and the predictor's CPU per hop
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -220,6 +224,80 @@ int soundServerTable(const std::vector<std::string>& names) {
     return 0;
 }
 
+// The beat map's groove table: tempos per groove, and above which a listener taps half notes.
+struct GrooveRow {
+    const char* name;
+    std::vector<double> bpms;
+    double halfAbove;
+};
+
+const std::vector<GrooveRow>& grooveTable() {
+    static const std::vector<GrooveRow> table = {
+        {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000},
+        {"backbeat", {82, 94, 100, 104, 118, 132, 154, 172}, 1000},
+        {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125},
+        {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
+        {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
+        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000},
+        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000},
+        {"two_step", {140, 160, 174}, 1000},
+    };
+    return table;
+}
+
+// The beats a take gets from the tracker fed hop by hop, each hop heard as it is analysed.
+std::vector<BeatLine> trackerBeats(const DrumTake& take0) {
+    constexpr size_t kHop = 512;
+    DrumTake take = take0;
+    if (getenv("LBT_SILENCE")) for (size_t i = 10.5 * 44100; i < 12.5 * 44100; ++i) take.samples[i] = 0;
+    AudioAnalysis::LiveBeatTracker tracker(44100, kHop);
+    std::vector<BeatLine> lines;
+    for (size_t h = 0; (h + 1) * kHop <= take.samples.size(); ++h) {
+        tracker.process(take.samples.data() + h * kHop, kHop, 1);
+        const double heard = tracker.analysed_until();
+        for (double beat : tracker.take_due(heard)) {
+            lines.push_back({beat, heard, 0.0, "live"});
+            if (getenv("LBT_DEBUG")) fprintf(stderr, "  fire %.3f at %.3f\n", beat, heard);
+        }
+    }
+    return lines;
+}
+
+int grooveTableRun(const std::vector<std::string>& names) {
+    std::printf("%-18s %6s %6s %5s %5s %8s %8s\n", "groove", "BPM", "seed", "F", "F x2",
+                "lag ms", "p90 ms");
+    size_t rows = 0, passed = 0;
+    double worst = 1.0;
+    for (const GrooveRow& row : grooveTable()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), row.name) == names.end()) {
+            continue;
+        }
+        for (double bpm : row.bpms) {
+            if (getenv("LBT_BPM") && atof(getenv("LBT_BPM")) != bpm) continue;
+            for (uint32_t seed : {7u, 1999u, 65537u}) {
+                if (getenv("LBT_BPM") && seed != 7u) continue;
+                const DrumTake take = drumTake(row.name, bpm, seed);
+                const std::vector<BeatLine> lines = trackerBeats(take);
+                std::vector<double> heard;
+                for (const BeatLine& line : lines) heard.push_back(line.heard);
+                const std::vector<double> truth =
+                    beatsAtLevel(take.beats, bpm > row.halfAbove ? 0.5 : 1.0, heard);
+                const double until = take.beats.back() + 0.1;
+                const BeatTiming timing = beatTiming(lines, truth, kSkip, until);
+                const double doubled =
+                    beatTiming(lines, beatsAtLevel(truth, 2.0, heard), kSkip, until).f;
+                std::printf("%-18s %6.1f %6u %5.2f %5.2f %8.1f %8.1f\n", row.name, bpm, seed,
+                            timing.f, doubled, timing.medianLag * 1000.0, timing.p90Lag * 1000.0);
+                ++rows;
+                passed += timing.f >= 0.9;
+                worst = std::min(worst, timing.f);
+            }
+        }
+    }
+    std::printf("%zu of %zu rows at F >= 0.90; the lowest F %.2f\n", passed, rows, worst);
+    return 0;
+}
+
 int cpuPerHop() {
     constexpr size_t kHop = 512;
     const DrumTake take = drumTake("backbeat", 120.0, 1);
@@ -261,6 +339,9 @@ int cpuPerHop() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "cpu") return cpuPerHop();
+    if (!args.empty() && args[0] == "grooves") {
+        return grooveTableRun(std::vector<std::string>(args.begin() + 1, args.end()));
+    }
     if (!args.empty() && args[0] == "pulse") {
         return soundServerTable(std::vector<std::string>(args.begin() + 1, args.end()));
     }
