@@ -139,29 +139,6 @@ void BeatPredictor::unlock() {
     pending_.clear();
 }
 
-void BeatPredictor::shift(double seconds) {
-    anchor_ += seconds;
-    for (auto& match : matched_) match.second += seconds;
-    for (double& time : steady_) time += seconds;
-    for (double& time : pending_) time += seconds;
-}
-
-void BeatPredictor::double_pace(double period) {
-    if (!locked_) {
-        steady_.clear();
-        return;
-    }
-    // Still locked on every other detection, the prediction may already run at this pace.
-    if (std::fabs(period_ - period) <= kSteadyShare * period) return;
-    if (std::fabs(period_ - 2.0 * period) > 2.0 * kSteadyShare * period) {
-        unlock();
-        return;
-    }
-    period_ /= 2.0;
-    for (auto& match : matched_) match.first *= 2;
-    confirmed_ *= 2;
-}
-
 // Least squares of detection time on beat number: the jitter of single detections averages out.
 void BeatPredictor::refit() {
     const double count = static_cast<double>(matched_.size());

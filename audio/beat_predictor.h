@@ -2,7 +2,9 @@
 // Beats fired when they are heard rather than when they are found: once the detections have
 // kept a steady tempo for a while, the next beat is predicted from their tempo and phase and
 // fired on its time, each new detection correcting the prediction. Until then, and after a
-// detection far from the prediction, each detection is fired as it is (reacting).
+// detection far from the prediction, each detection is fired as it is (reacting), unless it
+// comes too late to be on time. After a break the music that comes back on the old grid
+// locks it again at its second beat.
 // Pure arithmetic on stream times (seconds), so it is driven the same by a file or a device.
 #pragma once
 
@@ -21,13 +23,7 @@ class BeatPredictor {
     // prediction and the detection of the same beat are one beat.
     std::vector<double> due(double heard);
     void reset();
-    // The tracker moved its beats by `seconds` (half a beat): the prediction moves with them
-    // instead of falling back to reacting, and the beat about to come is not fired twice.
-    void shift(double seconds);
-    // The tracker now reports a beat on each half-beat as well, `period` seconds apart: the
-    // prediction keeps its lock at that pace.
-    void double_pace(double period);
-    // The tracker's pace changed in a way the prediction cannot follow: back to reacting.
+    // The music left the prediction (a new tempo or phase): back to reacting.
     void unlock();
 
     // Detections of a beat arrive up to `seconds` after it: a predicted beat counts as missed

@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <utility>
 
 #include "audio/energy_beat_detector.h"
 #include "audio/mono_mix.h"
@@ -21,6 +20,8 @@ constexpr double kRemapSeconds = 0.1;    // and found again this often
 constexpr double kLevelSeconds = 2.0;    // hop levels kept for the beats' strengths
 constexpr size_t kHoldingMaps = 3;       // maps that must hold a beat before it is found
 constexpr double kSameBeat = 0.025;      // seconds: the same beat in two maps
+constexpr size_t kUnsettledBeats = 2;    // the chain's newest beats, which may yet move
+constexpr double kBentShare = 0.1;       // a spacing that strays this share is bent
 // A prediction left behind locks again on the beats found over this many seconds before.
 constexpr double kRelockReach = 6.0;
 // A predicted beat is heard at once when the kick and snare bands rise this share of their
@@ -83,11 +84,30 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
     return follow_map();
 }
 
-// The beats over the newest seconds. The chain's end may still change as more is heard: a
-// beat counts as found once the last few maps have all held it, and those found since the
-// last one fed go to the predictor.
+namespace {
+
+// The strongest value of `rises` within kHitReach of `index` (which may lie outside) and
+// where it is.
+std::pair<double, size_t> strongestNear(const std::vector<float>& rises, long index) {
+    std::pair<double, size_t> best{0.0, 0};
+    bool any = false;
+    for (long i = index - kHitReach; i <= index + kHitReach; ++i) {
+        if (i < 0 || i >= static_cast<long>(rises.size())) continue;
+        const double rise = rises[static_cast<size_t>(i)];
+        if (!any || rise > best.first) best = {rise, static_cast<size_t>(i)};
+        any = true;
+    }
+    return best;
+}
+
+}  // namespace
+
+// The beats over the newest seconds. The chain's end still changes as more is heard: a beat
+// counts as found once the last few maps have all held it and, among the newest, when it
+// keeps the chain's spacing. A predicted beat with a kick or snare under it is found as soon
+// as the envelope holds the hit. What was found since the last beat fed goes to the predictor.
 bool LiveBeatTracker::follow_map() {
-    const size_t keep = static_cast<size_t>((getenv("LBT_W") ? atof(getenv("LBT_W")) : kTrackedSeconds) * envelope_->frame_rate());
+    const size_t keep = static_cast<size_t>(kTrackedSeconds * envelope_->frame_rate());
     if (envelope_->onsets().size() > keep) {
         const size_t drop = envelope_->onsets().size() - keep;
         envelope_->forget_oldest(drop);
@@ -95,58 +115,47 @@ bool LiveBeatTracker::follow_map() {
     }
     static const std::atomic<bool> never{false};
     const BeatMapResult map = track_beats(*envelope_, never);
-    const double start = origin_ + static_cast<double>(forgotten_) / envelope_->frame_rate();
+    const double rate = envelope_->frame_rate();
+    const double start = origin_ + static_cast<double>(forgotten_) / rate;
     std::vector<double> times;
     for (const MapBeat& beat : map.beats) times.push_back(start + beat.time);
-    if (getenv("LBT_DEBUG2")) { fprintf(stderr, "map at %.3f:", origin_ + hops_ * hop_frames_ / (double)sample_rate_); for (size_t i = times.size() > 4 ? times.size() - 4 : 0; i < times.size(); ++i) fprintf(stderr, " %.3f", times[i]); fprintf(stderr, "\n"); }
+
     const auto heldBefore = [&](double time) {
-        for (const std::vector<double>& earlier : recent_maps_) {
-            const bool held = std::any_of(earlier.begin(), earlier.end(), [&](double t) {
-                return std::fabs(t - time) <= kSameBeat;
-            });
-            if (!held) return false;
-        }
-        return true;
+        return std::all_of(recent_maps_.begin(), recent_maps_.end(),
+                           [&](const std::vector<double>& earlier) {
+                               return std::any_of(earlier.begin(), earlier.end(), [&](double t) {
+                                   return std::fabs(t - time) <= kSameBeat;
+                               });
+                           });
     };
+    const double spacing = map.tempo > 0.0 ? 60.0 / map.tempo : 0.0;
     std::vector<double> found;
-    for (double time : times) {
-        if (!heldBefore(time)) break;
-        found.push_back(time);
+    for (size_t i = 0; i < times.size(); ++i) {
+        if (!heldBefore(times[i])) break;
+        const bool newest = i > 0 && i + kUnsettledBeats >= times.size();
+        if (newest && std::fabs(times[i] - times[i - 1] - spacing) > kBentShare * spacing) break;
+        found.push_back(times[i]);
     }
     recent_maps_.push_back(times);
     if (recent_maps_.size() > kHoldingMaps) recent_maps_.pop_front();
     if (map.tempo <= 0.0 || recent_maps_.size() < kHoldingMaps) return false;
     tempo_ = map.tempo;
-    const double halfBeat = 30.0 / map.tempo;
-    std::lock_guard<std::mutex> lock(predictor_mutex_);
-    // The chain's end settles only a beat or so later; a predicted beat with a kick or snare
-    // under it is found as soon as the envelope holds its hit.
+
     const std::vector<float>& drums = envelope_->low_mid_onsets();
-    const double rate = envelope_->frame_rate();
-    const auto drumsNear = [&](double time, size_t* at) {
-        const long centre = std::lround((time - start) * rate);
-        float peak = -1.0f;
-        for (long i = centre - kHitReach; i <= centre + kHitReach; ++i) {
-            if (i < 0 || i >= static_cast<long>(drums.size())) continue;
-            if (drums[static_cast<size_t>(i)] > peak) {
-                peak = drums[static_cast<size_t>(i)];
-                if (at) *at = static_cast<size_t>(i);
-            }
-        }
-        return static_cast<double>(std::max(peak, 0.0f));
-    };
+    const auto indexOf = [&](double time) { return std::lround((time - start) * rate); };
     std::vector<double> onBeats;
-    for (double time : times) onBeats.push_back(drumsNear(time, nullptr));
+    for (double time : times) onBeats.push_back(strongestNear(drums, indexOf(time)).first);
+    const double halfBeat = 0.5 * spacing;
+    std::lock_guard<std::mutex> lock(predictor_mutex_);
     std::vector<double> candidates = found;
     if (!onBeats.empty()) {
         std::nth_element(onBeats.begin(), onBeats.begin() + onBeats.size() / 2, onBeats.end());
         const double hit = kHitShare * onBeats[onBeats.size() / 2];
-        const double heldUntil = start + (static_cast<double>(drums.size()) - 1 - kHitReach) / rate;
-        for (double predicted : predictor_.beats_between(last_fed_ + halfBeat, heldUntil)) {
-            size_t at = 0;
-            if (hit > 0.0 && drumsNear(predicted, &at) >= hit) {
-                candidates.push_back(start + static_cast<double>(at) / rate);
-            }
+        const double held = start + static_cast<double>(static_cast<long>(drums.size()) - 1 -
+                                                        kHitReach) / rate;
+        for (double predicted : predictor_.beats_between(last_fed_ + halfBeat, held)) {
+            const auto [rise, at] = strongestNear(drums, indexOf(predicted));
+            if (hit > 0.0 && rise >= hit) candidates.push_back(start + static_cast<double>(at) / rate);
         }
         std::sort(candidates.begin(), candidates.end());
     }
@@ -162,7 +171,6 @@ bool LiveBeatTracker::follow_map() {
             }
         }
         predictor_.detect(time);
-        if (getenv("LBT_DEBUG")) fprintf(stderr, "at %.3f fed %.3f locked %d tempo %.1f\n", origin_ + hops_ * hop_frames_ / (double)sample_rate_, time, predictor_.locked(), map.tempo);
         last_fed_ = time;
         beat_strength_ = frame_beat_strength(level_near(time));
         fed = true;

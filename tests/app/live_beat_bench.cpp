@@ -246,19 +246,14 @@ const std::vector<GrooveRow>& grooveTable() {
 }
 
 // The beats a take gets from the tracker fed hop by hop, each hop heard as it is analysed.
-std::vector<BeatLine> trackerBeats(const DrumTake& take0) {
+std::vector<BeatLine> trackerBeats(const DrumTake& take) {
     constexpr size_t kHop = 512;
-    DrumTake take = take0;
-    if (getenv("LBT_SILENCE")) for (size_t i = 10.5 * 44100; i < 12.5 * 44100; ++i) take.samples[i] = 0;
     AudioAnalysis::LiveBeatTracker tracker(44100, kHop);
     std::vector<BeatLine> lines;
     for (size_t h = 0; (h + 1) * kHop <= take.samples.size(); ++h) {
         tracker.process(take.samples.data() + h * kHop, kHop, 1);
         const double heard = tracker.analysed_until();
-        for (double beat : tracker.take_due(heard)) {
-            lines.push_back({beat, heard, 0.0, "live"});
-            if (getenv("LBT_DEBUG")) fprintf(stderr, "  fire %.3f at %.3f\n", beat, heard);
-        }
+        for (double beat : tracker.take_due(heard)) lines.push_back({beat, heard, 0.0, "live"});
     }
     return lines;
 }
@@ -273,9 +268,7 @@ int grooveTableRun(const std::vector<std::string>& names) {
             continue;
         }
         for (double bpm : row.bpms) {
-            if (getenv("LBT_BPM") && atof(getenv("LBT_BPM")) != bpm) continue;
             for (uint32_t seed : {7u, 1999u, 65537u}) {
-                if (getenv("LBT_BPM") && seed != 7u) continue;
                 const DrumTake take = drumTake(row.name, bpm, seed);
                 const std::vector<BeatLine> lines = trackerBeats(take);
                 std::vector<double> heard;

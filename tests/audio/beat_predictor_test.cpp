@@ -28,13 +28,16 @@ struct Playback {
     std::vector<double> lockedAt;  // clock times at which the predictor locked
 };
 
-Playback simulate(const std::vector<double>& detections, double until) {
+// Detections reach the predictor `latency` after their beats; `delay` is what it is told of it.
+Playback simulate(const std::vector<double>& detections, double until,
+                  double latency = kLatency, double delay = 0.0) {
     BeatPredictor predictor;
+    predictor.set_detection_delay(delay);
     Playback run;
     size_t next = 0;
     bool wasLocked = false;
     for (double clock = 0.0; clock < until; clock += kStep) {
-        while (next < detections.size() && detections[next] + kLatency <= clock) {
+        while (next < detections.size() && detections[next] + latency <= clock) {
             predictor.detect(detections[next++]);
         }
         for (double beat : predictor.due(clock)) run.fired.push_back({beat, clock});
@@ -157,45 +160,50 @@ TEST(BeatPredictor, AStalledAskSkipsThePassedBeatsInsteadOfFiringThemLate) {
     EXPECT_EQ(predictor.due(7.0), std::vector<double>({7.0}));
 }
 
-// The tracker moves its beats by half a beat, or adds one on each half-beat, while the
-// prediction is locked: the prediction follows at once, on time, with no beat fired twice.
-TEST(BeatPredictor, AShiftedOrDoubledGridKeepsTheLock) {
-    for (bool doubled : {false, true}) {
-        SCOPED_TRACE(doubled);
-        BeatPredictor predictor;
-        std::vector<double> detections = beatsEvery(0.5, 0.0, 8.0);
-        for (double t : beatsEvery(doubled ? 0.25 : 0.5, 8.25, 14.0)) detections.push_back(t);
-        std::vector<Fired> fired;
-        size_t next = 0;
-        bool changed = false;
-        for (double clock = 0.0; clock < 14.0; clock += kStep) {
-            while (next < detections.size() && detections[next] + kLatency <= clock) {
-                if (detections[next] > 8.0 && !changed) {
-                    doubled ? predictor.double_pace(0.25) : predictor.shift(0.25);
-                    changed = true;
-                }
-                predictor.detect(detections[next++]);
-            }
-            for (double beat : predictor.due(clock)) fired.push_back({beat, clock});
-            if (clock > 6.0) {
-                EXPECT_TRUE(predictor.locked()) << clock;
-            }
+// Music back from a break on the grid it left is predicted again from its second beat; back
+// off that grid it has a new phase, locked after the usual steady seconds.
+TEST(BeatPredictor, MusicBackOnItsGridAfterABreakLocksAtItsSecondBeat) {
+    for (double back : {12.0, 12.25}) {
+        SCOPED_TRACE(back);
+        std::vector<double> truth = beatsEvery(0.5, 0.0, 8.0);
+        for (double t : beatsEvery(0.5, back, 20.0)) truth.push_back(t);
+        const Playback run = simulate(truth, 20.0);
+        ASSERT_EQ(run.lockedAt.size(), 2u);
+        if (back == 12.0) {
+            EXPECT_NEAR(run.lockedAt[1], back + 0.5 + kLatency, 2 * kStep);
+        } else {
+            EXPECT_GT(run.lockedAt[1], back + 4.0);
         }
-        std::vector<double> after;
-        for (const Fired& f : fired) {
-            if (f.heard > 8.5) {
-                EXPECT_LT(f.heard - f.beat, kStep + 1e-9) << f.beat;
-                after.push_back(f.beat);
-            }
+        for (const Fired& f : heardBetween(run, run.lockedAt[1] + 0.1, 20.0)) {
+            EXPECT_LT(f.heard - f.beat, kStep + 1e-9) << f.beat;
         }
-        ASSERT_FALSE(after.empty());
-        for (size_t i = 1; i < after.size(); ++i) {
-            EXPECT_NEAR(after[i] - after[i - 1], doubled ? 0.25 : 0.5, 1e-3) << after[i];
-        }
-        // On the new grid: 8.25 s plus whole periods.
-        EXPECT_NEAR(std::remainder(after.front() - 8.25, doubled ? 0.25 : 0.5), 0.0, 1e-3);
-        for (size_t i = 1; i < fired.size(); ++i) {
-            EXPECT_GT(fired[i].beat - fired[i - 1].beat, 0.2) << "at " << fired[i].beat;
-        }
+        expectNoDoubles(run);
     }
+}
+
+// A tracker sure of a beat only well after it (here more than two beats later) keeps the
+// prediction once the predictor knows that delay, and still stops in a break, a few beats past
+// the last one that could have been confirmed. Unaware of the delay, it keeps losing the lock.
+TEST(BeatPredictor, LateDetectionsKeepTheLockWhenTheirDelayIsKnown) {
+    constexpr double kPeriod = 0.3, kLate = 0.65;
+    std::vector<double> truth = beatsEvery(kPeriod, 0.0, 12.0);
+    const double last = truth.back();
+    for (double t : beatsEvery(kPeriod, 18.0, 20.0)) truth.push_back(t);
+    const Playback aware = simulate(truth, 20.0, kLate, kLate + kStep);
+    ASSERT_GE(aware.lockedAt.size(), 1u);
+    EXPECT_LT(aware.lockedAt[0], 6.0);
+    for (double t : truth) {
+        if (t < aware.lockedAt[0] + 0.1 || t > last) continue;
+        const auto hit = std::find_if(aware.fired.begin(), aware.fired.end(),
+                                      [t](const Fired& f) { return std::fabs(f.beat - t) < 1e-3; });
+        ASSERT_NE(hit, aware.fired.end()) << "beat at " << t << " s";
+        EXPECT_LT(hit->heard - hit->beat, kStep + 1e-9) << t;
+    }
+    const size_t phantoms = heardBetween(aware, last + 0.1, 18.0).size();
+    EXPECT_GE(phantoms, 2u);
+    EXPECT_LE(phantoms, 2u + static_cast<size_t>(std::ceil((kLate + kStep) / kPeriod)));
+    expectNoDoubles(aware);
+
+    const Playback unaware = simulate(truth, 20.0, kLate, 0.0);
+    EXPECT_GT(unaware.lockedAt.size(), 2u);
 }

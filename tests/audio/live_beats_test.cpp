@@ -79,10 +79,9 @@ std::vector<double> within(const std::vector<double>& times, double from, double
 
 }  // namespace
 
-// The tempo tracker alone settles on the off-beats of the syncopated kick (kicks between the
-// beats) and of the open hats, and on every other beat of a 174 BPM two-step; the drums at
-// the beats and half-beats put the beats back on the ones a listener taps, and keep the
-// other grooves' beats there.
+// Grooves whose beats a tracker easily puts between the hits (the syncopated kick, the open
+// hats on the off-beats) or at another pace (half-time, a 174 BPM two-step): from 5 s on,
+// the beats fire where a listener taps.
 TEST(LiveBeats, DrumGroovesEndOnTheTappedBeats) {
     struct Case {
         const char* groove;
@@ -95,9 +94,8 @@ TEST(LiveBeats, DrumGroovesEndOnTheTappedBeats) {
     for (const Case& c : cases) {
         for (uint32_t seed : {7u, 1999u}) {
             const DrumTake take = drumTake(c.groove, c.bpm, seed);
-            // The last 11 s: time for the tracker to lock and the check to judge two bars.
-            const std::vector<double> fired = within(liveBeatsOf(take), 12.0, 23.0);
-            EXPECT_GE(fMeasure(fired, within(take.beats, 12.0, 23.0)), 0.9)
+            const std::vector<double> fired = within(liveBeatsOf(take), 5.0, 23.0);
+            EXPECT_GE(fMeasure(fired, within(take.beats, 5.0, 23.0)), 0.9)
                 << c.groove << " " << c.bpm << " seed " << seed;
         }
     }
