@@ -62,8 +62,8 @@ double LiveBeatTracker::analysed_until() const {
     return origin_ + static_cast<double>(hops_ * hop_frames_) / sample_rate_;
 }
 
-bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t channels) {
-    if (channels == 0) return false;
+void LiveBeatTracker::process(const float* interleaved, size_t frames, size_t channels) {
+    if (channels == 0) return;
     // The newest hop, mixed to mono; a shorter frame leaves silence in front.
     const size_t have = std::min(frames, hop_frames_);
     const float* newest = interleaved + (frames - have) * channels;
@@ -79,9 +79,9 @@ bool LiveBeatTracker::process(const float* interleaved, size_t frames, size_t ch
         ++hops_;
         heard = origin_ + static_cast<double>(hops_ * hop_frames_) / sample_rate_;
     }
-    if (heard < next_map_) return false;
+    if (heard < next_map_) return;
     next_map_ = heard + kRemapSeconds;
-    return follow_map();
+    follow_map();
 }
 
 namespace {
@@ -106,7 +106,7 @@ std::pair<double, size_t> strongestNear(const std::vector<float>& rises, long in
 // counts as found once the last few maps have all held it and, among the newest, when it
 // keeps the chain's spacing. A predicted beat with a kick or snare under it is found as soon
 // as the envelope holds the hit. What was found since the last beat fed goes to the predictor.
-bool LiveBeatTracker::follow_map() {
+void LiveBeatTracker::follow_map() {
     const size_t keep = static_cast<size_t>(kTrackedSeconds * envelope_->frame_rate());
     if (envelope_->onsets().size() > keep) {
         const size_t drop = envelope_->onsets().size() - keep;
@@ -138,7 +138,7 @@ bool LiveBeatTracker::follow_map() {
     }
     recent_maps_.push_back(times);
     if (recent_maps_.size() > kHoldingMaps) recent_maps_.pop_front();
-    if (map.tempo <= 0.0 || recent_maps_.size() < kHoldingMaps) return false;
+    if (map.tempo <= 0.0 || recent_maps_.size() < kHoldingMaps) return;
     tempo_ = map.tempo;
 
     const std::vector<float>& drums = envelope_->low_mid_onsets();
@@ -159,7 +159,6 @@ bool LiveBeatTracker::follow_map() {
         }
         std::sort(candidates.begin(), candidates.end());
     }
-    bool fed = false;
     for (double time : candidates) {
         if (time <= last_fed_ + halfBeat) continue;
         if (predictor_.locked() && !predictor_.fits(time)) {
@@ -173,9 +172,7 @@ bool LiveBeatTracker::follow_map() {
         predictor_.detect(time);
         last_fed_ = time;
         beat_strength_ = frame_beat_strength(level_near(time));
-        fed = true;
     }
-    return fed;
 }
 
 // The loudest hop within a hop or two of `stream_seconds`, while it is still kept.

@@ -26,8 +26,8 @@ class LiveBeatTracker {
     // seek, a loop, the start).
     void restart(double stream_seconds);
     // The newest hop of a frame: its last hop_frames frames of interleaved samples, following
-    // the hop before. True when a beat was found within what has been heard.
-    bool process(const float* interleaved, size_t frames, size_t channels);
+    // the hop before.
+    void process(const float* interleaved, size_t frames, size_t channels);
     double tempo() const { return tempo_; }  // BPM of the beats found, 0 until there are some
     // Stream seconds just past the hops processed since the restart.
     double analysed_until() const;
@@ -40,7 +40,7 @@ class LiveBeatTracker {
     double beat_strength() const;
 
   private:
-    bool follow_map();
+    void follow_map();
     double level_near(double stream_seconds) const;
 
     int sample_rate_;

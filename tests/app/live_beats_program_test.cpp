@@ -13,7 +13,7 @@
 
 TEST(LiveBeatsProgram, BeatsOfAPlayedFileFireWhenHeard) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    const DrumPattern pattern = drumPattern("four_on_the_floor");
+    const DrumPattern pattern = drumPattern("backbeat_rock");  // the snare on two and four
     ASSERT_FALSE(pattern.path.empty());
     ProcessOptions options;
     options.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null"};

@@ -387,8 +387,12 @@ TEST(LiveBeatTracker, FollowsAClickTrackOnTheBeat) {
     const std::vector<float> x = clicks(bpm, 20.0, first);
     LiveBeatTracker tracker(kRate, 512);
     std::vector<double> beats;
+    // Each hop is heard as it is analysed: a beat is taken when it is due.
     for (size_t end = 512; end <= x.size(); end += 512) {
-        if (tracker.process(x.data() + end - 512, 512, 1)) beats.push_back(end / double(kRate));
+        tracker.process(x.data() + end - 512, 512, 1);
+        if (!tracker.take_due(tracker.analysed_until()).empty()) {
+            beats.push_back(end / double(kRate));
+        }
     }
     std::vector<double> truth;
     for (double t = first; t < 20.0; t += 60.0 / bpm) truth.push_back(t);
