@@ -224,25 +224,11 @@ int soundServerTable(const std::vector<std::string>& names) {
     return 0;
 }
 
-// The beat map's groove table: tempos per groove, and above which a listener taps half notes.
-struct GrooveRow {
-    const char* name;
-    std::vector<double> bpms;
-    double halfAbove;
-};
-
-const std::vector<GrooveRow>& grooveTable() {
-    static const std::vector<GrooveRow> table = {
-        {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000},
-        {"backbeat", {82, 94, 100, 104, 118, 132, 154, 172}, 1000},
-        {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125},
-        {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
-        {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
-        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000},
-        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000},
-        {"two_step", {140, 160, 174}, 1000},
-    };
-    return table;
+// The drum table, and the two-step the live patterns add to it.
+std::vector<GrooveTempos> grooveRows() {
+    std::vector<GrooveTempos> rows = grooveTable();
+    rows.push_back({"two_step", {140, 160, 174}, 1000});
+    return rows;
 }
 
 // The beats a take gets from the tracker fed hop by hop, each hop heard as it is analysed.
@@ -263,13 +249,13 @@ int grooveTableRun(const std::vector<std::string>& names) {
                 "lag ms", "p90 ms");
     size_t rows = 0, passed = 0;
     double worst = 1.0;
-    for (const GrooveRow& row : grooveTable()) {
-        if (!names.empty() && std::find(names.begin(), names.end(), row.name) == names.end()) {
+    for (const GrooveTempos& row : grooveRows()) {
+        if (!names.empty() && std::find(names.begin(), names.end(), row.groove) == names.end()) {
             continue;
         }
         for (double bpm : row.bpms) {
-            for (uint32_t seed : {7u, 1999u, 65537u}) {
-                const DrumTake take = drumTake(row.name, bpm, seed);
+            for (uint32_t seed : grooveSeeds()) {
+                const DrumTake take = drumTake(row.groove, bpm, seed);
                 const std::vector<BeatLine> lines = trackerBeats(take);
                 std::vector<double> heard;
                 for (const BeatLine& line : lines) heard.push_back(line.heard);
@@ -279,8 +265,8 @@ int grooveTableRun(const std::vector<std::string>& names) {
                 const BeatTiming timing = beatTiming(lines, truth, kSkip, until);
                 const double doubled =
                     beatTiming(lines, beatsAtLevel(truth, 2.0, heard), kSkip, until).f;
-                std::printf("%-18s %6.1f %6u %5.2f %5.2f %8.1f %8.1f\n", row.name, bpm, seed,
-                            timing.f, doubled, timing.medianLag * 1000.0, timing.p90Lag * 1000.0);
+                std::printf("%-18s %6.1f %6u %5.2f %5.2f %8.1f %8.1f\n", row.groove.c_str(), bpm,
+                            seed, timing.f, doubled, timing.medianLag * 1000.0, timing.p90Lag * 1000.0);
                 ++rows;
                 passed += timing.f >= 0.9;
                 worst = std::min(worst, timing.f);

@@ -128,30 +128,13 @@ TEST(TrackBeats, ClickTracksGiveTheirBeatsAndTempo) {
 // fall where a listener taps: the kick and snare (a half-time groove's half notes when fast),
 // never between them on the hats, and never at another level than the tapped one.
 TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
-    struct Groove {
-        const char* name;
-        std::vector<double> bpms;  // quarter notes per minute
-        double halfAbove;          // faster than this, a listener taps the half notes
-    };
-    const Groove grooves[] = {
-        {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000},
-        {"backbeat", {82, 94, 100, 104, 118, 132, 154, 172}, 1000},
-        {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125},
-        {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
-        {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
-        // Snares three sixteenths apart and on the half bar: pulses at 4/3 and 1/2 of the pace.
-        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000},
-        // Loud open hats between the kicks: the full envelope peaks on the off-beats.
-        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000},
-    };
-    const uint32_t seeds[] = {7, 1999, 65537};
     std::printf("%-18s %6s %6s %8s %6s\n", "groove", "BPM", "seed", "found", "F");
-    for (const Groove& groove : grooves) {
+    for (const GrooveTempos& groove : grooveTable()) {
         for (double bpm : groove.bpms) {
             const double tapped = bpm > groove.halfAbove ? 0.5 : 1.0;
-            for (uint32_t seed : seeds) {
-                const DrumTake take = drumTake(groove.name, bpm, seed);
-                ASSERT_FALSE(take.samples.empty()) << groove.name;
+            for (uint32_t seed : grooveSeeds()) {
+                const DrumTake take = drumTake(groove.groove, bpm, seed);
+                ASSERT_FALSE(take.samples.empty()) << groove.groove;
                 const BeatMapResult map = mapOf(take.samples);
                 const std::vector<double> found = timesOf(map);
                 const double f = fMeasure(found, beatsAtLevel(take.beats, tapped, found));
@@ -160,10 +143,11 @@ TEST(TrackBeats, DrumGroovesGiveTheTappedBeats) {
                 const bool tempoFits = std::fabs(ratio - 1.0) < 0.02 ||
                                        std::fabs(ratio - 2.0) < 0.04 ||
                                        std::fabs(ratio - 0.5) < 0.01;
-                std::printf("%-18s %6.1f %6u %8.2f %6.3f\n", groove.name, bpm, seed, map.tempo, f);
-                EXPECT_GE(f, 0.95) << groove.name << " " << bpm << " seed " << seed;
+                std::printf("%-18s %6.1f %6u %8.2f %6.3f\n", groove.groove.c_str(), bpm, seed,
+                            map.tempo, f);
+                EXPECT_GE(f, 0.95) << groove.groove << " " << bpm << " seed " << seed;
                 EXPECT_TRUE(tempoFits)
-                    << groove.name << " " << bpm << " seed " << seed << ": " << map.tempo;
+                    << groove.groove << " " << bpm << " seed " << seed << ": " << map.tempo;
             }
         }
     }

@@ -343,3 +343,23 @@ std::vector<double> beatsAtLevel(const std::vector<double>& truth, double level,
     for (size_t i = 0; i < truth.size(); ++i) (i % 2 == 0 ? even : odd).push_back(truth[i]);
     return fMeasure(found, even) >= fMeasure(found, odd) ? even : odd;
 }
+
+const std::vector<GrooveTempos>& grooveTable() {
+    static const std::vector<GrooveTempos> table = {
+        {"four_on_the_floor", {80, 96, 112, 124, 138, 150, 166, 180}, 1000},
+        {"backbeat", {82, 94, 100, 104, 118, 132, 154, 172}, 1000},
+        {"half_time", {84, 98, 108, 120, 134, 146, 160, 178}, 125},
+        {"syncopated", {86, 92, 95, 106, 116, 128, 144, 168}, 1000},
+        {"swung", {80, 90, 102, 114, 126, 140, 156, 176}, 1000},
+        // Snares three sixteenths apart and on the half bar: pulses at 4/3 and 1/2 of the pace.
+        {"breakbeat", {88, 97, 110, 122, 136, 152, 164, 174}, 1000},
+        // Loud open hats between the kicks: the full envelope peaks on the off-beats.
+        {"offbeat_open_hats", {80, 90, 100, 110, 120, 130, 140, 160, 180}, 1000},
+    };
+    return table;
+}
+
+const std::vector<uint32_t>& grooveSeeds() {
+    static const std::vector<uint32_t> seeds = {7, 1999, 65537};
+    return seeds;
+}

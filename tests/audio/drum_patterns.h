@@ -32,6 +32,16 @@ struct DrumTake {
 // offbeat_open_hats, two_step), its snare's and hat's noise drawn from `seed`; empty for an unknown name.
 DrumTake drumTake(const std::string& groove, double bpm, uint32_t seed);
 
+// The drum table: each groove at tempos across 80-180 BPM, and the tempo above which a listener
+// taps its half notes; each row is played with every seed's noise draws.
+struct GrooveTempos {
+    std::string groove;
+    std::vector<double> bpms;  // quarter notes per minute
+    double halfAbove = 1000.0;
+};
+const std::vector<GrooveTempos>& grooveTable();
+const std::vector<uint32_t>& grooveSeeds();
+
 // Music without drums: plucked chords on every eighth note for `seconds`, 0.3 loud on the beats
 // and `offGain` an octave up between them; with `bass`, a bass note on the first and third
 // beat of each bar. 44.1 kHz mono samples; the beats' times go to `beats`.
